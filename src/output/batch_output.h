@@ -1,0 +1,21 @@
+// The four batch outputs. Each writes the composite (as built, before any
+// viewer edit) to `out`; every line ends in CR LF.
+#pragma once
+
+#include <cstdio>
+
+// /S: the edit script in file order.
+void WriteEditScript(std::FILE* out);
+// /S-: the same commands from the last change back to the first.
+void WriteReverseEditScript(std::FILE* out);
+// /D: four numbers per changed run.
+void WriteDifferenceFile(std::FILE* out);
+// /C: the numbered composite with marker lines around each run.
+void WriteCompositeFile(std::FILE* out);
+
+enum class MarkerEnd { Start, End };
+
+// The final marker text for `name`: the built-in pattern when `text` is null,
+// else `text` with its first "fileone"/"filetwo" (as `fileOne` says) replaced
+// by the name. A newly built text frees `text`.
+char* MakeMarker(char* text, const char* name, MarkerEnd which, bool fileOne);
