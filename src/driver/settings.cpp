@@ -8,6 +8,8 @@
 Settings settings;
 char* fileOneName = nullptr;
 char* fileTwoName = nullptr;
+char* fileOnePath = nullptr;
+char* fileTwoPath = nullptr;
 
 namespace {
 

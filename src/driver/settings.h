@@ -34,6 +34,9 @@ extern Settings settings;
 // Owned, NUL-terminated.
 extern char* fileOneName;
 extern char* fileTwoName;
+// The same absolute paths in their own case: what is opened.
+extern char* fileOnePath;
+extern char* fileTwoPath;
 
 // The four banner lines and the empty line after them, on standard error.
 void PrintBanner();

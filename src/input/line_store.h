@@ -46,9 +46,11 @@ extern int16_t lineCountTwo;
 // A TextBlock record with a fresh kBlockSize-byte data area.
 TextBlock* NewTextBlock();
 
-// Opens `name` for binary reading; on failure prints the matching open
-// message (naming `name`) and ends with status 2. Returns a file descriptor.
-int OpenInput(const char* name);
+// Opens `path` for binary reading; on failure prints the matching open
+// message, naming the file as `name`, and ends with status 2. Returns a file
+// descriptor. (Input files are shown by their lower-case names but opened
+// under their own case.)
+int OpenInput(const char* path, const char* name);
 
 // Reads the next up to kChunkSize bytes into `buffer` (kChunkSize + 1 bytes,
 // whose last byte is a permanent CR) and returns the offset just after the
@@ -56,9 +58,10 @@ int OpenInput(const char* name);
 // Ctrl-Z.
 int ReadChunk(int handle, uint8_t* buffer, const char* name);
 
-// Reads the whole file into the chain that starts at firstBlock and returns
-// its line count (1 to kMaxLines). Every failure ends the process.
-int LoadFile(const char* name, TextBlock* firstBlock);
+// Reads the whole file at `path` into the chain that starts at firstBlock and
+// returns its line count (1 to kMaxLines); messages name it `name`. Every
+// failure ends the process.
+int LoadFile(const char* path, const char* name, TextBlock* firstBlock);
 
 // Fills table[0..count-1] from the chain and frees the chain's records (not
 // their data areas).
