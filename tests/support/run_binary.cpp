@@ -34,6 +34,12 @@ bool HasName(const std::vector<std::string>& environment, const std::string& nam
 
 RunResult RunOsprel(const std::vector<std::string>& arguments, const std::string& directory,
                     const std::vector<std::string>& environment) {
+  return RunOsprelThrough({}, arguments, directory, environment);
+}
+
+RunResult RunOsprelThrough(const std::vector<std::string>& launcher,
+                           const std::vector<std::string>& arguments, const std::string& directory,
+                           const std::vector<std::string>& environment) {
   std::vector<std::string> env = environment;
   if (!HasName(env, "PATH")) env.push_back("PATH=" + directory + "/no-such-dir");
   if (!HasName(env, "HOME")) env.push_back("HOME=" + directory);
@@ -42,8 +48,9 @@ RunResult RunOsprel(const std::vector<std::string>& arguments, const std::string
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  std::string binary = OSPRELP_BINARY;
-  std::vector<std::string> argStore{binary};
+  std::vector<std::string> argStore = launcher;
+  argStore.push_back(OSPRELP_BINARY);
+  std::string binary = argStore.front();
   argStore.insert(argStore.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : argStore) argv.push_back(argument.data());

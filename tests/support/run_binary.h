@@ -17,6 +17,12 @@ struct RunResult {
 RunResult RunOsprel(const std::vector<std::string>& arguments, const std::string& directory,
                     const std::vector<std::string>& environment = {});
 
+// The same through a launcher that execs the binary after its own arguments,
+// e.g. {"/usr/bin/prlimit", "--nofile=3"}.
+RunResult RunOsprelThrough(const std::vector<std::string>& launcher,
+                           const std::vector<std::string>& arguments, const std::string& directory,
+                           const std::vector<std::string>& environment = {});
+
 // A fresh empty directory under the system's temporary directory, removed
 // with its contents when the object goes.
 class TempDir {

@@ -1,0 +1,236 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/configuration.h"
+#include "driver/driver.h"
+#include "driver/settings.h"
+#include "output/batch_output.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "Form      OSPRELP fileone filetwo [options]\n"
+    "\n"
+    "Options   /B      Monochrome display.\n"
+    "\t  /Tn     Tab width.  Range is 2-64.  Default is 8.\n"
+    "\t  /25     Display 25 lines.\n"
+    "\t  /43     Display 43 lines if you have an EGA.\n"
+    "\t  /50     Display 50 lines if you have a VGA.\n"
+    "\t  /S[-]   Write edit script to standard output.\n"
+    "\t  /C      Write composite file to standard output.\n"
+    "\t  /D      Write difference file to standard output.\n"
+    "\t  /En     Maximum edit distance.  Range is 0-32736.  Default is 32736.\n"
+    "\t  /I      Ignore leading space and tab characters.\n"
+    "\t  /K      Consider upper-case and lower-case letters equivalent.\n";
+
+constexpr uint16_t kEditDistanceClamp = 32737;
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+// Letters match in either case, every other character exactly, and nothing
+// may follow the form.
+bool MatchesForm(const char* text, const char* form) {
+  for (; *form != '\0'; ++text, ++form)
+    if (Upper(*text) != *form) return false;
+  return *text == '\0';
+}
+
+// A letter followed by plain decimal only: no sign, no leading zero, nothing
+// behind it.
+bool LetterNumber(const char* text, char letter, uint16_t& value) {
+  if (Upper(text[0]) != letter || !ParseNumber(text + 1, value)) return false;
+  return text[1 + DigitCount(value)] == '\0';
+}
+
+bool IsDirectoryEnd(char c) { return c == '\\' || c == '/'; }
+
+const char* BaseName(const char* name) {
+  const char* base = name;
+  for (const char* p = name; *p != '\0'; ++p)
+    if (IsDirectoryEnd(*p)) base = p + 1;
+  return base;
+}
+
+bool EndsInDirectory(const char* name) {
+  size_t length = std::strlen(name);
+  return length > 0 && IsDirectoryEnd(name[length - 1]);
+}
+
+char* LowerCase(const char* text) {
+  char* copy = CopyString(text);
+  for (char* p = copy; *p != '\0'; ++p)
+    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 0x20);
+  return copy;
+}
+
+// Replaces the name by its full path: `path` keeps its case for opening,
+// `name` is the lower-case form that is shown.
+void CompletePath(char*& name, char*& path) {
+  char* full = MakeFullPath(name);
+  if (full == nullptr) {
+    path = CopyString(name);
+    return;
+  }
+  std::free(name);
+  path = full;
+  name = LowerCase(full);
+}
+
+void ReadArguments(int argc, char** argv, OutputChoice& choice) {
+  int names = 0;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (argument[0] == '/' || argument[0] == '-') {
+      if (!ApplyOption(argument, choice)) Fatal("Invalid option \"%s\"\n", argument);
+    } else if (names == 0) {
+      fileOneName = CopyString(argument);
+      ++names;
+    } else if (names == 1) {
+      fileTwoName = CopyString(argument);
+      ++names;
+    } else {
+      Fatal("More than two files\n");
+    }
+  }
+  if (names < 2) Fatal("Two files required\n");
+}
+
+void MakeMarkers() {
+  settings.oneStart = MakeMarker(settings.oneStart, fileOneName, MarkerEnd::Start, true);
+  settings.oneEnd = MakeMarker(settings.oneEnd, fileOneName, MarkerEnd::End, true);
+  settings.twoStart = MakeMarker(settings.twoStart, fileTwoName, MarkerEnd::Start, false);
+  settings.twoEnd = MakeMarker(settings.twoEnd, fileTwoName, MarkerEnd::End, false);
+}
+
+}  // namespace
+
+bool ApplyOption(const char* argument, OutputChoice& choice) {
+  const char* form = argument + 1;
+  uint16_t n = 0;
+  if (LetterNumber(form, 'T', n) && n >= 2 && n <= 64) {
+    settings.tabWidth = static_cast<int16_t>(n);
+  } else if (LetterNumber(form, 'E', n)) {
+    settings.maxEditDistance = n > kEditDistanceClamp ? kEditDistanceClamp : n;
+  } else if (MatchesForm(form, "25")) {
+    settings.screenLines = 25;
+  } else if (MatchesForm(form, "43")) {
+    settings.screenLines = 43;
+  } else if (MatchesForm(form, "50")) {
+    settings.screenLines = 50;
+  } else if (MatchesForm(form, "B")) {
+    settings.monochrome = 1;
+  } else if (MatchesForm(form, "S")) {
+    choice.script = true;
+  } else if (MatchesForm(form, "S-")) {
+    choice.script = true;
+    choice.reversed = true;
+  } else if (MatchesForm(form, "C")) {
+    choice.composite = true;
+  } else if (MatchesForm(form, "D")) {
+    choice.differences = true;
+  } else if (MatchesForm(form, "I")) {
+    settings.ignoreLeading = 1;
+  } else if (MatchesForm(form, "K")) {
+    settings.ignoreCase = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+char* JoinDirectory(char* directory, const char* base) {
+  size_t directoryLength = std::strlen(directory);
+  size_t baseLength = std::strlen(base);
+  char* joined = static_cast<char*>(CheckedMalloc(directoryLength + baseLength + 1));
+  std::memcpy(joined, directory, directoryLength);
+  std::memcpy(joined + directoryLength, base, baseLength + 1);
+  std::free(directory);
+  return joined;
+}
+
+char* SubstituteStar(char* name, const char* otherBase) {
+  char* star = const_cast<char*>(BaseName(name));
+  const char* rest = star + 1;
+  if (*rest != '\0' && *rest != '.') return name;
+  const char* dot = std::strrchr(otherBase, '.');
+  size_t stemLength = dot != nullptr ? static_cast<size_t>(dot - otherBase) : std::strlen(otherBase);
+  size_t prefixLength = static_cast<size_t>(star - name);
+  size_t restLength = std::strlen(rest);
+  char* result = static_cast<char*>(CheckedMalloc(prefixLength + stemLength + restLength + 1));
+  std::memcpy(result, name, prefixLength);
+  std::memcpy(result + prefixLength, otherBase, stemLength);
+  std::memcpy(result + prefixLength + stemLength, rest, restLength + 1);
+  std::free(name);
+  return result;
+}
+
+void ResolveNames() {
+  if (EndsInDirectory(fileOneName)) {
+    fileOneName = JoinDirectory(fileOneName, BaseName(fileTwoName));
+  } else if (EndsInDirectory(fileTwoName)) {
+    fileTwoName = JoinDirectory(fileTwoName, BaseName(fileOneName));
+  } else if (*BaseName(fileOneName) == '*') {
+    fileOneName = SubstituteStar(fileOneName, BaseName(fileTwoName));
+  } else if (*BaseName(fileTwoName) == '*') {
+    fileTwoName = SubstituteStar(fileTwoName, BaseName(fileOneName));
+  }
+}
+
+char* MakeFullPath(const char* name) {
+  char* joined;
+  if (name[0] == '/') {
+    joined = CopyString(name);
+  } else {
+    char* directory = getcwd(nullptr, 0);
+    if (directory == nullptr) return nullptr;
+    size_t directoryLength = std::strlen(directory);
+    size_t nameLength = std::strlen(name);
+    joined = static_cast<char*>(CheckedMalloc(directoryLength + nameLength + 2));
+    std::memcpy(joined, directory, directoryLength);
+    joined[directoryLength] = '/';
+    std::memcpy(joined + directoryLength + 1, name, nameLength + 1);
+    std::free(directory);
+  }
+  // Resolve the components in place: `out` never passes `in`.
+  char* out = joined;
+  const char* in = joined;
+  while (*in != '\0') {
+    while (*in == '/') ++in;
+    const char* end = in;
+    while (*end != '\0' && *end != '/') ++end;
+    size_t length = static_cast<size_t>(end - in);
+    if (length == 0 || (length == 1 && in[0] == '.')) {
+      // nothing to keep
+    } else if (length == 2 && in[0] == '.' && in[1] == '.') {
+      while (out > joined && *--out != '/') {
+      }
+    } else {
+      *out++ = '/';
+      std::memmove(out, in, length);
+      out += length;
+    }
+    in = end;
+  }
+  if (out == joined) *out++ = '/';
+  *out = '\0';
+  return joined;
+}
+
+void StartUp(int argc, char** argv) {
+  PrintBanner();
+  if (argc < 3) {
+    std::fputs(kUsage, stderr);
+    EndProcess(2);
+  }
+  ReadConfiguration();
+  OutputChoice choice;
+  ReadArguments(argc, argv, choice);
+  ResolveNames();
+  CompletePath(fileOneName, fileOnePath);
+  CompletePath(fileTwoName, fileTwoPath);
+  if (choice.composite) MakeMarkers();
+  RunComparison(choice);
+}

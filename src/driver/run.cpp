@@ -1,0 +1,122 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "compare/composite.h"
+#include "compare/edit_search.h"
+#include "compare/line_equality.h"
+#include "driver/driver.h"
+#include "driver/settings.h"
+#include "input/line_store.h"
+#include "output/batch_output.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+void EndProgressLine() {
+  if (settings.showWorking == 1) std::fputs("\n\n", stderr);
+}
+
+void WriteProgressDot() { std::fputc('.', stderr); }
+
+[[noreturn]] void ReportBoundExceeded() {
+  EndProgressLine();
+  Fatal("Maximum edit distance of %d exceeded\n", settings.maxEditDistance);
+}
+
+[[noreturn]] void ReportSearchOutOfMemory() {
+  EndProgressLine();
+  OutOfMemory();
+}
+
+int LoadInput(const char* path, const char* name) {
+  TextBlock* first = NewTextBlock();
+  int count = LoadFile(path, name, first);
+  LineRef* table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
+  BuildLineTable(table, count, first);
+  if (lineTableOne == nullptr) {
+    lineTableOne = table;
+    lineCountOne = static_cast<int16_t>(count);
+  } else {
+    lineTableTwo = table;
+    lineCountTwo = static_cast<int16_t>(count);
+  }
+  return count;
+}
+
+// The edit list of the two files, its end node closed.
+EditNode* SearchFiles(int n1, int n2) {
+  int vectorSize = SearchVectorSize(n1, n2);
+  forwardVector = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * vectorSize));
+  reverseVector = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * vectorSize));
+  EditNode* head = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode)));
+  editTail = head;
+  searchHooks = {WriteProgressDot, ReportBoundExceeded, ReportSearchOutOfMemory};
+
+  SelectCompareText();
+  if (settings.showWorking == 1) std::fputs("Working", stderr);
+  SearchEdits(lineTableOne, n1, lineTableTwo, n2);
+  EndProgressLine();
+  std::free(forwardVector);
+  std::free(reverseVector);
+  forwardVector = reverseVector = nullptr;
+
+  *editTail = EditNode{nullptr, static_cast<int16_t>(n1), static_cast<int16_t>(n2),
+                       static_cast<int16_t>(n1), static_cast<int16_t>(n2)};
+  return head;
+}
+
+// A head of the form (1, 1, N1, N2) says that everything after the first
+// lines is one common run, so the first lines decide.
+bool FilesIdentical(const EditNode* head, int n1, int n2) {
+  return head->startOne == 1 && head->startTwo == 1 && head->endOne == n1 && head->endTwo == n2 &&
+         LinesEqual(lineTableOne[0], lineTableTwo[0]);
+}
+
+void BuildRunComposite(const EditNode* head, int n1, int n2) {
+  int count = n1 + CountComposite(n1, n2, head);
+  if (count > kMaxComposite) Fatal("Composite file contains more than %d lines\n", kMaxComposite);
+  compositeCount = static_cast<int16_t>(count);
+  lineTableOne = static_cast<LineRef*>(CheckedRealloc(lineTableOne, sizeof(LineRef) * count));
+  compositeList = static_cast<CompositeEntry*>(CheckedMalloc(sizeof(CompositeEntry) * count));
+  BuildComposite(n1, n2, head);
+}
+
+void FreeEditList(EditNode* node) {
+  while (node != nullptr) {
+    EditNode* next = node->next;
+    std::free(node);
+    node = next;
+  }
+}
+
+}  // namespace
+
+void RunComparison(const OutputChoice& choice) {
+  int n1 = LoadInput(fileOnePath, fileOneName);
+  int n2 = LoadInput(fileTwoPath, fileTwoName);
+  EditNode* head = SearchFiles(n1, n2);
+  if (FilesIdentical(head, n1, n2)) {
+    std::fputs("Files are identical\n", stderr);
+    EndProcess(0);
+  }
+  BuildRunComposite(head, n1, n2);
+  if (settings.ignoreCase == 1) settings.ignoreLeading = 1;
+  if (settings.ignoreLeading == 0) {
+    std::free(lineTableTwo);
+    lineTableTwo = nullptr;
+  }
+  FreeEditList(head);
+
+  static char outputBuffer[1 << 16];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  if (choice.script) {
+    choice.reversed ? WriteReverseEditScript(stdout) : WriteEditScript(stdout);
+  } else if (choice.composite) {
+    WriteCompositeFile(stdout);
+  } else if (choice.differences) {
+    WriteDifferenceFile(stdout);
+  } else {
+    RunViewer();
+  }
+  EndProcess(1);
+}

@@ -1,0 +1,284 @@
+// The binary as a user runs it: standard output byte for byte, the message
+// after the banner, and the exit status.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+
+namespace {
+
+constexpr int kBannerLines = 5;
+
+// Standard error without the banner, after checking that the banner came
+// first.
+std::string Message(const std::string& err) {
+  EXPECT_EQ(err.rfind("Osprel, Version 1.40\n", 0), 0u) << err;
+  size_t at = 0;
+  for (int line = 0; line < kBannerLines && at != std::string::npos; ++line) {
+    at = err.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos) return "";
+  EXPECT_EQ(err.substr(at - 2, 2), "\n\n") << "the banner ends with an empty line";
+  return err.substr(at);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Repeat(const std::string& line, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line;
+  return text;
+}
+
+std::string NumberedLines(const std::string& prefix, int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\n";
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::map<std::string, std::string> files;
+  std::vector<std::string> arguments;
+  std::string out;  // "{1}" and "{2}" stand for the full names of one and two
+  std::string message;
+  int status;
+};
+
+std::string Expand(std::string text, const std::string& directory) {
+  const std::string one = Lower(directory) + "/one", two = Lower(directory) + "/two";
+  for (size_t at; (at = text.find("{1}")) != std::string::npos;) text.replace(at, 3, one);
+  for (size_t at; (at = text.find("{2}")) != std::string::npos;) text.replace(at, 3, two);
+  return text;
+}
+
+const std::map<std::string, std::string> kAbc = {{"one", "a\nb\nc\n"}, {"two", "a\nx\nc\n"}};
+
+const std::string kScriptHeader = "File one:  {1}\r\nFile two:  {2}\r\n\r\n";
+
+const std::string kUsage =
+    "Form      OSPRELP fileone filetwo [options]\n"
+    "\n"
+    "Options   /B      Monochrome display.\n"
+    "\t  /Tn     Tab width.  Range is 2-64.  Default is 8.\n"
+    "\t  /25     Display 25 lines.\n"
+    "\t  /43     Display 43 lines if you have an EGA.\n"
+    "\t  /50     Display 50 lines if you have a VGA.\n"
+    "\t  /S[-]   Write edit script to standard output.\n"
+    "\t  /C      Write composite file to standard output.\n"
+    "\t  /D      Write difference file to standard output.\n"
+    "\t  /En     Maximum edit distance.  Range is 0-32736.  Default is 32736.\n"
+    "\t  /I      Ignore leading space and tab characters.\n"
+    "\t  /K      Consider upper-case and lower-case letters equivalent.\n";
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases = {
+      {"no arguments", {}, {}, "", kUsage, 2},
+      {"one argument", {}, {"one"}, "", kUsage, 2},
+      {"two names required", kAbc, {"one", "/S"}, "", "Two files required\n", 2},
+      {"third name", kAbc, {"one", "two", "three"}, "", "More than two files\n", 2},
+      {"option before a missing name", kAbc, {"one", "/Q"}, "", "Invalid option \"/Q\"\n", 2},
+
+      {"edit script", kAbc, {"one", "two", "/S"},
+       kScriptHeader + "Delete line 2:\r\nb\r\nInsert after line 2:\r\nx\r\n", "Working.\n\n", 1},
+      {"reversed edit script", kAbc, {"-s-", "one", "two"},
+       kScriptHeader + "Insert after line 2:\r\nx\r\nDelete line 2:\r\nb\r\n", "Working.\n\n", 1},
+      {"difference file", kAbc, {"one", "two", "/D"}, "1 1 1 1\r\n2 1 2 1\r\n", "Working.\n\n", 1},
+      {"composite file", kAbc, {"one", "/c", "two"},
+       "1:     a\r\n$$$$$  {1} START  $$$$$\r\n2:     b\r\n$$$$$  {1} END  $$$$$\r\n"
+       "$$$$$  {2} START  $$$$$\r\n2:     x\r\n$$$$$  {2} END  $$$$$\r\n3:     c\r\n",
+       "Working.\n\n", 1},
+      {"script wins over composite", kAbc, {"one", "two", "/C", "/S"},
+       kScriptHeader + "Delete line 2:\r\nb\r\nInsert after line 2:\r\nx\r\n", "Working.\n\n", 1},
+      {"composite wins over differences", kAbc, {"one", "two", "/D", "/C"},
+       "1:     a\r\n$$$$$  {1} START  $$$$$\r\n2:     b\r\n$$$$$  {1} END  $$$$$\r\n"
+       "$$$$$  {2} START  $$$$$\r\n2:     x\r\n$$$$$  {2} END  $$$$$\r\n3:     c\r\n",
+       "Working.\n\n", 1},
+      {"two changed blocks", {{"one", "a\nb\nc\nd\ne\n"}, {"two", "a\nx\nc\ne\n"}},
+       {"one", "two", "/D"}, "1 1 1 1\r\n2 1 2 1\r\n3 3 1 1\r\n", "Working.\n\n", 1},
+      {"insertion before the first line", {{"one", "b\n"}, {"two", "a\nb\n"}},
+       {"one", "two", "/S"}, kScriptHeader + "Insert after line 0:\r\na\r\n", "Working.\n\n", 1},
+      {"different one-line files", {{"one", "a"}, {"two", "b"}}, {"one", "two", "/D"},
+       "0 0 1 1\r\n1 0 2 1\r\n", "Working.\n\n", 1},
+      {"indentation printed as blanks", {{"one", "a\n\tb\n"}, {"two", "a\n"}},
+       {"one", "two", "/S", "/T4"}, kScriptHeader + "Delete line 2:\r\n    b\r\n", "Working.\n\n",
+       1},
+      {"a line with a NUL is written whole",
+       {{"one", "a\n"}, {"two", std::string("a\n  x\0y\n", 8)}}, {"one", "two", "/S"},
+       kScriptHeader + std::string("Insert after line 1:\r\n  x\0y\r\n", 30), "Working.\n\n", 1},
+
+      {"identical files", {{"one", "a\nb\n"}, {"two", "a\r\nb"}}, {"one", "two", "/S"}, "",
+       "Working.\n\nFiles are identical\n", 0},
+      {"identical one-line files", {{"one", "a\n"}, {"two", "a"}}, {"one", "two", "/C"}, "",
+       "Working.\n\nFiles are identical\n", 0},
+      {"files differing only in the first line", {{"one", "a\nb\n"}, {"two", "x\nb\n"}},
+       {"one", "two", "/D"}, "0 0 1 1\r\n1 0 2 1\r\n", "Working.\n\n", 1},
+      {"case differs without /K", {{"one", "abc\n"}, {"two", "ABC\n"}}, {"one", "two", "/D"},
+       "0 0 1 1\r\n1 0 2 1\r\n", "Working.\n\n", 1},
+      {"case ignored with /K", {{"one", "abc\n"}, {"two", "ABC\n"}}, {"one", "two", "/D", "/k"},
+       "", "Working.\n\nFiles are identical\n", 0},
+      {"indentation ignored with /I", {{"one", "    x\n"}, {"two", "x\n"}},
+       {"one", "two", "/D", "/I"}, "", "Working.\n\nFiles are identical\n", 0},
+      {"edit distance 0", kAbc, {"one", "two", "/E0"}, "",
+       "Working.\n\nMaximum edit distance of 0 exceeded\n", 2},
+      {"edit distance 1 against a changed line", kAbc, {"one", "two", "/E1", "/D"}, "",
+       "Working.\n\nMaximum edit distance of 1 exceeded\n", 2},
+      {"edit distance 2 against a changed line", kAbc, {"one", "two", "/E2", "/D"},
+       "1 1 1 1\r\n2 1 2 1\r\n", "Working.\n\n", 1},
+      {"edit distance 1 against one insertion", {{"one", "a\n"}, {"two", "a\nb\n"}},
+       {"one", "two", "/E1", "/D"}, "1 1 2 1\r\n", "Working.\n\n", 1},
+
+      {"file one missing", kAbc, {"none", "two"}, "",
+       "File or path name not found for file {0}/none\n", 2},
+      {"file two missing", kAbc, {"one", "nodir/two"}, "",
+       "File or path name not found for file {0}/nodir/two\n", 2},
+      {"file one's error comes first", {}, {"none", "nodir/two"}, "",
+       "File or path name not found for file {0}/none\n", 2},
+      {"a directory", {{"one", "a\n"}, {"sub/x", "x\n"}}, {"one", "sub"}, "",
+       "Unable to open file {0}/sub\n", 2},
+      {"empty file", {{"one", ""}, {"two", "a\n"}}, {"one", "two"}, "",
+       "File {0}/one is empty\n", 2},
+      {"file beginning with Ctrl-Z", {{"one", "a\n"}, {"two", "\x1a" "a\n"}}, {"one", "two"}, "",
+       "File {0}/two is empty\n", 2},
+      {"line too long", {{"one", "a\n" + std::string(2049, 'x') + "\n"}, {"two", "a\n"}},
+       {"one", "two"}, "", "Line 2 in file {0}/one exceeds 2048 characters\n", 2},
+      {"too many lines", {{"one", Repeat("a\n", 16369)}, {"two", "a\n"}}, {"one", "two"}, "",
+       "File {0}/one contains more than 16368 lines\n", 2},
+      {"composite too long", {{"one", Repeat("a\n", 16368)}, {"two", "b\n" + Repeat("a\n", 16367)}},
+       {"one", "two", "/D"}, "", "Working.\n\nComposite file contains more than 16368 lines\n", 2},
+  };
+  for (const char* option : {"/T08", "/T+8", "/T8x", "/T1", "/T65", "/T", "/E", "/E70000", "/E00",
+                             "/S+", "-x", "/", "/25x"})
+    cases.push_back({"invalid option", kAbc, {"one", "two", option}, "",
+                     std::string("Invalid option \"") + option + "\"\n", 2});
+  return cases;
+}
+
+TEST(Cli, EveryCaseGivesItsOutputMessageAndStatus) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+    RunResult result = RunOsprel(c.arguments, dir.path());
+    std::string message = c.message;
+    for (size_t at; (at = message.find("{0}")) != std::string::npos;)
+      message.replace(at, 3, Lower(dir.path()));
+    EXPECT_EQ(result.out, Expand(c.out, dir.path()));
+    EXPECT_EQ(Message(result.err), message);
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
+TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
+  struct NameCase {
+    std::vector<std::string> arguments;
+    std::string one, two;  // relative to the directory
+  };
+  const NameCase cases[] = {
+      {{"old/", "src/Prog.C"}, "old/Prog.C", "src/Prog.C"},
+      {{"Prog.C", "save/"}, "Prog.C", "save/Prog.C"},
+      {{"*.bak", "src/Prog.C"}, "Prog.bak", "src/Prog.C"},
+      {{"Prog.C", "save/*"}, "Prog.C", "save/Prog"},
+      {{"a.tar.gz", "*.old"}, "a.tar.gz", "a.tar.old"},
+      {{"./sub/../Prog.C", "src//./Prog.C"}, "Prog.C", "src/Prog.C"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    TempDir dir;
+    dir.Write(c.one, "a\n");
+    dir.Write(c.two, "b\n");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back("/S");
+    RunResult result = RunOsprel(arguments, dir.path());
+    std::string base = Lower(dir.path()) + "/";
+    EXPECT_EQ(result.out.substr(0, result.out.find("\r\n\r\n")),
+              "File one:  " + base + Lower(c.one) + "\r\nFile two:  " + base + Lower(c.two));
+    EXPECT_EQ(result.status, 1) << result.err;
+  }
+}
+
+TEST(Cli, StarAgainstStarChangesNothing) {
+  TempDir dir;
+  RunResult result = RunOsprel({"*x", "*.c"}, dir.path());
+  EXPECT_EQ(Message(result.err),
+            "File or path name not found for file " + Lower(dir.path()) + "/*x\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST(Cli, ProgressDotsFollowEverySearchCall) {
+  // Many scattered changes give many calls, each writing its first dot.
+  TempDir dir;
+  dir.Write("one", NumberedLines("line ", 400));
+  std::string two;
+  for (int i = 1; i <= 400; ++i) two += (i % 7 == 0 ? "changed " : "line ") + std::to_string(i) + "\n";
+  dir.Write("two", two);
+  RunResult result = RunOsprel({"one", "two", "/D"}, dir.path());
+  std::string message = Message(result.err);
+  ASSERT_EQ(message.rfind("Working.", 0), 0u) << message;
+  EXPECT_EQ(message.substr(message.size() - 2), "\n\n");
+  size_t dots = std::count(message.begin(), message.end(), '.');
+  EXPECT_GT(dots, 57u) << "at least one call per changed line";
+  EXPECT_EQ(message.find_first_not_of('.', 7), message.size() - 2);
+}
+
+TEST(Cli, AccessDeniedForAnUnreadableFile) {
+  TempDir dir;
+  dir.Write("one", "a\n");
+  std::string two = dir.Write("two", "b\n");
+  chmod(dir.path().c_str(), 0755);
+  chmod(two.c_str(), 0);
+  std::vector<std::string> launcher;
+  if (geteuid() == 0) {
+    // root reads everything: run as nobody.
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to drop root";
+    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  RunResult result = RunOsprelThrough(launcher, {"one", "two"}, dir.path());
+  EXPECT_EQ(Message(result.err), "Access denied for file " + Lower(dir.path()) + "/two\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST(Cli, NoMoreFileHandles) {
+  TempDir dir;
+  dir.Write("one", "a\n");
+  dir.Write("two", "b\n");
+  RunResult result =
+      RunOsprelThrough({"/usr/bin/prlimit", "--nofile=3"}, {"one", "two"}, dir.path());
+  EXPECT_EQ(Message(result.err), "No more file handles available\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST(Cli, ReadError) {
+  // Reading this file at offset 0 fails: nothing is mapped at address 0.
+  TempDir dir;
+  dir.Write("two", "b\n");
+  RunResult result = RunOsprel({"/proc/self/mem", "two"}, dir.path());
+  EXPECT_EQ(Message(result.err), "Read error for file /proc/self/mem\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST(Cli, OutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own mappings don't fit a data limit";
+#endif
+  TempDir dir;
+  dir.Write("one", Repeat(std::string(1000, 'x') + "\n", 16000));
+  dir.Write("two", "b\n");
+  RunResult result =
+      RunOsprelThrough({"/usr/bin/prlimit", "--data=8000000"}, {"one", "two"}, dir.path());
+  EXPECT_EQ(Message(result.err), "Out of memory\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+}  // namespace
