@@ -1,0 +1,180 @@
+#include "output/batch_output.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "compare/composite.h"
+#include "driver/settings.h"
+#include "input/line_store.h"
+
+// Every writer ignores failed writes: the run ends with status 1 either way.
+
+namespace {
+
+// A maximal sequence of Inserted, or of Deleted, entries: first..last.
+struct ChangedRun {
+  int first;
+  int last;
+  Kind kind;
+};
+
+bool IsChange(int index) { return compositeList[index].kind != Kind::Common; }
+
+// The run that begins at or after `from`; false when none is left.
+bool NextRun(int from, ChangedRun& run) {
+  int first = from;
+  while (first < compositeCount && !IsChange(first)) ++first;
+  if (first >= compositeCount) return false;
+  Kind kind = compositeList[first].kind;
+  int last = first;
+  while (last + 1 < compositeCount && compositeList[last + 1].kind == kind) ++last;
+  run = {first, last, kind};
+  return true;
+}
+
+// The run that ends at or before `upTo`; false when none is left.
+bool PreviousRun(int upTo, ChangedRun& run) {
+  int last = upTo;
+  while (last >= 0 && !IsChange(last)) --last;
+  if (last < 0) return false;
+  Kind kind = compositeList[last].kind;
+  int first = last;
+  while (first > 0 && compositeList[first - 1].kind == kind) --first;
+  run = {first, last, kind};
+  return true;
+}
+
+// The file-one line just before an insertion run; 0 before the first line.
+int Anchor(const ChangedRun& run) { return run.first == 0 ? 0 : compositeList[run.first - 1].line; }
+
+int RunLength(const ChangedRun& run) { return run.last - run.first + 1; }
+
+void EndLine(std::FILE* out) { std::fputs("\r\n", out); }
+
+void WriteBlanks(std::FILE* out, int count) {
+  for (int i = 0; i < count; ++i) std::putc(' ', out);
+}
+
+// The line's full form: `indent` blanks, then all `length` bytes (a NUL among
+// them included), then CR LF.
+void WriteStoredLine(std::FILE* out, LineRef line) {
+  LineHeader header = HeaderOf(line);
+  WriteBlanks(out, header.indent);
+  std::fwrite(line, 1, static_cast<size_t>(header.length), out);
+  EndLine(out);
+}
+
+void WriteRunLines(std::FILE* out, const ChangedRun& run) {
+  for (int i = run.first; i <= run.last; ++i) WriteStoredLine(out, compositeLines[i]);
+}
+
+void WriteScriptHeader(std::FILE* out) {
+  std::fprintf(out, "File one:  %s\r\nFile two:  %s\r\n\r\n", fileOneName, fileTwoName);
+}
+
+void WriteCommand(std::FILE* out, const ChangedRun& run) {
+  if (run.kind == Kind::Inserted) {
+    std::fprintf(out, "Insert after line %d:\r\n", Anchor(run));
+  } else if (run.first == run.last) {
+    std::fprintf(out, "Delete line %d:\r\n", compositeList[run.first].line);
+  } else {
+    std::fprintf(out, "Delete lines %d-%d:\r\n", compositeList[run.first].line,
+                 compositeList[run.last].line);
+  }
+  WriteRunLines(out, run);
+}
+
+// The entry's number field, "line:" padded on the right to 7 characters,
+// then the line; an empty line gets the bare "line:".
+void WriteNumberedLine(std::FILE* out, int index) {
+  LineRef line = compositeLines[index];
+  if (LineLength(line) == 0) {
+    std::fprintf(out, "%d:", compositeList[index].line);
+    EndLine(out);
+    return;
+  }
+  char field[16];
+  std::snprintf(field, sizeof field, "%d:", compositeList[index].line);
+  std::fprintf(out, "%-7s", field);
+  WriteStoredLine(out, line);
+}
+
+void WriteMarker(std::FILE* out, const char* marker) {
+  OSPREL_ASSERT(marker != nullptr);
+  std::fputs(marker, out);
+  EndLine(out);
+}
+
+// `head`, `name` and `tail` joined in a new string.
+char* JoinText(const char* head, size_t headLength, const char* name, const char* tail) {
+  size_t nameLength = std::strlen(name);
+  size_t tailLength = std::strlen(tail);
+  char* text = static_cast<char*>(CheckedMalloc(headLength + nameLength + tailLength + 1));
+  std::memcpy(text, head, headLength);
+  std::memcpy(text + headLength, name, nameLength);
+  std::memcpy(text + headLength + nameLength, tail, tailLength + 1);
+  return text;
+}
+
+}  // namespace
+
+void WriteEditScript(std::FILE* out) {
+  WriteScriptHeader(out);
+  ChangedRun run;
+  for (int from = 0; NextRun(from, run); from = run.last + 1) WriteCommand(out, run);
+}
+
+void WriteReverseEditScript(std::FILE* out) {
+  WriteScriptHeader(out);
+  ChangedRun run;
+  for (int upTo = compositeCount - 1; PreviousRun(upTo, run); upTo = run.first - 1) {
+    WriteCommand(out, run);
+  }
+}
+
+// Per run: file-one lines before it, file-two lines before the same place,
+// 1 for a deletion or 2 for an insertion, and its number of lines.
+void WriteDifferenceFile(std::FILE* out) {
+  int inserted = 0;
+  int deleted = 0;
+  ChangedRun run;
+  for (int from = 0; NextRun(from, run); from = run.last + 1) {
+    int count = RunLength(run);
+    if (run.kind == Kind::Deleted) {
+      int before = compositeList[run.first].line - 1;
+      std::fprintf(out, "%d %d 1 %d\r\n", before, before + inserted - deleted, count);
+      deleted += count;
+    } else {
+      int anchor = Anchor(run);
+      std::fprintf(out, "%d %d 2 %d\r\n", anchor, anchor + inserted - deleted, count);
+      inserted += count;
+    }
+  }
+}
+
+void WriteCompositeFile(std::FILE* out) {
+  int next = 0;
+  ChangedRun run;
+  for (int from = 0; NextRun(from, run); from = run.last + 1) {
+    for (; next < run.first; ++next) WriteNumberedLine(out, next);
+    bool deletion = run.kind == Kind::Deleted;
+    WriteMarker(out, deletion ? settings.oneStart : settings.twoStart);
+    for (; next <= run.last; ++next) WriteNumberedLine(out, next);
+    WriteMarker(out, deletion ? settings.oneEnd : settings.twoEnd);
+  }
+  for (; next < compositeCount; ++next) WriteNumberedLine(out, next);
+}
+
+char* MakeMarker(char* text, const char* name, MarkerEnd which, bool fileOne) {
+  static constexpr char kDollars[] = "$$$$$  ";
+  if (text == nullptr) {
+    const char* tail = which == MarkerEnd::Start ? " START  $$$$$" : " END  $$$$$";
+    return JoinText(kDollars, sizeof kDollars - 1, name, tail);
+  }
+  const char* placeholder = fileOne ? "fileone" : "filetwo";
+  const char* found = std::strstr(text, placeholder);
+  if (found == nullptr) return text;
+  char* marker = JoinText(text, static_cast<size_t>(found - text), name, found + 7);
+  std::free(text);
+  return marker;
+}

@@ -1,0 +1,231 @@
+#include "output/batch_output.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compare/composite.h"
+#include "driver/settings.h"
+#include "support/stored_lines.h"
+
+namespace {
+
+char nameOne[] = "c:\\work\\one.txt";
+char nameTwo[] = "c:\\work\\two.txt";
+
+struct Entry {
+  Kind kind;
+  int line;
+  std::string text;  // the line's full form; leading blanks become its indent
+};
+
+constexpr Kind C = Kind::Common;
+constexpr Kind I = Kind::Inserted;
+constexpr Kind D = Kind::Deleted;
+
+// Each line followed by CR LF.
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+const std::string kScriptHeader =
+    Lines({"File one:  c:\\work\\one.txt", "File two:  c:\\work\\two.txt", ""});
+
+// Sets the composite globals to a list of entries and captures what a writer
+// puts on its stream.
+class BatchOutput : public testing::Test {
+ protected:
+  void SetUp() override {
+    settings = Settings{};
+    fileOneName = nameOne;
+    fileTwoName = nameTwo;
+  }
+
+  void TearDown() override {
+    compositeList = nullptr;
+    compositeCount = 0;
+    lineTableOne = nullptr;
+    fileOneName = nullptr;
+    fileTwoName = nullptr;
+    for (char* marker : {settings.oneStart, settings.oneEnd, settings.twoStart, settings.twoEnd}) {
+      std::free(marker);
+    }
+    settings = Settings{};
+  }
+
+  void Load(const std::vector<Entry>& entries) {
+    std::vector<std::string> texts;
+    entries_.clear();
+    for (const Entry& entry : entries) {
+      entries_.push_back({entry.kind, static_cast<int16_t>(entry.line)});
+      texts.push_back(entry.text);
+    }
+    stored_ = std::make_unique<StoredLines>(texts);
+    compositeList = entries_.data();
+    compositeCount = static_cast<int16_t>(entries_.size());
+    lineTableOne = stored_->table();
+  }
+
+  void UseDefaultMarkers() {
+    settings.oneStart = MakeMarker(nullptr, fileOneName, MarkerEnd::Start, true);
+    settings.oneEnd = MakeMarker(nullptr, fileOneName, MarkerEnd::End, true);
+    settings.twoStart = MakeMarker(nullptr, fileTwoName, MarkerEnd::Start, false);
+    settings.twoEnd = MakeMarker(nullptr, fileTwoName, MarkerEnd::End, false);
+  }
+
+  static std::string Capture(void (*writer)(std::FILE*)) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    writer(stream);
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+  }
+
+ private:
+  std::vector<CompositeEntry> entries_;
+  std::unique_ptr<StoredLines> stored_;
+};
+
+// File one a, b, c and file two a, x, c.
+const std::vector<Entry> kOneChange = {{C, 1, "a"}, {D, 2, "b"}, {I, 2, "x"}, {C, 3, "c"}};
+
+// File one a, b, c, d, e and file two a, x, c, e.
+const std::vector<Entry> kTwoBlocks = {{C, 1, "a"}, {D, 2, "b"}, {I, 2, "x"},
+                                       {C, 3, "c"}, {D, 4, "d"}, {C, 5, "e"}};
+
+const std::string kOneStart = "$$$$$  c:\\work\\one.txt START  $$$$$";
+const std::string kOneEnd = "$$$$$  c:\\work\\one.txt END  $$$$$";
+const std::string kTwoStart = "$$$$$  c:\\work\\two.txt START  $$$$$";
+const std::string kTwoEnd = "$$$$$  c:\\work\\two.txt END  $$$$$";
+
+TEST_F(BatchOutput, OneChangedBlockInEveryFormat) {
+  Load(kOneChange);
+  UseDefaultMarkers();
+  EXPECT_EQ(Capture(WriteEditScript),
+            kScriptHeader + Lines({"Delete line 2:", "b", "Insert after line 2:", "x"}));
+  EXPECT_EQ(Capture(WriteReverseEditScript),
+            kScriptHeader + Lines({"Insert after line 2:", "x", "Delete line 2:", "b"}));
+  EXPECT_EQ(Capture(WriteDifferenceFile), Lines({"1 1 1 1", "2 1 2 1"}));
+  EXPECT_EQ(Capture(WriteCompositeFile), Lines({"1:     a", kOneStart, "2:     b", kOneEnd,
+                                                kTwoStart, "2:     x", kTwoEnd, "3:     c"}));
+}
+
+TEST_F(BatchOutput, TwoChangedBlocks) {
+  Load(kTwoBlocks);
+  EXPECT_EQ(Capture(WriteDifferenceFile), Lines({"1 1 1 1", "2 1 2 1", "3 3 1 1"}));
+  EXPECT_EQ(Capture(WriteReverseEditScript),
+            kScriptHeader +
+                Lines({"Delete line 4:", "d", "Insert after line 2:", "x", "Delete line 2:", "b"}));
+  EXPECT_EQ(Capture(WriteEditScript),
+            kScriptHeader +
+                Lines({"Delete line 2:", "b", "Insert after line 2:", "x", "Delete line 4:", "d"}));
+}
+
+TEST_F(BatchOutput, InsertionBeforeTheFirstLine) {
+  Load({{I, 1, "a"}, {C, 1, "b"}});
+  EXPECT_EQ(Capture(WriteEditScript), kScriptHeader + Lines({"Insert after line 0:", "a"}));
+  EXPECT_EQ(Capture(WriteDifferenceFile), Lines({"0 0 2 1"}));
+}
+
+TEST_F(BatchOutput, DeletionOfTheFirstLine) {
+  Load({{D, 1, "a"}, {C, 2, "b"}});
+  EXPECT_EQ(Capture(WriteEditScript), kScriptHeader + Lines({"Delete line 1:", "a"}));
+  EXPECT_EQ(Capture(WriteDifferenceFile), Lines({"0 0 1 1"}));
+}
+
+TEST_F(BatchOutput, MultiLineRunsAreNamedByTheirRange) {
+  // File one a, b, c, d, e and file two a, e, x, y.
+  Load({{C, 1, "a"}, {D, 2, "b"}, {D, 3, "c"}, {D, 4, "d"}, {C, 5, "e"}, {I, 3, "x"}, {I, 4, "y"}});
+  EXPECT_EQ(Capture(WriteEditScript), kScriptHeader + Lines({"Delete lines 2-4:", "b", "c", "d",
+                                                             "Insert after line 5:", "x", "y"}));
+  EXPECT_EQ(Capture(WriteReverseEditScript),
+            kScriptHeader +
+                Lines({"Insert after line 5:", "x", "y", "Delete lines 2-4:", "b", "c", "d"}));
+  EXPECT_EQ(Capture(WriteDifferenceFile), Lines({"1 1 1 3", "5 2 2 2"}));
+}
+
+TEST_F(BatchOutput, IndentComesBackAsBlanksAndEmptyLinesStayEmpty) {
+  Load({{C, 1, "a"}, {I, 2, "      six"}, {I, 3, ""}, {C, 2, "b"}});
+  EXPECT_EQ(Capture(WriteEditScript),
+            kScriptHeader + Lines({"Insert after line 1:", "      six", ""}));
+}
+
+TEST_F(BatchOutput, CompositeNumberFields) {
+  Load({{C, 12, ""}, {C, 100, "    text"}, {C, 16368, "z"}});
+  EXPECT_EQ(Capture(WriteCompositeFile), Lines({"12:", "100:       text", "16368: z"}));
+}
+
+TEST_F(BatchOutput, CompositeRunAtTheEndGetsItsEndMarker) {
+  Load({{C, 1, "a"}, {I, 2, "x"}});
+  UseDefaultMarkers();
+  EXPECT_EQ(Capture(WriteCompositeFile), Lines({"1:     a", kTwoStart, "2:     x", kTwoEnd}));
+}
+
+TEST_F(BatchOutput, CompositeUsesConfiguredMarkers) {
+  Load({{D, 1, "a"}, {D, 2, "b"}, {C, 3, "c"}, {I, 3, "y"}, {I, 4, "z"}});
+  settings.oneStart = CopyString("<<1");
+  settings.oneEnd = CopyString("1>>");
+  settings.twoStart = CopyString("<<2");
+  settings.twoEnd = CopyString("2>>");
+  EXPECT_EQ(Capture(WriteCompositeFile), Lines({"<<1", "1:     a", "2:     b", "1>>", "3:     c",
+                                                "<<2", "3:     y", "4:     z", "2>>"}));
+}
+
+// A NUL in the stored text is written like any other byte, and the blanks of
+// the indent still come first.
+TEST_F(BatchOutput, LineWithNulIsWrittenWhole) {
+  const std::string withNul("  a\0b", 5);
+  Load({{C, 1, "x"}, {I, 2, withNul}});
+  UseDefaultMarkers();
+  const std::string script = kScriptHeader + Lines({"Insert after line 1:", withNul});
+  EXPECT_EQ(Capture(WriteEditScript), script);
+  EXPECT_EQ(Capture(WriteReverseEditScript), script);
+  EXPECT_EQ(Capture(WriteCompositeFile),
+            Lines({"1:     x", kTwoStart, "2:     " + withNul, kTwoEnd}));
+}
+
+TEST(MakeMarker, Texts) {
+  struct Row {
+    const char* configured;  // nullptr: none configured
+    MarkerEnd which;
+    bool fileOne;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {nullptr, MarkerEnd::Start, true, "$$$$$  c:\\one START  $$$$$"},
+      {nullptr, MarkerEnd::End, true, "$$$$$  c:\\one END  $$$$$"},
+      {nullptr, MarkerEnd::Start, false, "$$$$$  c:\\two START  $$$$$"},
+      {nullptr, MarkerEnd::End, false, "$$$$$  c:\\two END  $$$$$"},
+      {"[fileone] and fileone", MarkerEnd::Start, true, "[c:\\one] and fileone"},
+      {"fileone", MarkerEnd::End, true, "c:\\one"},
+      {"end of filetwo", MarkerEnd::End, false, "end of c:\\two"},
+      {"begin fileone", MarkerEnd::Start, false, "begin fileone"},
+      {"FileOne FILEONE", MarkerEnd::Start, true, "FileOne FILEONE"},
+      {"fileon", MarkerEnd::Start, true, "fileon"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.configured == nullptr ? "(none)" : row.configured);
+    const char* name = row.fileOne ? "c:\\one" : "c:\\two";
+    char* marker = MakeMarker(row.configured == nullptr ? nullptr : CopyString(row.configured),
+                              name, row.which, row.fileOne);
+    EXPECT_STREQ(marker, row.expected);
+    std::free(marker);
+  }
+}
+
+TEST(MakeMarker, TextWithoutItsPlaceholderIsKeptAsItIs) {
+  char* configured = CopyString("two starts after fileone");
+  EXPECT_EQ(MakeMarker(configured, "c:\\two", MarkerEnd::Start, false), configured);
+  std::free(configured);
+}
+
+}  // namespace
