@@ -1,3 +1,516 @@
+#include "viewer/composite_view.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "driver/settings.h"
+#include "viewer/screen/screen.h"
 #include "viewer/viewer.h"
 
-void RunViewer() {}
+namespace {
+
+// Entries of settings.attributes.
+constexpr int kFileOneAttr = 1, kFileTwoAttr = 2, kOuterLinesAttr = 3;
+
+constexpr char kStatusLine[] =
+    "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7= one F8= two F9=Split";
+static_assert(std::string_view(kStatusLine).size() == 75);
+constexpr int kCheckColumns[] = {54, 62};  // F7=√one, F8=√two
+constexpr uint8_t kCheckMark = 0xFB;
+constexpr int kShowHideColumn = 38;
+constexpr int kSplitKeyColumn = 67;
+constexpr char kSplitKey[] = "F9=Split";
+constexpr int kLabelTwoColumn = 41;
+constexpr int kLabelCells = 3;
+constexpr int kHalfLineColumns = 39;  // columns 41 to 79 of the top line
+constexpr int kNameColumns = 35;
+
+struct Message {
+  const char* text;
+  int length;
+};
+// By viewMode: what Alt-N and Alt-P say when no change is left that way.
+constexpr Message kNoMoreChanges[3] = {
+    {"No more deletions or insertions", 31},
+    {"No more deletions", 17},
+    {"No more insertions", 18},
+};
+static_assert(std::string_view(kNoMoreChanges[0].text).size() == 31 &&
+              std::string_view(kNoMoreChanges[1].text).size() == 17 &&
+              std::string_view(kNoMoreChanges[2].text).size() == 18);
+
+// The pair partner of each kind, by kind: the kind it has in the composite
+// and the kind it has once removed.
+constexpr Kind kLiveKind[5] = {Kind::Common, Kind::Inserted, Kind::Deleted, Kind::Inserted,
+                               Kind::Deleted};
+constexpr Kind kRemovedKind[5] = {Kind::Common, Kind::RemovedInsertion, Kind::RemovedDeletion,
+                                  Kind::RemovedInsertion, Kind::RemovedDeletion};
+
+Kind KindOf(int index) { return compositeList[index].kind; }
+Kind LiveKind(Kind kind) { return kLiveKind[static_cast<uint8_t>(kind)]; }
+Kind RemovedKind(Kind kind) { return kRemovedKind[static_cast<uint8_t>(kind)]; }
+uint8_t Attribute(int entry) { return settings.attributes[entry]; }
+int TextRows() { return screenRows - 2; }
+int StatusRow() { return screenRows - 1; }
+// The composite entry on text row `row`; -1 for an empty row, which is where
+// the cursor stands when the view shows no line at all.
+int EntryOnRow(int row) { return rowMap[row - 1]; }
+int TopEntry() { return std::max<int>(rowMap[0], 0); }
+
+// The first index after `index` whose entry is shown, or -1.
+int NextShown(int index) {
+  for (int next = index + 1; next < compositeCount; ++next)
+    if (IsEntryShown(next)) return next;
+  return -1;
+}
+
+// Counting shown entries backward from `index` (itself included), the
+// count-th; when fewer are found, the first shown entry of the list, or 0 when
+// none is (drawing from 0 passes over the hidden entries all the same).
+int TopAbove(int index, int count) {
+  int top = 0;
+  for (int counted = 0; index >= 0 && counted < count; --index) {
+    if (!IsEntryShown(index)) continue;
+    top = index;
+    ++counted;
+  }
+  return top;
+}
+
+// The first text row that shows `index` or a later entry, or 0.
+int FirstRowFrom(int index) {
+  for (int row = 1; row <= TextRows(); ++row)
+    if (EntryOnRow(row) != -1 && EntryOnRow(row) >= index) return row;
+  return 0;
+}
+
+// The first text row that shows `index` or a later entry or is empty, or 0.
+int FirstRowFromOrEmpty(int index) {
+  for (int row = 1; row <= TextRows(); ++row)
+    if (EntryOnRow(row) == -1 || EntryOnRow(row) >= index) return row;
+  return 0;
+}
+
+int LastFilledRow() {
+  for (int row = TextRows(); row >= 1; --row)
+    if (EntryOnRow(row) != -1) return row;
+  return 0;
+}
+
+int PlaceCursor(int row) {
+  FlushScreen();
+  SetCursor(row, 0);
+  return row;
+}
+
+// Puts `index` on the middle text row when enough lines precede and follow it.
+int CenterOn(int index) {
+  rowMap[0] = static_cast<int16_t>(TopAbove(index, (screenRows - 1) / 2));
+  FillLastPage();
+  RedrawText();
+  const int row = FirstRowFrom(index);
+  return PlaceCursor(row != 0 ? row : std::max(LastFilledRow(), 1));
+}
+
+// Draws from the current top line and puts the cursor on `index` or the
+// first line after it, centring `index` when the page does not reach it.
+int ShowEntry(int index) {
+  RedrawText();
+  const int row = FirstRowFrom(index);
+  return row != 0 ? PlaceCursor(row) : CenterOn(index);
+}
+
+// After what is shown changed: the top line moves to a shown entry, the page
+// is filled, and the cursor goes to `index` or the first line after it, the
+// last line when none follows. Unless `always`, a page that ends before
+// `index` returns screenRows - 1 and leaves the cursor to the caller.
+int Reposition(int index, bool always) {
+  const int start = TopEntry();
+  int top = start;
+  while (top < compositeCount && IsLineHidden(KindOf(top))) ++top;
+  if (top >= compositeCount)
+    for (top = start; top > 0 && IsLineHidden(KindOf(top));) --top;
+  rowMap[0] = static_cast<int16_t>(top);
+  FillLastPage();
+  RedrawText();
+  int row = FirstRowFromOrEmpty(index);
+  if (row == 0) {
+    if (!always) return screenRows - 1;
+    row = TextRows();
+  } else if (EntryOnRow(row) == -1 && row > 1) {
+    --row;
+  }
+  return PlaceCursor(row);
+}
+
+int AfterRemoval(int cursorRow, int index) {
+  if (viewState.hideRemoved == 1) return Reposition(index, true);
+  RedrawText();
+  FlushScreen();
+  return cursorRow;
+}
+
+// Whether Alt-N and Alt-P first leave the run of exactly this kind that the
+// cursor stands in.
+bool LeavesOwnRun(Kind kind) {
+  return kind == Kind::Inserted || kind == Kind::Deleted ||
+         (viewState.hideRemoved == 0 && kind != Kind::Common);
+}
+
+int NoMoreChanges(int cursorRow) {
+  const Message& message = kNoMoreChanges[viewState.viewMode];
+  ShowMessage(message.text, message.length);
+  return cursorRow;
+}
+
+// cursorRow 0: no current row yet, the search starts at entry 0 and, should
+// the list hold no change, the top of the list is shown.
+int NextChange(int cursorRow) {
+  int index = cursorRow > 0 ? EntryOnRow(cursorRow) : -1;
+  if (index >= 0) {
+    const Kind kind = KindOf(index);
+    if (LeavesOwnRun(kind))
+      while (index < compositeCount && KindOf(index) == kind) ++index;
+  }
+  index = std::max(index, 0);
+  while (index < compositeCount && !IsChangeLine(KindOf(index))) ++index;
+  if (index < compositeCount) return CenterOn(index);
+  return cursorRow > 0 ? NoMoreChanges(cursorRow) : CenterOn(0);
+}
+
+int PreviousChange(int cursorRow) {
+  int index = EntryOnRow(cursorRow);
+  if (index >= 0) {
+    const Kind kind = KindOf(index);
+    if (LeavesOwnRun(kind))
+      while (index >= 0 && KindOf(index) == kind) --index;
+  }
+  while (index >= 0 && !IsChangeLine(KindOf(index))) --index;
+  if (index < 0) return NoMoreChanges(cursorRow);
+  const Kind kind = KindOf(index);
+  while (index > 0 && KindOf(index - 1) == kind) --index;
+  return CenterOn(index);
+}
+
+// ---- The top line, the views and their numbering ----
+
+void DrawTopLine() {
+  ClearRows(0, 0, Attribute(kOuterLinesAttr));
+  DrawFileLabel(0, 0, "One=", Attribute(kFileOneAttr), fileOneName);
+  DrawFileLabel(0, kLabelTwoColumn, "Two=", Attribute(kFileTwoAttr), fileTwoName);
+}
+
+// Common entries take the numbers of one file: a count from 1 that grows at
+// each entry that has a line of that file.
+void NumberCommonLines(Kind ownKind, Kind removedKind) {
+  int16_t number = 1;
+  for (int index = 0; index < compositeCount; ++index) {
+    CompositeEntry& entry = compositeList[index];
+    if (entry.kind == Kind::Common) entry.line = number;
+    if (entry.kind == Kind::Common || entry.kind == ownKind || entry.kind == removedKind) ++number;
+  }
+}
+
+int IntoFileOneView(int entry) {
+  FillChars(0, kLabelTwoColumn, ' ', kHalfLineColumns);
+  FillAttr(0, kLabelTwoColumn, Attribute(kOuterLinesAttr), kLabelCells);
+  FillChars(StatusRow(), kSplitKeyColumn, ' ', std::string_view(kSplitKey).size());
+  return Reposition(entry, true);
+}
+
+int IntoFileTwoView(int entry) {
+  NumberCommonLines(Kind::Inserted, Kind::RemovedInsertion);
+  FillChars(0, 4, ' ', kNameColumns);
+  DrawFileLabel(0, 0, "Two=", Attribute(kFileTwoAttr), fileTwoName);
+  const int row = Reposition(entry, false);
+  if (row != screenRows - 1) return row;
+  int shown = entry;
+  while (shown > 0 && IsLineHidden(KindOf(shown))) --shown;
+  return CenterOn(shown);
+}
+
+int IntoCompositeView(int entry) {
+  NumberCommonLines(Kind::Deleted, Kind::RemovedDeletion);
+  DrawTopLine();
+  PutText(StatusRow(), kSplitKeyColumn, kSplitKey);
+  return ShowEntry(entry);
+}
+
+int NextView(int cursorRow) {
+  const int entry = EntryOnRow(cursorRow);
+  viewState.viewMode = static_cast<uint8_t>((viewState.viewMode + 1) % 3);
+  if (viewState.viewMode == FileOneView) return IntoFileOneView(entry);
+  if (viewState.viewMode == FileTwoView) return IntoFileTwoView(entry);
+  return IntoCompositeView(entry);
+}
+
+// ---- Removing and restoring ----
+
+// Gives every entry of the run of the kinds {a, b} around `index` the kind b
+// and returns the index just past the run.
+int ConvertRun(int index, Kind a, Kind b) {
+  auto inRun = [a, b](int i) { return KindOf(i) == a || KindOf(i) == b; };
+  int first = index;
+  while (first > 0 && inRun(first - 1)) --first;
+  int past = index;
+  while (past < compositeCount && inRun(past)) ++past;
+  for (int i = first; i < past; ++i) compositeList[i].kind = b;
+  return past;
+}
+
+int RemoveRun(int cursorRow) {
+  const int index = EntryOnRow(cursorRow);
+  if (index < 0 || KindOf(index) == Kind::Common) return cursorRow;
+  const Kind kind = KindOf(index);
+  return AfterRemoval(cursorRow, ConvertRun(index, LiveKind(kind), RemovedKind(kind)));
+}
+
+int RestoreRun(int cursorRow) {
+  const int index = EntryOnRow(cursorRow);
+  if (index < 0 || KindOf(index) == Kind::Common) return cursorRow;
+  const Kind kind = KindOf(index);
+  ConvertRun(index, RemovedKind(kind), LiveKind(kind));
+  return ShowEntry(index);
+}
+
+int RemoveLine(int cursorRow) {
+  const int index = EntryOnRow(cursorRow);
+  if (index < 0 || (KindOf(index) != Kind::Deleted && KindOf(index) != Kind::Inserted))
+    return cursorRow;
+  compositeList[index].kind = RemovedKind(KindOf(index));
+  return AfterRemoval(cursorRow, index + 1);
+}
+
+int RestoreLine(int cursorRow) {
+  const int index = EntryOnRow(cursorRow);
+  if (index < 0 ||
+      (KindOf(index) != Kind::RemovedDeletion && KindOf(index) != Kind::RemovedInsertion))
+    return cursorRow;
+  compositeList[index].kind = LiveKind(KindOf(index));
+  DrawLine(cursorRow, index);
+  FlushScreen();
+  return cursorRow;
+}
+
+int RemoveAll(int cursorRow, Kind from) {
+  for (int index = 0; index < compositeCount; ++index)
+    if (KindOf(index) == from) compositeList[index].kind = RemovedKind(from);
+  return AfterRemoval(cursorRow, EntryOnRow(cursorRow));
+}
+
+int RemoveAllDeletions(int cursorRow) { return RemoveAll(cursorRow, Kind::Deleted); }
+int RemoveAllInsertions(int cursorRow) { return RemoveAll(cursorRow, Kind::Inserted); }
+
+int ToggleRemoved(int cursorRow) {
+  if (viewState.hideRemoved == 1) {
+    viewState.hideRemoved = 0;
+    PutText(StatusRow(), kShowHideColumn, "Hide");
+    if (rowMap[0] == -1) rowMap[0] = 0;
+    return ShowEntry(EntryOnRow(cursorRow));
+  }
+  viewState.hideRemoved = 1;
+  PutText(StatusRow(), kShowHideColumn, "Show");
+  return Reposition(EntryOnRow(cursorRow), true);
+}
+
+// ---- Moving through the list ----
+
+int Redrawn(int cursorRow) {
+  RedrawText();
+  FlushScreen();
+  return cursorRow;
+}
+
+int CursorDown(int cursorRow) {
+  const int lastRow = TextRows();
+  if (cursorRow < lastRow) {
+    if (EntryOnRow(cursorRow + 1) == -1) return cursorRow;
+    SetCursor(cursorRow + 1, 0);
+    return cursorRow + 1;
+  }
+  const int bottom = EntryOnRow(lastRow);
+  const int next = bottom < 0 ? -1 : NextShown(bottom);
+  if (next < 0) return cursorRow;
+  ScrollRowsUp();
+  DrawLine(lastRow, next);
+  FlushScreen();
+  return cursorRow;
+}
+
+int CursorUp(int cursorRow) {
+  if (cursorRow > 1) {
+    SetCursor(cursorRow - 1, 0);
+    return cursorRow - 1;
+  }
+  const int previous = PreviousShown(rowMap[0]);
+  if (previous < 0) return cursorRow;
+  ScrollRowsDown();
+  DrawLine(1, previous);
+  FlushScreen();
+  return cursorRow;
+}
+
+// The line on the last text row becomes the top line when a whole page
+// follows the top line.
+int PageDown(int cursorRow) {
+  int counted = 0;
+  for (int index = TopEntry(); index < compositeCount; ++index) {
+    if (!IsEntryShown(index) || ++counted < TextRows()) continue;
+    rowMap[0] = static_cast<int16_t>(index);
+    FillLastPage();
+    return Redrawn(cursorRow);
+  }
+  return cursorRow;
+}
+
+// The old top line ends on the last text row.
+int PageUp(int cursorRow) {
+  if (rowMap[0] <= 0) return cursorRow;
+  rowMap[0] = static_cast<int16_t>(TopAbove(rowMap[0], TextRows()));
+  return Redrawn(cursorRow);
+}
+
+int LastPage(int cursorRow) {
+  if (NextShown(0) < 0) return cursorRow;
+  rowMap[0] = static_cast<int16_t>(TopAbove(compositeCount - 1, TextRows()));
+  Redrawn(cursorRow);
+  const int row = LastFilledRow();
+  SetCursor(row, 0);
+  return row;
+}
+
+int FirstPage(int) {
+  rowMap[0] = 0;
+  Redrawn(1);
+  SetCursor(1, 0);
+  return 1;
+}
+
+int ScrollRight(int cursorRow) {
+  if (viewState.hScroll < INT16_MAX) ++viewState.hScroll;
+  return Redrawn(cursorRow);
+}
+
+int ScrollLeft(int cursorRow) {
+  if (viewState.hScroll == 0) return cursorRow;
+  --viewState.hScroll;
+  return Redrawn(cursorRow);
+}
+
+int ScrollHome(int cursorRow) {
+  viewState.hScroll = 0;
+  return Redrawn(cursorRow);
+}
+
+// The longest line on screen ends in the last column.
+int ScrollEnd(int cursorRow) {
+  const int width = viewState.showNumbers == 1 ? 72 : 80;
+  int longest = 0;
+  for (int row = 1; row <= TextRows() && EntryOnRow(row) != -1; ++row) {
+    const LineHeader header = HeaderOf(LineOfRow(row, EntryOnRow(row)));
+    longest = std::max(longest, header.indent + header.length);
+  }
+  viewState.hScroll = static_cast<int16_t>(longest > width ? longest - width : 0);
+  return Redrawn(cursorRow);
+}
+
+int ToggleNumbers(int cursorRow) {
+  viewState.showNumbers ^= 1;
+  return Redrawn(cursorRow);
+}
+
+// ---- The screens that open from the composite view ----
+
+// F1: the help pages; the view shows the cursor again after them
+// (ShowCompositeHelp, then ToggleCursor). Does nothing until they exist.
+int ShowHelp(int cursorRow) { return cursorRow; }
+
+// F2: the write-composite dialog. Does nothing until it exists.
+int WriteComposite(int cursorRow) { return cursorRow; }
+
+// F9 in CompositeView: the split view, which returns the key that ended it
+// (F9 back to this view, F3 or Esc out of the viewer). Until it exists F9
+// comes straight back.
+KeyCode RunSplitViewKey() { return Key::F9; }
+
+// ---- The command loop ----
+
+struct KeyBinding {
+  KeyCode key;
+  int (*command)(int cursorRow);  // returns the new cursor row
+};
+
+constexpr KeyBinding kBindings[] = {
+    {Key::Down, CursorDown},
+    {Key::Up, CursorUp},
+    {Key::PgDn, PageDown},
+    {Key::PgUp, PageUp},
+    {Key::CtrlPgDn, LastPage},
+    {Key::CtrlPgUp, FirstPage},
+    {Key::Right, ScrollRight},
+    {Key::Left, ScrollLeft},
+    {Key::Home, ScrollHome},
+    {Key::End, ScrollEnd},
+    {Key::AltN, NextChange},
+    {Key::AltP, PreviousChange},
+    {Key::F1, ShowHelp},
+    {Key::F2, WriteComposite},
+    {Key::F4, ToggleNumbers},
+    {Key::F5, ToggleRemoved},
+    {Key::F6, NextView},
+    {Key::F7, RemoveAllDeletions},
+    {Key::F8, RemoveAllInsertions},
+    {Key::Del, RemoveRun},
+    {Key::ShiftDel, RemoveLine},
+    {Key::Ins, RestoreRun},
+    {Key::ShiftIns, RestoreLine},
+};
+
+int RunCommand(KeyCode key, int cursorRow) {
+  for (const KeyBinding& binding : kBindings)
+    if (binding.key == key) return binding.command(cursorRow);
+  return cursorRow;
+}
+
+int DrawFirstScreen() {
+  DrawTopLine();
+  ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
+  PutText(StatusRow(), 0, kStatusLine);
+  for (int col : kCheckColumns) PutChar(StatusRow(), col, kCheckMark);
+  std::fill(rowMap, rowMap + TextRows(), -1);
+  return NextChange(0);
+}
+
+void CommandLoop(int cursorRow) {
+  for (;;) {
+    KeyCode key = ReadKey();
+    if (key == Key::F9 && viewState.viewMode == CompositeView) key = RunSplitViewKey();
+    if (key == Key::F3 || key == Key::Esc) return;
+    cursorRow = RunCommand(key, cursorRow);
+  }
+}
+
+}  // namespace
+
+void FillLastPage() {
+  const int rows = TextRows();
+  int shown = 0;
+  for (int index = TopEntry(); index < compositeCount && shown < rows; ++index)
+    shown += IsEntryShown(index) ? 1 : 0;
+  if (shown < rows) rowMap[0] = static_cast<int16_t>(TopAbove(compositeCount - 1, rows));
+}
+
+int PreviousShown(int index) {
+  for (int previous = std::min<int>(index, compositeCount) - 1; previous >= 0; --previous)
+    if (IsEntryShown(previous)) return previous;
+  return -1;
+}
+
+void RunViewer() {
+  viewState = ViewState{};
+  pane = WholeScreen;
+  OpenScreen();
+  CommandLoop(DrawFirstScreen());
+  CloseScreen();
+}

@@ -1,0 +1,141 @@
+#include <algorithm>
+#include <cstring>
+
+#include "driver/settings.h"
+#include "viewer/composite_view.h"
+
+ViewState viewState;
+
+namespace {
+
+constexpr int kPaneColumns = 39;  // one window of the side-by-side split
+constexpr int kRightPaneColumn = 41;
+constexpr int kNumberColumns = 8;
+constexpr int kRemovedMarkColumn = 6;
+constexpr uint8_t kCheckMark = 0xFB;
+constexpr int kLabelCells = 3;  // "One" of "One=": the '=' keeps the line's attribute
+constexpr int kNameColumns = 35;
+
+enum Visibility : uint8_t { Never, WhileNotHidden, Always };
+
+// Rows: CompositeView, FileOneView, FileTwoView. Columns: the kinds in their
+// order Common, Inserted, Deleted, RemovedInsertion, RemovedDeletion.
+constexpr Visibility kVisibility[3][5] = {
+    {Always, Always, Always, WhileNotHidden, WhileNotHidden},
+    {Always, Never, Always, Never, WhileNotHidden},
+    {Always, Always, Never, WhileNotHidden, Never},
+};
+
+// Attribute entries by kind: common lines 0, file one's 1, file two's 2.
+constexpr uint8_t kKindAttribute[5] = {0, 2, 1, 2, 1};
+
+bool InSideBySidePane() { return pane == LeftPane || pane == RightPane; }
+bool InFileTwoPane() { return pane == LowerPane || pane == RightPane; }
+int ScreenRowOf(int row) { return pane == LowerPane ? lowerPaneTop + row - 1 : row; }
+bool IsRemoved(Kind kind) {
+  return kind == Kind::RemovedInsertion || kind == Kind::RemovedDeletion;
+}
+
+// Writes `number` in decimal from the start of `field`, then ':'.
+void WriteNumber(uint8_t* field, int number) {
+  char digits[8];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0 && count < 7);
+  for (int i = 0; i < count; ++i) field[i] = static_cast<uint8_t>(digits[count - 1 - i]);
+  field[count] = ':';
+}
+
+void WriteNumberField(uint8_t* buffer, int row, const CompositeEntry& entry) {
+  WriteNumber(buffer, InFileTwoPane() ? fileTwoNumbers[row - 1] : entry.line);
+  if (IsRemoved(entry.kind)) buffer[kRemovedMarkColumn] = kCheckMark;
+}
+
+// Text rows first to last of the current pane become blank rows.
+void ClearTextRows(int first, int last) {
+  if (first > last) return;
+  const int shift = ScreenRowOf(1) - 1;
+  ClearRows(first + shift, last + shift, settings.attributes[0]);
+  for (int row = first; row <= last; ++row) rowMap[row - 1] = -1;
+}
+
+}  // namespace
+
+bool IsLineShown(Kind kind) {
+  const Visibility visibility = kVisibility[viewState.viewMode][static_cast<uint8_t>(kind)];
+  return visibility == Always || (visibility == WhileNotHidden && viewState.hideRemoved == 0);
+}
+
+bool IsLineHidden(Kind kind) { return !IsLineShown(kind); }
+
+// The stops of Alt-N and Alt-P are exactly the shown entries that are not
+// common, in every view and with removed lines shown or hidden.
+bool IsChangeLine(Kind kind) { return kind != Kind::Common && IsLineShown(kind); }
+
+void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name) {
+  PutText(row, col, label);
+  FillAttr(row, col, attr, kLabelCells);
+  const size_t length = std::strlen(name);
+  PutText(row, col + 4, length > kNameColumns ? name + length - kNameColumns : name);
+}
+
+LineRef LineOfRow(int row, int index) {
+  if (settings.ignoreLeading == 1 && viewState.viewMode == FileTwoView) {
+    const int number = pane != WholeScreen ? fileTwoNumbers[row - 1] : compositeList[index].line;
+    OSPREL_ASSERT(lineTableTwo != nullptr && number >= 1 && number <= lineCountTwo);
+    return lineTableTwo[number - 1];
+  }
+  return compositeLines[index];
+}
+
+void DrawLine(int row, int index) {
+  const int width = InSideBySidePane() ? kPaneColumns : kScreenColumns;
+  const CompositeEntry entry = compositeList[index];
+  const LineRef line = LineOfRow(row, index);
+  const LineHeader header = HeaderOf(line);
+  const int hScroll = viewState.hScroll;
+  int col = header.indent >= hScroll ? header.indent - hScroll : 0;
+  const int skip = header.indent >= hScroll ? 0 : hScroll - header.indent;
+  uint8_t* buffer = viewState.lineBuffer;
+  std::memset(buffer, ' ', width);
+  if (viewState.showNumbers == 1) {
+    WriteNumberField(buffer, row, entry);
+    col += kNumberColumns;
+  }
+  if (col < width && skip < header.length)
+    std::memcpy(buffer + col, line + skip, std::min(header.length - skip, width - col));
+  const uint8_t attr = settings.attributes[kKindAttribute[static_cast<uint8_t>(entry.kind)]];
+  PutCharsAttr(ScreenRowOf(row), pane == RightPane ? kRightPaneColumn : 0, buffer, width, attr);
+  rowMap[row - 1] = static_cast<int16_t>(index);
+}
+
+void RedrawText() {
+  const int lastRow = screenRows - 2;
+  int row = 1;
+  for (int index = std::max<int>(rowMap[0], 0); index < compositeCount && row <= lastRow; ++index)
+    if (IsEntryShown(index)) DrawLine(row++, index);
+  ClearTextRows(row, lastRow);
+}
+
+void RedrawRows(int first, int last) {
+  int row = std::max(first, 1);
+  last = std::min(last, screenRows - 2);
+  for (; row <= last && rowMap[row - 1] != -1; ++row) DrawLine(row, rowMap[row - 1]);
+  ClearTextRows(row, last);
+}
+
+void ShowMessage(const char* text, int length) {
+  OSPREL_ASSERT(length >= 0 && length <= 67);  // the box and its shadow stay on the screen
+  const int top = (screenRows - 5) / 2;
+  const int left = (70 - length) / 2;
+  DrawBox(top, left, top + 4, left + length + 9, settings.attributes[5]);
+  PutText(top + 2, left + 5, text);
+  FlushScreen();
+  ToggleCursor();
+  ReadKey();
+  RedrawRows(top, top + 5);
+  FlushScreen();
+  ToggleCursor();
+}
