@@ -1,0 +1,362 @@
+#include "input/line_store.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/settings.h"
+#include "support/run_binary.h"
+
+namespace {
+
+using namespace std::string_literals;
+using ::testing::ExitedWithCode;
+
+struct Line {
+  int indent;
+  std::string text;
+  bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* out) {
+  *out << "{" << line.indent << ", \"" << line.text << "\"}";
+}
+
+struct Loaded {
+  std::vector<Line> lines;
+  std::vector<int> used;         // of each data area, in chain order
+  std::vector<size_t> capacity;  // what each data area holds after trimming
+};
+
+// Loads the file, builds its table and checks that the records lie back to
+// back from the start of each data area, none crossing an area's end; then
+// frees the data areas.
+Loaded LoadPath(const std::string& path) {
+  TextBlock* first = NewTextBlock();
+  int count = LoadFile(path.c_str(), "in.txt", first);
+  Loaded loaded;
+  std::vector<uint8_t*> areas;
+  for (TextBlock* block = first; block != nullptr; block = block->next) {
+    areas.push_back(block->data);
+    loaded.used.push_back(block->used);
+    loaded.capacity.push_back(malloc_usable_size(block->data));
+  }
+  std::vector<LineRef> table(static_cast<size_t>(count));
+  BuildLineTable(table.data(), count, first);
+
+  size_t area = 0;
+  int offset = 0;
+  for (LineRef line : table) {
+    if (offset == loaded.used[area]) {
+      if (++area == areas.size()) {
+        ADD_FAILURE() << "more lines than records";
+        break;
+      }
+      offset = 0;
+    }
+    EXPECT_EQ(line, areas[area] + offset + sizeof(LineHeader));
+    offset += static_cast<int>(sizeof(LineHeader)) + LineLength(line);
+    EXPECT_LE(offset, loaded.used[area]);
+    loaded.lines.push_back({LineIndent(line), std::string(reinterpret_cast<const char*>(line),
+                                                          static_cast<size_t>(LineLength(line)))});
+  }
+  EXPECT_EQ(area + 1, areas.size());
+  EXPECT_EQ(offset, loaded.used.back());
+  for (uint8_t* data : areas) std::free(data);
+  return loaded;
+}
+
+std::vector<Line> LoadBytes(const std::string& bytes) {
+  TempDir dir;
+  return LoadPath(dir.Write("in.txt", bytes)).lines;
+}
+
+// Lines without indent.
+std::vector<Line> Plain(const std::vector<std::string>& texts) {
+  std::vector<Line> lines;
+  for (const std::string& text : texts) lines.push_back({0, text});
+  return lines;
+}
+
+class LineStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { settings = Settings{}; }
+  TempDir dir;
+};
+
+TEST_F(LineStoreTest, LineEndsAndCtrlZ) {
+  struct Row {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb", {"a", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\n\nb\r", {"a", "", "b"}},
+      {"\r\n", {""}},
+      {"\n\r\n", {"", ""}},
+      {"abc\x1a"
+       "def",
+       {"abc"}},
+      {"abc\r\n\x1a", {"abc"}},
+      {"abc\r\x1a\r\nxyz", {"abc"}},
+      {"a\n\x1a\nb", {"a"}},
+      {"a\n   \x1a", {"a", ""}},
+      {"a\0b\xff\x80\x7f\r\n\0"s, {"a\0b\xff\x80\x7f"s, "\0"s}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes));
+    EXPECT_EQ(LoadBytes(row.bytes), Plain(row.lines));
+  }
+}
+
+// The 4096th and 4097th bytes of the file straddle the first two chunks.
+TEST_F(LineStoreTest, LineEndsAcrossTheChunkBoundary) {
+  std::string head;
+  for (int i = 0; i < 40; ++i) head += std::string(99, 'x') + "\n";
+  head += std::string(95, 'z');
+  ASSERT_EQ(head.size(), size_t{kChunkSize - 1});
+  struct Row {
+    std::string tail;
+    std::vector<std::string> lines;  // after the 40 lines of x
+  };
+  const Row rows[] = {
+      {"\r\nend", {std::string(95, 'z'), "end"}},
+      {"\r\n", {std::string(95, 'z')}},
+      {"\r", {std::string(95, 'z')}},
+      {"\r\rend", {std::string(95, 'z'), "", "end"}},
+      {"\n\nend", {std::string(95, 'z'), "", "end"}},
+      {"\n\x1a"
+       "end",
+       {std::string(95, 'z')}},
+      {"y\r\nend", {std::string(95, 'z') + "y", "end"}},
+      {"y\x1a", {std::string(95, 'z') + "y"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.tail));
+    std::vector<Line> expected = Plain(std::vector<std::string>(40, std::string(99, 'x')));
+    for (const Line& line : Plain(row.lines)) expected.push_back(line);
+    EXPECT_EQ(LoadBytes(head + row.tail), expected);
+  }
+}
+
+TEST_F(LineStoreTest, EmptyFile) {
+  for (const std::string& bytes : {""s, "\x1a"s, "\x1a\r\nabc"s}) {
+    std::string path = dir.Write("in.txt", bytes);
+    EXPECT_EXIT(LoadPath(path), ExitedWithCode(2), "^File in.txt is empty\n$");
+  }
+}
+
+TEST_F(LineStoreTest, TabsAndBlanks) {
+  struct Row {
+    int tabWidth, stripTrailing;
+    std::string bytes;
+    Line line;
+  };
+  const Row rows[] = {
+      {8, 1, "a\tb", {0, "a       b"}}, {8, 1, "\tx", {8, "x"}},
+      {8, 1, " \t x", {9, "x"}},        {3, 1, "ab\tc", {0, "ab c"}},
+      {3, 1, "abc\tx", {0, "abc   x"}}, {8, 1, "   x   ", {3, "x"}},
+      {8, 0, "   x   ", {3, "x   "}},   {8, 1, "x\t", {0, "x"}},
+      {8, 0, "x\t", {0, "x       "}},   {8, 1, " a b ", {1, "a b"}},
+      {8, 1, "     ", {0, ""}},         {8, 0, "     ", {0, ""}},
+      {8, 0, "\t\t", {0, ""}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.bytes) + " tab " + std::to_string(row.tabWidth) +
+                 " strip " + std::to_string(row.stripTrailing));
+    settings.tabWidth = static_cast<int16_t>(row.tabWidth);
+    settings.stripTrailing = static_cast<uint8_t>(row.stripTrailing);
+    EXPECT_EQ(LoadBytes(row.bytes + "\r\n"), std::vector<Line>{row.line});
+  }
+}
+
+TEST_F(LineStoreTest, LinesUpTo2048ColumnsAreAccepted) {
+  settings.stripTrailing = 0;
+  std::string full(kMaxColumns, 'a');
+  EXPECT_EQ(LoadBytes(full + "\r\n" + full), Plain({full, full}));
+  EXPECT_EQ(LoadBytes(std::string(2047, 'a') + "\t"), Plain({std::string(2047, 'a') + " "}));
+  EXPECT_EQ(LoadBytes(std::string(kMaxColumns, ' ') + "\nx"), Plain({"", "x"}));
+}
+
+TEST_F(LineStoreTest, LongerLinesEndTheRun) {
+  struct Row {
+    int tabWidth;
+    std::string line;
+  };
+  const Row rows[] = {
+      {8, std::string(2049, 'a')},
+      {8, std::string(kMaxColumns, 'a') + "\t"},
+      {3, std::string(2046, 'a') + "\t"},
+      {8, "\t" + std::string(2041, 'a')},
+  };
+  for (const Row& row : rows) {
+    settings.tabWidth = static_cast<int16_t>(row.tabWidth);
+    std::string path = dir.Write("in.txt", "one\r\n\ttwo\r\n" + row.line + "\r\nfour\r\n");
+    EXPECT_EXIT(LoadPath(path), ExitedWithCode(2),
+                "^Line 3 in file in.txt exceeds 2048 characters\n$");
+  }
+}
+
+TEST_F(LineStoreTest, LineCountLimit) {
+  std::string full;
+  for (int i = 0; i < kMaxLines; ++i) full += "\r\n";
+  EXPECT_EQ(LoadBytes(full).size(), size_t{kMaxLines});
+  EXPECT_EQ(LoadBytes(full + "\x1a" + "x").size(), size_t{kMaxLines});
+  for (const std::string& more : {"\r\n"s, "x"s}) {
+    std::string path = dir.Write("in.txt", full + more);
+    EXPECT_EXIT(LoadPath(path), ExitedWithCode(2),
+                "^File in.txt contains more than 16368 lines\n$");
+  }
+}
+
+std::string Numbered(int number, int length) {
+  std::string line = std::to_string(number);
+  line.resize(static_cast<size_t>(length), static_cast<char>('a' + number % 26));
+  return line;
+}
+
+TEST_F(LineStoreTest, RecordsFillSeveralDataAreas) {
+  constexpr int kFullRecord = 4 + kMaxColumns;
+  // Seven full records leave room for exactly one of 1952 characters.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 7; ++i) texts.push_back(Numbered(i, kMaxColumns));
+  texts.push_back(Numbered(7, kBlockSize - 7 * kFullRecord - 4));
+  for (int i = 8; i < 21; ++i) texts.push_back(Numbered(i, kMaxColumns));
+  texts.push_back("last");
+  std::string bytes;
+  for (const std::string& text : texts) bytes += text + "\r\n";
+
+  Loaded loaded = LoadPath(dir.Write("in.txt", bytes));
+  EXPECT_EQ(loaded.lines, Plain(texts));
+  EXPECT_EQ(loaded.used, (std::vector<int>{kBlockSize, 7 * kFullRecord, 6 * kFullRecord + 8}));
+  // Each area is trimmed to what it uses, give or take the allocator's rounding.
+  for (size_t i = 0; i < loaded.used.size(); ++i) {
+    EXPECT_LT(loaded.capacity[i], static_cast<size_t>(loaded.used[i]) + 64);
+  }
+}
+
+TEST_F(LineStoreTest, RecordsOfMixedLengthsAcrossAreas) {
+  std::vector<Line> expected;
+  std::string bytes;
+  for (int i = 0; i < 400; ++i) {
+    int indent = i % 5;
+    std::string text = Numbered(i, 1 + (i * 37) % 300);
+    expected.push_back({indent, text});
+    bytes += std::string(static_cast<size_t>(indent), ' ') + text + "\n";
+  }
+  Loaded loaded = LoadPath(dir.Write("in.txt", bytes));
+  EXPECT_EQ(loaded.lines, expected);
+  EXPECT_GT(loaded.used.size(), size_t{3});
+}
+
+TEST_F(LineStoreTest, OpenFailuresNameTheFile) {
+  dir.Write("plain.txt", "x\n");
+  struct Row {
+    std::string path;
+    const char* message;
+  };
+  const Row rows[] = {
+      {dir.path() + "/gone.txt", "^File or path name not found for file named.txt\n$"},
+      {dir.path() + "/nodir/x.txt", "^File or path name not found for file named.txt\n$"},
+      {dir.path() + "/plain.txt/x.txt", "^File or path name not found for file named.txt\n$"},
+      {dir.path() + "/" + std::string(300, 'n'),
+       "^File or path name not found for file named.txt\n$"},
+      {dir.path(), "^Unable to open file named.txt\n$"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    EXPECT_EXIT(OpenInput(row.path.c_str(), "named.txt"), ExitedWithCode(2), row.message);
+  }
+}
+
+void DropPrivileges() {
+  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+}
+
+bool CanDropPrivileges() {
+  pid_t child = fork();
+  if (child == 0) {
+    DropPrivileges();
+    _exit(0);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+TEST_F(LineStoreTest, OpenWithoutAccess) {
+  std::string path = dir.Write("locked.txt", "x\n");
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  if (!CanDropPrivileges()) GTEST_SKIP() << "running as root without a way to drop privileges";
+  EXPECT_EXIT(
+      {
+        DropPrivileges();
+        OpenInput(path.c_str(), "locked.txt");
+      },
+      ExitedWithCode(2), "^Access denied for file locked.txt\n$");
+}
+
+rlim_t savedHandleLimit = 0;
+
+// The fatal path lifts the limit again before exiting, so that whatever runs
+// at exit (the sanitizers among it) can still open files.
+void RestoreHandleLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = savedHandleLimit;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+TEST_F(LineStoreTest, OpenWithNoHandlesLeft) {
+  std::string path = dir.Write("in.txt", "x\n");
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        savedHandleLimit = limit.rlim_cur;
+        limit.rlim_cur = 0;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        SetFatalCleanup(RestoreHandleLimit);
+        OpenInput(path.c_str(), "in.txt");
+      },
+      ExitedWithCode(2), "^No more file handles available\n$");
+}
+
+TEST_F(LineStoreTest, ReadChunkMarksTheEndOfTheData) {
+  std::string path = dir.Write("in.txt", std::string(kChunkSize, 'a') + "bcd");
+  int handle = OpenInput(path.c_str(), "in.txt");
+  uint8_t buffer[kChunkSize + 1];
+  buffer[kChunkSize] = 0x0D;
+  EXPECT_EQ(ReadChunk(handle, buffer, "in.txt"), kChunkSize);
+  EXPECT_EQ(buffer[kChunkSize], 0x0D);
+  EXPECT_EQ(ReadChunk(handle, buffer, "in.txt"), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "bcd\r");
+  EXPECT_EQ(ReadChunk(handle, buffer, "in.txt"), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 2), "\x1a\r");
+  close(handle);
+}
+
+TEST_F(LineStoreTest, ReadErrorNamesTheFile) {
+  std::string path = dir.Write("out.txt", "x\n");
+  int handle = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(handle, 0);
+  uint8_t buffer[kChunkSize + 1];
+  EXPECT_EXIT(ReadChunk(handle, buffer, "out.txt"), ExitedWithCode(2),
+              "^Read error for file out.txt\n$");
+  close(handle);
+}
+
+}  // namespace
