@@ -1,6 +1,6 @@
 # The two entry points are `make run` and `make test`; everything they need is
 # installed by `make deps` from Debian packages.
-PACKAGES := g++ cmake ninja-build libgtest-dev libncurses-dev tmux libbenchmark-dev
+PACKAGES := g++ cmake ninja-build libgtest-dev libncurses-dev tmux libbenchmark-dev time
 BUILD := build
 ASAN_BUILD := build-asan
 JOBS ?= $(shell nproc)
@@ -49,7 +49,7 @@ test-asan: build-asan
 test: test-release test-asan
 
 bench: build
-	bench/run
+	BUILD_DIR=$(BUILD) bench/run
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

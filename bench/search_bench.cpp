@@ -1,0 +1,138 @@
+// Times the search alone on the generated pairs: both files of a pair are
+// loaded once, and every iteration does what the run does between loading and
+// the identical test (vectors, head node, SearchEdits, end node), then frees
+// the edit list.
+//
+//   search_bench [benchmark flags] [DIRECTORY]
+//
+// DIRECTORY holds the pairs written by gen (default: bench/out of the source
+// tree); the two example files are timed as the case "examples".
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "compare/edit_search.h"
+#include "compare/line_equality.h"
+#include "driver/settings.h"
+#include "input/line_store.h"
+
+namespace {
+
+struct LoadedPair {
+  LineRef* one;
+  int countOne;
+  LineRef* two;
+  int countTwo;
+};
+
+LineRef* LoadTable(const std::string& path, int& count) {
+  TextBlock* first = NewTextBlock();
+  count = LoadFile(path.c_str(), path.c_str(), first);
+  LineRef* table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
+  BuildLineTable(table, count, first);
+  return table;
+}
+
+int64_t dotCount = 0;
+void CountDot() { ++dotCount; }
+[[noreturn]] void BoundExceeded() { Fatal("Maximum edit distance exceeded\n"); }
+[[noreturn]] void SearchOutOfMemory() { OutOfMemory(); }
+
+EditNode* SearchPair(const LoadedPair& pair) {
+  lineTableOne = pair.one;
+  lineTableTwo = pair.two;
+  lineCountOne = static_cast<int16_t>(pair.countOne);
+  lineCountTwo = static_cast<int16_t>(pair.countTwo);
+  int vectorSize = SearchVectorSize(pair.countOne, pair.countTwo);
+  forwardVector = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * vectorSize));
+  reverseVector = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * vectorSize));
+  EditNode* head = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode)));
+  editTail = head;
+  boundPending = 1;
+
+  SelectCompareText();
+  SearchEdits(pair.one, pair.countOne, pair.two, pair.countTwo);
+  std::free(forwardVector);
+  std::free(reverseVector);
+  forwardVector = reverseVector = nullptr;
+
+  *editTail =
+      EditNode{nullptr, static_cast<int16_t>(pair.countOne), static_cast<int16_t>(pair.countTwo),
+               static_cast<int16_t>(pair.countOne), static_cast<int16_t>(pair.countTwo)};
+  return head;
+}
+
+// Deletions plus insertions of the list; identical files carry a marker head
+// instead of a run, and count 0.
+int EditDistance(const LoadedPair& pair, const EditNode* head) {
+  if (head->startOne == 1 && head->startTwo == 1 && head->endOne == pair.countOne &&
+      head->endTwo == pair.countTwo && LinesEqual(pair.one[0], pair.two[0])) {
+    return 0;
+  }
+  int common = 0;
+  for (const EditNode* node = head; node->next != nullptr; node = node->next) {
+    common += node->endOne - node->startOne;
+  }
+  return pair.countOne + pair.countTwo - 2 * common;
+}
+
+void FreeEditList(EditNode* node) {
+  while (node != nullptr) {
+    EditNode* next = node->next;
+    std::free(node);
+    node = next;
+  }
+}
+
+void TimeSearch(benchmark::State& state, LoadedPair pair) {
+  int distance = 0;
+  int64_t dots = 0;
+  for (auto _ : state) {
+    dotCount = 0;
+    EditNode* head = SearchPair(pair);
+    distance = EditDistance(pair, head);
+    dots = dotCount;
+    FreeEditList(head);
+  }
+  state.counters["distance"] = distance;
+  state.counters["dots"] = static_cast<double>(dots);
+  state.counters["lines"] = pair.countOne + pair.countTwo;
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+void Register(const std::string& name, const std::string& pathOne, const std::string& pathTwo) {
+  if (!Exists(pathOne) || !Exists(pathTwo)) {
+    std::fprintf(stderr, "search_bench: no pair %s (%s, %s)\n", name.c_str(), pathOne.c_str(),
+                 pathTwo.c_str());
+    return;
+  }
+  LoadedPair pair;
+  pair.one = LoadTable(pathOne, pair.countOne);
+  pair.two = LoadTable(pathTwo, pair.countTwo);
+  benchmark::RegisterBenchmark(name.c_str(), TimeSearch, pair)->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string directory = argc > 1 ? argv[1] : OSPREL_BENCH_DIR;
+  searchHooks = {CountDot, BoundExceeded, SearchOutOfMemory};
+
+  Register("examples", OSPREL_EXAMPLES_DIR "/one.txt", OSPREL_EXAMPLES_DIR "/two.txt");
+  std::ifstream cases(directory + "/cases");
+  if (!cases) std::fprintf(stderr, "search_bench: no %s/cases; run gen first\n", directory.c_str());
+  std::string name;
+  while (std::getline(cases, name)) {
+    if (!name.empty())
+      Register(name, directory + "/" + name + ".one", directory + "/" + name + ".two");
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
