@@ -1,0 +1,550 @@
+// The composite view driven by scripted keys on the fake terminal; each
+// screen is compared as text rows and attribute rows.
+#include "viewer/composite_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compare/composite.h"
+#include "driver/settings.h"
+#include "support/stored_lines.h"
+#include "viewer/screen/screen.h"
+#include "viewer/screen/terminal.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+constexpr char kStatus[] =
+    "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=√one F8=√two F9=Split";
+const std::string kTopLine = "One=/w/one.txt" + std::string(27, ' ') + "Two=/w/two.txt";
+constexpr uint8_t kCommon = 0x1B, kDeleted = 0x1C, kInserted = 0x1A, kOuter = 0x1E;
+
+// The (character, scan code) pair that the keyboard gives for each key.
+KeyPair PairOf(KeyCode key) {
+  switch (key) {
+    case Key::ShiftDel:
+      return {'.', 0x53};
+    case Key::ShiftIns:
+      return {'0', 0x52};
+    case Key::Esc:
+      return {0x1B, 0x01};
+    case Key::Del:
+    case Key::Ins:
+      return {0xE0, static_cast<uint8_t>(key & 0xFF)};
+    default:
+      return {0, static_cast<uint8_t>(key & 0xFF)};
+  }
+}
+
+// The display as it stood when a key was read.
+struct Snapshot {
+  std::vector<std::string> text;        // 80 code page 437 bytes per row
+  std::vector<std::string> attributes;  // 80 attribute bytes per row
+  int cursorRow;
+  bool cursorVisible;
+};
+
+// Row `row` as it reads on screen: trailing blanks dropped, the glyphs the
+// view uses in UTF-8.
+std::string Render(const std::string& row) {
+  std::string out;
+  for (unsigned char c : row) {
+    switch (c) {
+      case 0xFB:
+        out += "√";
+        break;
+      case 0xC9:
+        out += "╔";
+        break;
+      case 0xBB:
+        out += "╗";
+        break;
+      case 0xC8:
+        out += "╚";
+        break;
+      case 0xBC:
+        out += "╝";
+        break;
+      case 0xCD:
+        out += "═";
+        break;
+      case 0xBA:
+        out += "║";
+        break;
+      default:
+        out += static_cast<char>(c);
+    }
+  }
+  return out.erase(out.find_last_not_of(' ') + 1);
+}
+
+// Rows first to last, one line each.
+std::string Rows(const Snapshot& screen, int first, int last) {
+  std::string out;
+  for (int row = first; row <= last; ++row) out += Render(screen.text[row]) + "\n";
+  return out;
+}
+
+std::string Whole(const Snapshot& screen) {
+  return Rows(screen, 0, static_cast<int>(screen.text.size()) - 1);
+}
+
+// A fake terminal that keeps the screen as it was each time a key is asked for.
+class RecordingTerminal : public FakeTerminal {
+ public:
+  using FakeTerminal::FakeTerminal;
+  KeyPair ReadKey() override {
+    Snapshot screen{{}, {}, cursorRow, cursorVisible};
+    for (int row = 0; row < info.rows; ++row) {
+      screen.text.push_back(RowText(row));
+      screen.attributes.push_back(RowAttributes(row));
+    }
+    screens.push_back(std::move(screen));
+    return FakeTerminal::ReadKey();
+  }
+  std::vector<Snapshot> screens;
+};
+
+class CompositeViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = Settings{};
+    fileOneName = one_.data();
+    fileTwoName = two_.data();
+  }
+
+  void TearDown() override {
+    UseTerminal(nullptr);
+    fileOneName = fileTwoName = nullptr;
+    lineTableOne = lineTableTwo = nullptr;
+    compositeList = nullptr;
+    compositeCount = 0;
+  }
+
+  // One entry per letter: C common, D deleted, I inserted, d a removed
+  // deletion, i a removed insertion. Lines are numbered as the composite is
+  // built; the text of a line is its letter in lower case and its number
+  // ("c12", "d3", "i4") unless `texts` gives one for its index.
+  void Build(const std::string& kinds, const std::vector<std::string>& texts = {}) {
+    std::vector<std::string> lines;
+    int one = 1, two = 1;
+    entries_.clear();
+    for (char letter : kinds) {
+      const bool inFileOne = letter == 'C' || letter == 'D' || letter == 'd';
+      const bool inFileTwo = letter == 'C' || letter == 'I' || letter == 'i';
+      const int number = inFileOne ? one : two;
+      entries_.push_back({KindOfLetter(letter), static_cast<int16_t>(number)});
+      const size_t index = lines.size();
+      lines.push_back(index < texts.size() && !texts[index].empty()
+                          ? texts[index]
+                          : std::string(1, static_cast<char>(std::tolower(letter))) +
+                                std::to_string(number));
+      one += inFileOne;
+      two += inFileTwo;
+    }
+    stored_ = std::make_unique<StoredLines>(lines);
+    lineTableOne = stored_->table();
+    compositeList = entries_.data();
+    compositeCount = static_cast<int16_t>(entries_.size());
+  }
+
+  // File two's own lines, for the views that show them when leading blanks
+  // or case were ignored.
+  void SetFileTwo(const std::vector<std::string>& lines) {
+    storedTwo_ = std::make_unique<StoredLines>(lines);
+    lineTableTwo = storedTwo_->table();
+    lineCountTwo = static_cast<int16_t>(storedTwo_->count());
+  }
+
+  // Runs the viewer on `keys` then Esc; screens[k] is the screen after k keys.
+  const std::vector<Snapshot>& Run(std::initializer_list<KeyCode> keys, int rows = 25) {
+    terminal_ = std::make_unique<RecordingTerminal>(rows);
+    UseTerminal(terminal_.get());
+    for (KeyCode key : keys) terminal_->PushKey(PairOf(key));
+    terminal_->PushKey(PairOf(Key::Esc));
+    RunViewer();
+    return terminal_->screens;
+  }
+
+  // The screen after all of `keys`.
+  const Snapshot& After(std::initializer_list<KeyCode> keys, int rows = 25) {
+    return Run(keys, rows).back();
+  }
+
+  Kind KindAt(int index) const { return entries_[index].kind; }
+  int LineAt(int index) const { return entries_[index].line; }
+
+ private:
+  static Kind KindOfLetter(char letter) {
+    switch (letter) {
+      case 'D':
+        return Kind::Deleted;
+      case 'I':
+        return Kind::Inserted;
+      case 'd':
+        return Kind::RemovedDeletion;
+      case 'i':
+        return Kind::RemovedInsertion;
+      default:
+        return Kind::Common;
+    }
+  }
+
+  std::string one_ = "/w/one.txt";
+  std::string two_ = "/w/two.txt";
+  std::vector<CompositeEntry> entries_;
+  std::unique_ptr<StoredLines> stored_;
+  std::unique_ptr<StoredLines> storedTwo_;
+  std::unique_ptr<RecordingTerminal> terminal_;
+};
+
+std::string Commons(int first, int last) {
+  std::string out;
+  for (int n = first; n <= last; ++n) out += "c" + std::to_string(n) + "\n";
+  return out;
+}
+
+std::string Repeat(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+// ---- The first screen ----
+
+TEST_F(CompositeViewTest, FirstScreenCentresADeepChangeOnRowTwelve) {
+  Build(Repeat("C", 30) + "DI" + Repeat("C", 20));
+  const Snapshot& screen = After({});
+  EXPECT_EQ(Whole(screen),
+            kTopLine + "\n" + Commons(20, 30) + "d31\ni31\n" + Commons(32, 41) + kStatus + "\n");
+  EXPECT_EQ(screen.cursorRow, 12);
+  EXPECT_TRUE(screen.cursorVisible);
+
+  std::string top(80, static_cast<char>(kOuter));
+  top.replace(0, 3, 3, static_cast<char>(kDeleted));
+  top.replace(41, 3, 3, static_cast<char>(kInserted));
+  EXPECT_EQ(screen.attributes[0], top);
+  EXPECT_EQ(screen.attributes[11], std::string(80, static_cast<char>(kCommon)));
+  EXPECT_EQ(screen.attributes[12], std::string(80, static_cast<char>(kDeleted)));
+  EXPECT_EQ(screen.attributes[13], std::string(80, static_cast<char>(kInserted)));
+  EXPECT_EQ(screen.attributes[24], std::string(80, static_cast<char>(kOuter)));
+}
+
+TEST_F(CompositeViewTest, FirstScreenKeepsAnEarlyChangeOnItsOwnRow) {
+  Build("CCCD" + Repeat("C", 40));
+  const Snapshot& screen = After({});
+  EXPECT_EQ(Rows(screen, 1, 5), "c1\nc2\nc3\nd4\nc5\n");
+  EXPECT_EQ(screen.cursorRow, 4);
+}
+
+TEST_F(CompositeViewTest, FirstScreenFillsTheLastPageForALateChange) {
+  Build(Repeat("C", 39) + "I");
+  const Snapshot& screen = After({});
+  EXPECT_EQ(Rows(screen, 1, 23), Commons(18, 39) + "i40\n");
+  EXPECT_EQ(screen.cursorRow, 23);
+}
+
+TEST_F(CompositeViewTest, ALongFileNameShowsItsLast35Characters) {
+  std::string name = "/abcdefghij/klmnopqrst/uvwxyz0123/45.txt";  // 40 characters
+  ASSERT_EQ(name.size(), 40u);
+  fileTwoName = name.data();
+  Build("CDC");
+  const Snapshot& screen = After({});
+  EXPECT_EQ(screen.text[0].substr(41, 39), "Two=" + name.substr(5));
+}
+
+// ---- Moving and paging ----
+
+TEST_F(CompositeViewTest, ArrowsMoveTheCursorAndScrollAtBothEdges) {
+  Build("D" + Repeat("C", 29));  // 30 entries: d1, c2 .. c30
+  const auto& screens = Run({Key::Up, Key::Down, Key::Down});
+  EXPECT_EQ(screens[0].cursorRow, 1);
+  EXPECT_EQ(Render(screens[1].text[1]), "d1");  // ↑ at the start of the list: nothing
+  EXPECT_EQ(screens[3].cursorRow, 3);
+
+  // Down to the last text row, then the text scrolls one line per key until
+  // the end of the list.
+  std::initializer_list<KeyCode> downs = {
+      Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down,
+      Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down,
+      Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down,
+      Key::Down, Key::Down, Key::Down, Key::Down, Key::Down, Key::Down};
+  const Snapshot& bottom = After(downs);
+  EXPECT_EQ(bottom.cursorRow, 23);
+  EXPECT_EQ(Rows(bottom, 1, 23), Commons(8, 30));
+  EXPECT_EQ(bottom.attributes[23], std::string(80, static_cast<char>(kCommon)));
+}
+
+TEST_F(CompositeViewTest, UpOnTheFirstRowScrollsBackOneLine) {
+  Build(Repeat("C", 30) + "D" + Repeat("C", 30));  // d31 centred: c20 on row 1
+  const auto& screens = Run({Key::Up, Key::Up, Key::Up, Key::Up, Key::Up, Key::Up, Key::Up, Key::Up,
+                             Key::Up, Key::Up, Key::Up, Key::Up, Key::Up});
+  EXPECT_EQ(screens[11].cursorRow, 1);
+  EXPECT_EQ(Render(screens[11].text[1]), "c20");
+  EXPECT_EQ(screens[13].cursorRow, 1);
+  EXPECT_EQ(Rows(screens[13], 1, 3), "c18\nc19\nc20\n");
+  EXPECT_EQ(Render(screens[13].text[23]), "c40");
+}
+
+TEST_F(CompositeViewTest, PagesMoveByWholePagesAndStopAtTheEnds) {
+  Build("D" + Repeat("C", 59));  // d1, c2 .. c60
+  const auto& screens =
+      Run({Key::Down, Key::PgDn, Key::PgDn, Key::PgDn, Key::PgUp, Key::PgUp, Key::PgUp});
+  EXPECT_EQ(Render(screens[2].text[1]), "c23");  // the old bottom line on top
+  EXPECT_EQ(screens[2].cursorRow, 2);
+  EXPECT_EQ(Rows(screens[3], 1, 23), Commons(38, 60));  // the last page filled
+  EXPECT_EQ(Rows(screens[4], 1, 23), Commons(38, 60));  // already on the last page
+  EXPECT_EQ(Render(screens[5].text[1]), "c16");         // c38 ends on the last row
+  EXPECT_EQ(Render(screens[5].text[23]), "c38");
+  EXPECT_EQ(Render(screens[6].text[1]), "d1");  // the first entry is passed first
+  EXPECT_EQ(Render(screens[7].text[1]), "d1");
+  EXPECT_EQ(screens[7].cursorRow, 2);
+}
+
+TEST_F(CompositeViewTest, CtrlPagesGoToTheLastAndFirstPage) {
+  Build(Repeat("C", 30) + "D" + Repeat("C", 30));
+  const auto& screens = Run({Key::CtrlPgDn, Key::CtrlPgUp});
+  EXPECT_EQ(Rows(screens[1], 1, 23), Commons(39, 61));
+  EXPECT_EQ(screens[1].cursorRow, 23);
+  EXPECT_EQ(Render(screens[2].text[1]), "c1");
+  EXPECT_EQ(screens[2].cursorRow, 1);
+}
+
+TEST_F(CompositeViewTest, CtrlPgDnOnAShortListWithAHiddenFirstEntryStopsOnTheLastLine) {
+  Build("iCDCC");
+  const Snapshot& screen = After({Key::CtrlPgDn});
+  EXPECT_EQ(Rows(screen, 1, 5), "c1\nd2\nc3\nc4\n\n");
+  EXPECT_EQ(screen.cursorRow, 4);
+}
+
+// ---- Horizontal scrolling ----
+
+TEST_F(CompositeViewTest, HorizontalScrollAndEndFitTheLongestLine) {
+  const std::string longLine = "x" + std::string(98, '-') + "y";  // 100 columns
+  Build("CDC", {"", longLine, ""});
+  auto screens = Run({Key::End, Key::Left, Key::Home, Key::Right, Key::Right});
+  EXPECT_EQ(Render(screens[1].text[2]), longLine.substr(20));
+  EXPECT_EQ(Render(screens[2].text[2]), longLine.substr(19, 80));
+  EXPECT_EQ(Render(screens[3].text[2]), longLine.substr(0, 80));
+  EXPECT_EQ(Render(screens[4].text[1]), "1");  // "c1" one column to the left
+  EXPECT_EQ(Render(screens[5].text[1]), "");
+  EXPECT_EQ(Render(screens[5].text[2]), longLine.substr(2, 80));
+
+  // With numbers on the text has 72 columns.
+  const Snapshot& numbered = After({Key::F4, Key::End});
+  EXPECT_EQ(Render(numbered.text[2]), "2:      " + longLine.substr(28));
+}
+
+TEST_F(CompositeViewTest, EndWhenEveryLineFitsScrollsBackToColumnZero) {
+  Build("CDC");
+  const Snapshot& screen = After({Key::Right, Key::Right, Key::End});
+  EXPECT_EQ(Rows(screen, 1, 3), "c1\nd2\nc3\n");
+}
+
+// ---- Changes ----
+
+TEST_F(CompositeViewTest, AltNAndAltPStopOnTheFirstLineOfEachRun) {
+  Build("CCDDIICCDCC");
+  const auto& screens = Run({Key::AltN, Key::AltN, Key::AltP, Key::AltP});
+  EXPECT_EQ(screens[0].cursorRow, 3);  // d3
+  EXPECT_EQ(screens[1].cursorRow, 5);  // i3: the insertions right after the deletions
+  EXPECT_EQ(screens[2].cursorRow, 9);  // d9
+  EXPECT_EQ(screens[3].cursorRow, 5);
+  EXPECT_EQ(screens[4].cursorRow, 3);
+}
+
+TEST_F(CompositeViewTest, AltNInFileOneViewGoesOnToTheNextDeletionRun) {
+  Build("CCDDIICCDCC");
+  const auto& screens = Run({Key::F6, Key::AltN});
+  EXPECT_EQ(Rows(screens[1], 1, 9), "c1\nc2\nd3\nd4\nc5\nc6\nd7\nc8\nc9\n");
+  EXPECT_EQ(screens[1].cursorRow, 3);
+  EXPECT_EQ(screens[2].cursorRow, 7);
+}
+
+TEST_F(CompositeViewTest, AltNWithRemovedLinesShownStopsAtEachKindChange) {
+  Build("CDdDC");
+  const auto& screens = Run({Key::F5, Key::AltN, Key::AltN, Key::AltP});
+  EXPECT_EQ(screens[1].cursorRow, 2);
+  EXPECT_EQ(screens[2].cursorRow, 3);
+  EXPECT_EQ(screens[3].cursorRow, 4);
+  EXPECT_EQ(screens[4].cursorRow, 3);
+}
+
+TEST_F(CompositeViewTest, NoFurtherChangeShowsTheMessageBoxUntilAKey) {
+  Build(Repeat("C", 20) + "DC" + Repeat("C", 20));
+  const auto& screens = Run({Key::F6, Key::AltN, Key::Down});
+  const Snapshot& before = screens[1];
+  const Snapshot& box = screens[2];  // the box waits for its key
+  EXPECT_EQ(box.text[12].substr(26, 27), "   \xBA No more deletions \xBA   ");
+  EXPECT_EQ(Render(box.text[11].substr(26, 27)), "   ╔" + Repeat("═", 19) + "╗");
+  EXPECT_EQ(Render(box.text[13].substr(26, 27)), "   ╚" + Repeat("═", 19) + "╝");
+  EXPECT_EQ(box.attributes[12].substr(26, 27), std::string(27, 0x4F));
+  EXPECT_FALSE(box.cursorVisible);
+  const Snapshot& after = screens[3];  // the key closed it and did nothing else
+  EXPECT_EQ(after.text, before.text);
+  EXPECT_EQ(after.attributes, before.attributes);
+  EXPECT_EQ(after.cursorRow, before.cursorRow);
+  EXPECT_TRUE(after.cursorVisible);
+}
+
+TEST_F(CompositeViewTest, MessageBoxIsCentredOnFiftyLines) {
+  Build("CDC");
+  const auto& screens = Run({Key::AltN, Key::Esc}, 50);
+  const Snapshot& box = screens[1];
+  EXPECT_EQ(box.text[24].substr(19, 41), "   \xBA No more deletions or insertions \xBA   ");
+  EXPECT_EQ(box.attributes[22].substr(19, 41), std::string(41, 0x4F));
+  EXPECT_EQ(box.attributes[26].substr(19, 41), std::string(41, 0x4F));
+  EXPECT_EQ(box.attributes[21].substr(19, 41), std::string(41, static_cast<char>(kCommon)));
+}
+
+// ---- Views and their numbering ----
+
+TEST_F(CompositeViewTest, ViewsShowOneFileAndNumberCommonLinesInIt) {
+  Build("CDDICIC");  // file one: c1 d2 d3 c4 c5; file two: c1 i2 c3 i4 c5
+  const auto& screens = Run({Key::F4, Key::F6, Key::F6, Key::F6});
+  EXPECT_EQ(Rows(screens[1], 1, 7),
+            "1:      c1\n2:      d2\n3:      d3\n2:      i2\n4:      c4\n4:      i4\n5:      c5\n");
+
+  const Snapshot& fileOne = screens[2];
+  EXPECT_EQ(Render(fileOne.text[0]), "One=/w/one.txt");
+  EXPECT_EQ(fileOne.attributes[0].substr(41, 3), std::string(3, static_cast<char>(kOuter)));
+  EXPECT_EQ(Render(fileOne.text[24]),
+            "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=√one F8=√two");
+  EXPECT_EQ(Rows(fileOne, 1, 6), "1:      c1\n2:      d2\n3:      d3\n4:      c4\n5:      c5\n\n");
+
+  const Snapshot& fileTwo = screens[3];
+  EXPECT_EQ(Render(fileTwo.text[0]), "Two=/w/two.txt");
+  EXPECT_EQ(fileTwo.attributes[0].substr(0, 4),
+            std::string(3, static_cast<char>(kInserted)) + static_cast<char>(kOuter));
+  EXPECT_EQ(Rows(fileTwo, 1, 6), "1:      c1\n2:      i2\n3:      c4\n4:      i4\n5:      c5\n\n");
+
+  const Snapshot& back = screens[4];
+  EXPECT_EQ(Whole(back), Whole(screens[1]));
+  EXPECT_EQ(back.attributes, screens[1].attributes);
+  EXPECT_EQ(LineAt(4), 4);  // file one's numbers again
+}
+
+TEST_F(CompositeViewTest, FileTwoViewShowsFileTwosOwnFormWhenLeadingBlanksWereIgnored) {
+  Build("CDC", {"Alpha", "", "gamma"});
+  SetFileTwo({"  alpha", "GAMMA"});
+  settings.ignoreLeading = 1;
+  const auto& screens = Run({Key::F6, Key::F6});
+  EXPECT_EQ(Rows(screens[1], 1, 2), "Alpha\nd2\n");
+  EXPECT_EQ(Rows(screens[2], 1, 2), "  alpha\nGAMMA\n");
+}
+
+TEST_F(CompositeViewTest, CommonLinesShowFileOnesTextInEveryViewWithoutIgnoring) {
+  Build("CDC", {"Alpha", "", "gamma"});
+  const Snapshot& fileTwo = After({Key::F6, Key::F6});
+  EXPECT_EQ(Rows(fileTwo, 1, 2), "Alpha\ngamma\n");
+}
+
+TEST_F(CompositeViewTest, FileTwoViewKeepsTheCursorNearItsLineWhenThePageEndsBeforeIt) {
+  // The cursor on d35 in FileOneView: file two has no line at or after it on
+  // the page, so the last shown line before it is centred.
+  Build(Repeat("C", 30) + "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD");
+  const auto& screens = Run({Key::F6, Key::CtrlPgDn, Key::F6});
+  EXPECT_EQ(Render(screens[2].text[23]), "d64");
+  const Snapshot& fileTwo = screens[3];
+  EXPECT_EQ(Rows(fileTwo, 1, 23), Commons(8, 30));
+  EXPECT_EQ(fileTwo.cursorRow, 23);
+}
+
+// ---- Removing and restoring ----
+
+TEST_F(CompositeViewTest, ShowingRemovedLinesMarksThemWhenNumbered) {
+  Build("CDDIC");
+  const auto& screens = Run({Key::ShiftDel, Key::F4, Key::F5, Key::F5});
+  EXPECT_EQ(Rows(screens[1], 1, 5), "c1\nd3\ni2\nc4\n\n");
+  EXPECT_EQ(screens[1].cursorRow, 2);
+  EXPECT_EQ(KindAt(1), Kind::RemovedDeletion);
+
+  const Snapshot& shown = screens[3];
+  EXPECT_EQ(Rows(shown, 1, 5), "1:      c1\n2:    √ d2\n3:      d3\n2:      i2\n4:      c4\n");
+  EXPECT_EQ(shown.attributes[2], std::string(80, static_cast<char>(kDeleted)));
+  EXPECT_EQ(shown.text[24].substr(35, 7), "F5=Hide");
+  EXPECT_EQ(shown.cursorRow, 3);  // d3 stays under the cursor
+
+  EXPECT_EQ(Rows(screens[4], 1, 5), "1:      c1\n3:      d3\n2:      i2\n4:      c4\n\n");
+  EXPECT_EQ(screens[4].text[24].substr(35, 7), "F5=Show");
+}
+
+TEST_F(CompositeViewTest, DelRemovesTheRunAndInsRestoresItWithRemovedLinesShown) {
+  Build("CDdDIC");
+  const auto& screens = Run({Key::F4, Key::F5, Key::Down, Key::Down, Key::Del, Key::Ins});
+  EXPECT_EQ(screens[4].cursorRow, 4);  // on the third line of the run
+  EXPECT_EQ(Rows(screens[5], 1, 6),
+            "1:      c1\n2:    √ d2\n3:    √ d3\n4:    √ d4\n2:      i2\n5:      c5\n");
+  EXPECT_EQ(screens[5].cursorRow, 4);  // the cursor stays
+  EXPECT_EQ(Rows(screens[6], 1, 6),
+            "1:      c1\n2:      d2\n3:      d3\n4:      d4\n2:      i2\n5:      c5\n");
+  EXPECT_EQ(screens[6].cursorRow, 4);
+  for (int index : {1, 2, 3}) EXPECT_EQ(KindAt(index), Kind::Deleted) << index;
+  EXPECT_EQ(KindAt(4), Kind::Inserted);  // the insertion run after it is another run
+
+  const Snapshot& removed = After({Key::F5, Key::Del});
+  EXPECT_EQ(Rows(removed, 1, 6), "c1\nd2\nd3\nd4\ni2\nc5\n");
+  for (int index : {1, 2, 3}) EXPECT_EQ(KindAt(index), Kind::RemovedDeletion) << index;
+}
+
+TEST_F(CompositeViewTest, DelWithRemovedLinesHiddenMovesToTheNextLine) {
+  Build("CDDIIC");
+  const auto& screens = Run({Key::Del, Key::Del, Key::Del});
+  EXPECT_EQ(Rows(screens[1], 1, 4), "c1\ni2\ni3\nc4\n");
+  EXPECT_EQ(screens[1].cursorRow, 2);  // the first line after the removed run
+  EXPECT_EQ(screens[2].cursorRow, 2);
+  EXPECT_EQ(Rows(screens[2], 1, 3), "c1\nc4\n\n");
+  EXPECT_EQ(screens[3].cursorRow, 2);  // Del on a common line: nothing
+}
+
+TEST_F(CompositeViewTest, DelOfTheLastRunPutsTheCursorOnTheLastLine) {
+  Build(Repeat("C", 30) + "DDD");
+  const Snapshot& screen = After({Key::Del});
+  EXPECT_EQ(Rows(screen, 1, 23), Commons(8, 30));
+  EXPECT_EQ(screen.cursorRow, 23);
+}
+
+TEST_F(CompositeViewTest, ShiftInsRestoresOneLineInPlace) {
+  Build("CdDC");
+  const auto& screens = Run({Key::F4, Key::F5, Key::Up, Key::ShiftIns});
+  EXPECT_EQ(screens[2].cursorRow, 3);  // on d3
+  EXPECT_EQ(Render(screens[2].text[2]), "2:    √ d2");
+  EXPECT_EQ(Render(screens[4].text[2]), "2:      d2");
+  EXPECT_EQ(screens[4].cursorRow, 2);
+  EXPECT_EQ(KindAt(1), Kind::Deleted);
+}
+
+TEST_F(CompositeViewTest, F7AndF8RemoveEveryDeletionOrInsertion) {
+  Build("CDICDIC");
+  const auto& screens = Run({Key::F7, Key::F8});
+  EXPECT_EQ(Rows(screens[1], 1, 6), "c1\ni2\nc3\ni4\nc5\n\n");
+  EXPECT_EQ(Rows(screens[2], 1, 4), "c1\nc3\nc5\n\n");
+  EXPECT_EQ(screens[2].cursorRow, 2);
+}
+
+// With no common line and every change removed and hidden, no row shows a
+// line; every command stays within the list, and showing the removed lines
+// brings them back.
+TEST_F(CompositeViewTest, EmptyViewKeepsEveryCommandWithinTheList) {
+  Build("DDII");
+  const auto& screens = Run(
+      {Key::F7,       Key::F8,  Key::Down,  Key::Up,   Key::PgDn,     Key::PgUp,     Key::CtrlPgDn,
+       Key::CtrlPgUp, Key::End, Key::Right, Key::Left, Key::Home,     Key::AltN,     Key::Esc,
+       Key::AltP,     Key::Esc, Key::Del,   Key::Ins,  Key::ShiftDel, Key::ShiftIns, Key::F4,
+       Key::F6,       Key::F6,  Key::F6,    Key::F7,   Key::F8,       Key::F5});
+  const Snapshot& empty = screens[2];
+  EXPECT_EQ(Rows(empty, 1, 23), std::string(23, '\n'));
+  EXPECT_EQ(empty.cursorRow, 1);
+  EXPECT_EQ(screens[13].text[12].substr(19, 41), "   \xBA No more deletions or insertions \xBA   ");
+  EXPECT_EQ(Rows(screens[26], 1, 23), std::string(23, '\n'));
+  const Snapshot& shown = screens.back();
+  EXPECT_EQ(Rows(shown, 1, 5), "1:    √ d1\n2:    √ d2\n1:    √ i1\n2:    √ i2\n\n");
+  EXPECT_EQ(shown.cursorRow, 1);
+}
+
+}  // namespace

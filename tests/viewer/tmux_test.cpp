@@ -1,0 +1,225 @@
+// The real binary in an 80x25 tmux session: keys sent by name, the pane
+// captured and polled until it shows what is expected.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_binary.h"
+
+namespace {
+
+using Pane = std::vector<std::string>;
+
+bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t count;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
+  pclose(pipe);
+  return out;
+}
+
+// A shell in a detached 80x25 session on a tmux server of the test's own.
+class TmuxSession {
+ public:
+  explicit TmuxSession(const std::string& directory)
+      : socket_("osprel-viewer-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
+    const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + Quote(directory) +
+                              " TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' /bin/sh";
+    Tmux("new-session -d -x 80 -y 25 -s main -c " + Quote(directory) + " " + Quote(shell));
+  }
+  ~TmuxSession() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& arguments) const {
+    return Output("LANG=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + arguments + " 2>&1");
+  }
+  void Keys(const std::string& names) const { Tmux("send-keys -t main " + names); }
+  void Type(const std::string& line) const {
+    Tmux("send-keys -t main -l " + Quote(line));
+    Keys("Enter");
+  }
+
+  Pane Capture() const {
+    Pane rows;
+    std::istringstream lines(Tmux("capture-pane -p -t main"));
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    rows.resize(25);
+    return rows;
+  }
+  int CursorRow() const {
+    return std::atoi(Tmux("display-message -p -t main '#{cursor_y}'").c_str());
+  }
+
+  // Polls the pane until `done` holds or ten seconds have passed; returns the
+  // last pane seen.
+  Pane WaitFor(const std::function<bool(const Pane&)>& done) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Pane pane = Capture();
+    while (!done(pane) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pane = Capture();
+    }
+    return pane;
+  }
+  Pane WaitForRow(int row, const std::string& text) const {
+    return WaitFor([&](const Pane& pane) { return pane[row] == text; });
+  }
+
+ private:
+  std::string socket_;
+  static inline int sessions_ = 0;
+};
+
+std::string Joined(const Pane& pane) {
+  std::string out;
+  for (const std::string& row : pane) out += row + "\n";
+  return out;
+}
+
+bool Contains(const Pane& pane, const std::string& text) {
+  return Joined(pane).find(text) != std::string::npos;
+}
+
+const std::string kStatusLine =
+    "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=√one F8=√two F9=Split";
+
+std::string Numbered(const std::string& stem, int first, int last) {
+  std::string out;
+  for (int n = first; n <= last; ++n) out += stem + std::to_string(n) + "\n";
+  return out;
+}
+
+class TmuxViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    // File two changes line 30 and lacks line 36.
+    dir_.Write("one.txt", Numbered("line ", 1, 40));
+    dir_.Write("two.txt", Numbered("line ", 1, 29) + "changed 30\n" + Numbered("line ", 31, 35) +
+                              Numbered("line ", 37, 40));
+  }
+
+  // Starts the viewer from the shell and waits for its status line.
+  Pane StartViewer(TmuxSession& session, const std::string& one = "one.txt",
+                   const std::string& two = "two.txt") {
+    session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
+    session.Type("echo before; " + std::string(OSPRELP_BINARY) + " " + one + " " + two);
+    return session.WaitForRow(24, kStatusLine);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(TmuxViewerTest, FirstScreenCentresTheFirstChange) {
+  TmuxSession session(dir_.path());
+  const Pane pane = StartViewer(session);
+  ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].substr(0, 4), "One=");
+  EXPECT_EQ(pane[0].substr(41, 4), "Two=");
+  EXPECT_NE(pane[0].find("one.txt"), std::string::npos);
+  EXPECT_NE(pane[0].find("two.txt"), std::string::npos);
+  EXPECT_EQ(pane[1], "line 19");
+  EXPECT_EQ(pane[12], "line 30");
+  EXPECT_EQ(pane[13], "changed 30");
+  EXPECT_EQ(pane[23], "line 40");
+  EXPECT_EQ(session.CursorRow(), 12);
+}
+
+TEST_F(TmuxViewerTest, AltNJumpsToTheNextChange) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("M-n");
+  Pane pane = session.WaitForRow(1, "line 20");
+  EXPECT_EQ(pane[12], "changed 30") << Joined(pane);
+  EXPECT_EQ(session.CursorRow(), 12);
+
+  session.Keys("M-n");  // line 36 near the end: the last page, its row counted from the top
+  pane = session.WaitForRow(1, "line 19");
+  EXPECT_EQ(pane[19], "line 36") << Joined(pane);
+  EXPECT_EQ(session.CursorRow(), 19);
+}
+
+TEST_F(TmuxViewerTest, F6ShowsFileOneThenFileTwo) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("F6");
+  Pane pane = session.WaitForRow(13, "line 31");
+  EXPECT_EQ(pane[12], "line 30") << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), std::string::npos);
+  EXPECT_EQ(pane[24], "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=√one F8=√two");
+
+  session.Keys("F6");
+  pane = session.WaitForRow(12, "changed 30");
+  EXPECT_EQ(pane[0].substr(0, 4), "Two=") << Joined(pane);
+  EXPECT_FALSE(Contains(pane, "line 30\n"));
+}
+
+TEST_F(TmuxViewerTest, DelRemovesTheRunUnderTheCursor) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("DC");
+  const Pane pane = session.WaitForRow(12, "changed 30");
+  EXPECT_FALSE(Contains(pane, "line 30\n")) << Joined(pane);
+  EXPECT_EQ(pane[11], "line 29");
+  EXPECT_EQ(session.CursorRow(), 12);
+}
+
+TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("F3");
+  Pane pane = session.WaitFor([](const Pane& p) { return !Contains(p, "F1=Help"); });
+  session.Type("echo status=$?");
+  pane = session.WaitFor([](const Pane& p) { return Contains(p, "\nstatus="); });
+  const std::string text = Joined(pane);
+  EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << text;  // the shell's screen is back
+  const size_t banner = text.find("Osprel, Version 1.40");
+  ASSERT_NE(banner, std::string::npos) << text;
+  EXPECT_NE(text.find("Osprel, Version 1.40", banner + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("\nstatus=1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("line 19"), std::string::npos) << text;
+}
+
+// Escape sequences and other control bytes in a file are shown as their
+// glyphs; none of them reaches the terminal.
+TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
+  dir_.Write("ctl1.txt", "plain\n\x1b[2J\x1b]0;pwned\x07 esc\nbell\x07 del\x7f bs\x08 soh\x01\n");
+  dir_.Write("ctl2.txt", "plain\nother\n");
+  TmuxSession session(dir_.path());
+  const std::string title = session.Tmux("display-message -p -t main '#{pane_title}'");
+  const Pane pane = StartViewer(session, "ctl1.txt", "ctl2.txt");
+  ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].substr(0, 4), "One=");
+  EXPECT_EQ(pane[1], "plain");
+  EXPECT_EQ(pane[2], "←[2J←]0;pwned• esc");
+  EXPECT_EQ(pane[3], "bell• del⌂ bs◘ soh☺");
+  EXPECT_EQ(pane[4], "other");
+  EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);
+
+  session.Keys("F3");
+  session.WaitFor([](const Pane& p) { return !Contains(p, "F1=Help"); });
+  session.Type("echo still-fine");
+  const Pane after = session.WaitFor([](const Pane& p) { return Contains(p, "\nstill-fine\n"); });
+  EXPECT_TRUE(Contains(after, "\nstill-fine\n")) << Joined(after);
+  EXPECT_TRUE(Contains(after, "\nbefore\n")) << Joined(after);
+}
+
+}  // namespace
