@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
@@ -28,6 +27,12 @@ struct LoadedPair {
   LineRef* two;
   int countTwo;
 };
+
+// Every loaded pair, so that the stored lines stay reachable to the end of
+// the process, as in the run (a plain array: nothing destroys it at exit).
+constexpr int kMaxPairs = 64;
+LoadedPair loadedPairs[kMaxPairs];
+int loadedCount = 0;
 
 LineRef* LoadTable(const std::string& path, int& count) {
   TextBlock* first = NewTextBlock();
@@ -111,7 +116,11 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
                  pathTwo.c_str());
     return;
   }
-  LoadedPair pair;
+  if (loadedCount == kMaxPairs) {
+    std::fprintf(stderr, "search_bench: more than %d pairs\n", kMaxPairs);
+    return;
+  }
+  LoadedPair& pair = loadedPairs[loadedCount++];
   pair.one = LoadTable(pathOne, pair.countOne);
   pair.two = LoadTable(pathTwo, pair.countTwo);
   benchmark::RegisterBenchmark(name.c_str(), TimeSearch, pair)->Unit(benchmark::kMillisecond);
