@@ -14,10 +14,10 @@ struct KeyPair {
 
 // What the display is, as the start-up checks need it.
 struct TerminalInfo {
-  bool textMode;      // a usable character display on both standard streams
+  bool textMode;  // a usable character display on both standard streams
   int columns;
   int rows;
-  bool colour;        // false: the monochrome-compatible mode
+  bool colour;  // false: the monochrome-compatible mode
 };
 
 class Terminal {
@@ -74,4 +74,64 @@ class FakeTerminal : public Terminal {
   int rowWrites = 0;
   int screenWrites = 0;
   int updates = 0;
+  int keysRanOut = 0;  // reads after the scripted keys ended
+
+  // Called on every read after the scripted keys ended; tests set it to
+  // report a failure (tests/support/fake_terminal_guard.h does so). Unset, a
+  // line on standard error says what happened.
+  static void (*onKeysRanOut)();
 };
+
+// Decoding of the bytes a terminal sends for its keys into the pairs of a PC
+// keyboard.
+enum class DecodeStatus : uint8_t {
+  Key,         // `pair` is the key; `length` bytes were used
+  Incomplete,  // the bytes may begin a longer sequence: wait for more
+  Ignored,     // `length` bytes that stand for no key of the PC keyboard
+};
+
+struct DecodedKey {
+  DecodeStatus status;
+  KeyPair pair;
+  int length;
+};
+
+// A terminal's own sequence for a key, as its description gives it.
+struct KeySequence {
+  const char* bytes;  // NUL-terminated
+  KeyPair pair;
+};
+
+// Decodes the key at the front of bytes[0, count), count >= 1. `final` says
+// that no more bytes will come for it (the short wait ran out), so a lone ESC
+// is the Esc key and a cut-off sequence is given up. `utf8`: the terminal
+// sends characters in UTF-8. `own` holds the terminal description's
+// sequences, tried before the sequences common to xterm, the Linux console,
+// rxvt, screen and tmux.
+DecodedKey DecodeKey(const uint8_t* bytes, int count, bool final, bool utf8,
+                     const KeySequence* own = nullptr, int ownCount = 0);
+
+// The key capabilities of a terminal description that DecodeKey is given as
+// the terminal's own sequences, with the pair of each.
+struct KeyCapability {
+  const char* name;
+  KeyPair pair;
+};
+extern const KeyCapability kKeyCapabilities[];
+extern const int kKeyCapabilityCount;
+
+// How one attribute byte shows on a terminal. Colours are numbered as the
+// terminal numbers them (0 black, 1 red, 2 green, 3 yellow, 4 blue,
+// 5 magenta, 6 cyan, 7 white, 8 to 15 their bright forms).
+struct CellStyle {
+  uint8_t foreground;
+  uint8_t background;
+  bool bold;
+  bool blink;
+  bool reverse;
+};
+
+// `colour` false: the terminal shows no colours (or must not), and the byte
+// is read as on a monochrome display. `sixteenColours`: bright foregrounds
+// are colours 8 to 15 rather than bold.
+CellStyle StyleOfAttribute(uint8_t attribute, bool colour, bool sixteenColours);
