@@ -1,0 +1,258 @@
+#include "compare/edit_search.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compare/line_equality.h"
+#include "driver/settings.h"
+#include "search_run.h"
+#include "support/stored_lines.h"
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+std::vector<Node> Search(const std::string& one, const std::string& two) {
+  StoredLines linesOne(CharacterLines(one));
+  StoredLines linesTwo(CharacterLines(two));
+  return SearchRuns(linesOne, linesTwo);
+}
+
+struct ListCase {
+  const char* one;
+  const char* two;
+  std::vector<Node> runs;  // end node last
+};
+
+class EditSearchTest : public CompareTest {};
+
+TEST_F(EditSearchTest, EditListsOfWorkedExamples) {
+  const ListCase cases[] = {
+      // a is kept: b is inserted before it and the second b deleted after it.
+      {"ab", "ba", {{0, 1, 1, 2}, {2, 2, 2, 2}}},
+      // One-line files record nothing; the end node looks like the marker.
+      {"a", "a", {{1, 1, 1, 1}}},
+      {"a", "b", {{1, 1, 1, 1}}},
+      // Equal files: the identical marker (1, 1, N1, N2).
+      {"abc", "abc", {{1, 1, 3, 3}, {3, 3, 3, 3}}},
+      // Files that differ only in their first line give a real run of that form.
+      {"xbc", "ybc", {{1, 1, 3, 3}, {3, 3, 3, 3}}},
+      // One edit: the common lines before it and after it.
+      {"abc", "abcd", {{0, 0, 3, 3}, {3, 4, 3, 4}}},
+      {"bcd", "abcd", {{0, 1, 3, 4}, {3, 4, 3, 4}}},
+      {"abxcd", "abcd", {{0, 0, 2, 2}, {3, 2, 5, 4}, {5, 4, 5, 4}}},
+      {"abcd", "abxcd", {{0, 0, 2, 2}, {2, 3, 4, 5}, {4, 5, 4, 5}}},
+      // Nothing in common.
+      {"ab", "xyz", {{2, 3, 2, 3}}},
+      // An empty middle snake, and one edit solved directly on each side of it.
+      {"axb", "ayb", {{0, 0, 1, 1}, {2, 2, 3, 3}, {3, 3, 3, 3}}},
+  };
+  for (const ListCase& test : cases) {
+    boundPending = 1;
+    EXPECT_EQ(Search(test.one, test.two), test.runs) << test.one << " / " << test.two;
+  }
+}
+
+TEST_F(EditSearchTest, LinesCompareUnderTheOptions) {
+  settings.ignoreLeading = 1;
+  settings.ignoreCase = 1;
+  StoredLines one({"  Alpha", "beta", "gamma"});
+  StoredLines two({"alpha", "    BETA", "Gamma"});
+  EXPECT_EQ(SearchRuns(one, two), (std::vector<Node>{{1, 1, 3, 3}, {3, 3, 3, 3}}));
+}
+
+struct BoundCase {
+  int limit;
+  const char* one;
+  const char* two;
+  bool passes;
+};
+
+constexpr BoundCase kBoundCases[] = {
+    {0, "ab", "ab", true},   {0, "a", "b", false},    {1, "ab", "abc", true},
+    {1, "abc", "ab", true},  {1, "a", "b", false},    {2, "a", "b", true},
+    {2, "ab", "c", false},   {2, "abc", "c", true},   {3, "ab", "c", true},
+    {3, "abc", "c", true},   {3, "ab", "cd", false},  {3, "abc", "de", false},
+};
+
+TEST_F(EditSearchTest, EditDistanceLimit) {
+  for (const BoundCase& test : kBoundCases) {
+    SCOPED_TRACE(::testing::Message() << "/E" << test.limit << " " << test.one << " / " << test.two);
+    boundPending = 1;
+    settings.maxEditDistance = kNoEditLimit;
+    std::vector<Node> unlimited = Search(test.one, test.two);
+    boundPending = 1;
+    settings.maxEditDistance = static_cast<uint16_t>(test.limit);
+    if (test.passes) {
+      EXPECT_EQ(Search(test.one, test.two), unlimited);
+    } else {
+      std::string message = "^Maximum edit distance of " + std::to_string(test.limit) + " exceeded\n$";
+      EXPECT_EXIT(Search(test.one, test.two), ExitedWithCode(2), message);
+    }
+  }
+}
+
+int progressDots = 0;
+
+// A single call on files with nothing in common and an even delta, which
+// meets in the reverse pass of iteration N.
+int DotsOfOneCall(int lines, uint8_t showWorking) {
+  StoredLines one(std::vector<std::string>(lines, "a"));
+  StoredLines two(std::vector<std::string>(lines, "b"));
+  lineTableOne = one.table();
+  lineTableTwo = two.table();
+  std::vector<int16_t> forward(SearchVectorSize(lines, lines));
+  std::vector<int16_t> reverse(forward.size());
+  forwardVector = forward.data();
+  reverseVector = reverse.data();
+  settings.showWorking = showWorking;
+  searchHooks.progressDot = [] { ++progressDots; };
+  progressDots = 0;
+  MiddleSnake snake = FindMiddleSnake(one.table(), lines, two.table(), lines);
+  EXPECT_EQ(snake.d, 2 * lines);
+  forwardVector = reverseVector = nullptr;
+  return progressDots;
+}
+
+TEST_F(EditSearchTest, ProgressDotsInIterationsZero160And320) {
+  // lines = the last iteration of the call.
+  const int cases[][2] = {{1, 1}, {159, 1}, {160, 2}, {319, 2}, {320, 3}};
+  for (const auto& [lines, dots] : cases) EXPECT_EQ(DotsOfOneCall(lines, 1), dots) << lines;
+  EXPECT_EQ(DotsOfOneCall(320, 0), 0);
+}
+
+TEST_F(EditSearchTest, EveryCallStartsWithADot) {
+  // Three calls: the top level and one on each side of its empty middle snake.
+  searchHooks.progressDot = [] { ++progressDots; };
+  progressDots = 0;
+  Search("axb", "ayb");
+  EXPECT_EQ(progressDots, 3);
+  settings.showWorking = 0;
+  progressDots = 0;
+  boundPending = 1;
+  Search("axb", "ayb");
+  EXPECT_EQ(progressDots, 0);
+}
+
+TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator does not return null";
+#else
+  StoredLines one(CharacterLines("abc"));
+  StoredLines two(CharacterLines("abc"));
+  searchHooks.outOfMemory = [] {
+    std::fputs("no node\n", stderr);
+    std::_Exit(2);
+  };
+  EXPECT_EXIT(
+      {
+        std::vector<void*> filler;
+        filler.reserve(1 << 20);
+        lineTableOne = one.table();
+        lineTableTwo = two.table();
+        std::vector<int16_t> forward(SearchVectorSize(3, 3));
+        std::vector<int16_t> reverse(forward.size());
+        forwardVector = forward.data();
+        reverseVector = reverse.data();
+        EditNode head{};
+        editTail = &head;
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = 0;
+        setrlimit(RLIMIT_AS, &limit);
+        while (filler.size() < filler.capacity()) {
+          void* block = std::malloc(sizeof(EditNode));
+          if (block == nullptr) break;
+          filler.push_back(block);
+        }
+        SearchEdits(one.table(), 3, two.table(), 3);
+      },
+      ExitedWithCode(2), "^no node\n$");
+#endif
+}
+
+// Length of a longest common subsequence, by the textbook table.
+int CommonLength(const std::string& one, const std::string& two) {
+  std::vector<std::vector<int>> table(one.size() + 1, std::vector<int>(two.size() + 1, 0));
+  for (size_t i = 1; i <= one.size(); ++i) {
+    for (size_t j = 1; j <= two.size(); ++j) {
+      table[i][j] = one[i - 1] == two[j - 1] ? table[i - 1][j - 1] + 1
+                                             : std::max(table[i - 1][j], table[i][j - 1]);
+    }
+  }
+  return table[one.size()][two.size()];
+}
+
+// Empty when the runs are a valid edit list of the pair whose script turns
+// file one into file two; else what is wrong. Sets `common` to the number of
+// common lines kept.
+std::string CheckList(const std::string& one, const std::string& two, const std::vector<Node>& runs,
+                      int& common) {
+  int n1 = static_cast<int>(one.size());
+  int n2 = static_cast<int>(two.size());
+  if (runs.empty() || runs.back() != Node{n1, n2, n1, n2}) return "no end node";
+  std::string edited;
+  int previousOne = 0;
+  int previousTwo = 0;
+  common = 0;
+  for (const Node& run : runs) {
+    bool endNode = &run == &runs.back();
+    int length = run.endOne - run.startOne;
+    if (!endNode && (length < 1 || run.endTwo - run.startTwo != length)) return "bad run length";
+    if (run.startOne < previousOne || run.startTwo < previousTwo) return "runs out of order";
+    if (run.endOne > n1 || run.endTwo > n2) return "run outside the files";
+    if (one.compare(run.startOne, length, two, run.startTwo, length) != 0) return "unequal run";
+    edited += two.substr(previousTwo, run.startTwo - previousTwo);
+    edited += one.substr(run.startOne, length);
+    common += length;
+    previousOne = run.endOne;
+    previousTwo = run.endTwo;
+  }
+  if (edited != two) return "script gives " + edited;
+  return "";
+}
+
+TEST_F(EditSearchTest, RandomPairsGiveShortestScripts) {
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<int> letter('a', 'c');
+  auto randomText = [&] {
+    std::string text(length(random), ' ');
+    for (char& c : text) c = static_cast<char>(letter(random));
+    return text;
+  };
+  for (int round = 0; round < 5000; ++round) {
+    std::string one = randomText();
+    std::string two = randomText();
+    SCOPED_TRACE(one + " / " + two);
+    settings.maxEditDistance = kNoEditLimit;
+    boundPending = 1;
+    std::vector<Node> runs = Search(one, two);
+    int n = static_cast<int>(one.size());
+    int distance;
+    if (one == two) {
+      std::vector<Node> expected{{n, n, n, n}};
+      if (n > 1) expected.insert(expected.begin(), Node{1, 1, n, n});
+      ASSERT_EQ(runs, expected);
+      distance = 0;
+    } else {
+      int common = 0;
+      ASSERT_EQ(CheckList(one, two, runs, common), "");
+      ASSERT_EQ(common, CommonLength(one, two));
+      distance = n + static_cast<int>(two.size()) - 2 * common;
+    }
+    // A limit equal to the distance lets the same search through.
+    settings.maxEditDistance = static_cast<uint16_t>(distance);
+    boundPending = 1;
+    ASSERT_EQ(Search(one, two), runs) << "/E" << distance;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The driver's search sequence on lines made from strings, for the search and
+// composite tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <vector>
+
+#include "compare/edit_search.h"
+#include "compare/line_equality.h"
+#include "driver/settings.h"
+#include "input/line_store.h"
+#include "support/stored_lines.h"
+
+// The four line positions of one EditNode.
+struct Node {
+  int startOne, startTwo, endOne, endTwo;
+  bool operator==(const Node&) const = default;
+};
+
+inline void PrintTo(const Node& run, std::ostream* out) {
+  *out << "(" << run.startOne << ", " << run.startTwo << ", " << run.endOne << ", " << run.endTwo
+       << ")";
+}
+
+// The nodes that one search made, head first and end node last; frees them.
+class EditList {
+ public:
+  explicit EditList(EditNode* head) : head_(head) {}
+  ~EditList() {
+    while (head_ != nullptr) {
+      EditNode* next = head_->next;
+      std::free(head_);
+      head_ = next;
+    }
+  }
+  EditList(const EditList&) = delete;
+  EditList& operator=(const EditList&) = delete;
+
+  const EditNode* head() const { return head_; }
+  std::vector<Node> runs() const {
+    std::vector<Node> runs;
+    for (const EditNode* node = head_; node != nullptr; node = node->next) {
+      runs.push_back({node->startOne, node->startTwo, node->endOne, node->endTwo});
+    }
+    return runs;
+  }
+
+ private:
+  EditNode* head_;
+};
+
+// Points the run tables at the two files, searches as the driver does (vectors
+// of SearchVectorSize entries, a head node that is editTail, the end node
+// closed afterwards) and returns the list.
+inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2) {
+  lineTableOne = one;
+  lineTableTwo = two;
+  lineCountOne = static_cast<int16_t>(n1);
+  lineCountTwo = static_cast<int16_t>(n2);
+  int size = SearchVectorSize(n1, n2);
+  forwardVector = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * size));
+  reverseVector = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * size));
+  EditNode* head = static_cast<EditNode*>(std::malloc(sizeof(EditNode)));
+  editTail = head;
+  SelectCompareText();
+  SearchEdits(one, n1, two, n2);
+  std::free(forwardVector);
+  std::free(reverseVector);
+  forwardVector = reverseVector = nullptr;
+  *editTail = EditNode{nullptr, static_cast<int16_t>(n1), static_cast<int16_t>(n2),
+                       static_cast<int16_t>(n1), static_cast<int16_t>(n2)};
+  return head;
+}
+
+inline std::vector<Node> SearchRuns(StoredLines& one, StoredLines& two) {
+  EditList list(SearchLines(one.table(), one.count(), two.table(), two.count()));
+  return list.runs();
+}
+
+// Fresh program-wide state for every test; the hooks report as the driver does.
+class CompareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = Settings{};
+    boundPending = 1;
+    searchHooks = {[] {}, [] { Fatal("Maximum edit distance of %d exceeded\n", settings.maxEditDistance); },
+                   OutOfMemory};
+  }
+  void TearDown() override {
+    lineTableOne = lineTableTwo = nullptr;
+    lineCountOne = lineCountTwo = 0;
+  }
+};
