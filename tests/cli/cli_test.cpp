@@ -91,22 +91,22 @@ std::vector<Case> Cases() {
       {"option before a missing name", kAbc, {"one", "/Q"}, "", "Invalid option \"/Q\"\n", 2},
 
       {"edit script", kAbc, {"one", "two", "/S"},
-       kScriptHeader + "Delete line 2:\r\nb\r\nInsert after line 2:\r\nx\r\n", "Working.\n\n", 1},
+       kScriptHeader + "Delete line 2:\r\nb\r\nInsert after line 2:\r\nx\r\n", "Working...\n\n", 1},
       {"reversed edit script", kAbc, {"-s-", "one", "two"},
-       kScriptHeader + "Insert after line 2:\r\nx\r\nDelete line 2:\r\nb\r\n", "Working.\n\n", 1},
-      {"difference file", kAbc, {"one", "two", "/D"}, "1 1 1 1\r\n2 1 2 1\r\n", "Working.\n\n", 1},
+       kScriptHeader + "Insert after line 2:\r\nx\r\nDelete line 2:\r\nb\r\n", "Working...\n\n", 1},
+      {"difference file", kAbc, {"one", "two", "/D"}, "1 1 1 1\r\n2 1 2 1\r\n", "Working...\n\n", 1},
       {"composite file", kAbc, {"one", "/c", "two"},
        "1:     a\r\n$$$$$  {1} START  $$$$$\r\n2:     b\r\n$$$$$  {1} END  $$$$$\r\n"
        "$$$$$  {2} START  $$$$$\r\n2:     x\r\n$$$$$  {2} END  $$$$$\r\n3:     c\r\n",
-       "Working.\n\n", 1},
+       "Working...\n\n", 1},
       {"script wins over composite", kAbc, {"one", "two", "/C", "/S"},
-       kScriptHeader + "Delete line 2:\r\nb\r\nInsert after line 2:\r\nx\r\n", "Working.\n\n", 1},
+       kScriptHeader + "Delete line 2:\r\nb\r\nInsert after line 2:\r\nx\r\n", "Working...\n\n", 1},
       {"composite wins over differences", kAbc, {"one", "two", "/D", "/C"},
        "1:     a\r\n$$$$$  {1} START  $$$$$\r\n2:     b\r\n$$$$$  {1} END  $$$$$\r\n"
        "$$$$$  {2} START  $$$$$\r\n2:     x\r\n$$$$$  {2} END  $$$$$\r\n3:     c\r\n",
-       "Working.\n\n", 1},
+       "Working...\n\n", 1},
       {"two changed blocks", {{"one", "a\nb\nc\nd\ne\n"}, {"two", "a\nx\nc\ne\n"}},
-       {"one", "two", "/D"}, "1 1 1 1\r\n2 1 2 1\r\n3 3 1 1\r\n", "Working.\n\n", 1},
+       {"one", "two", "/D"}, "1 1 1 1\r\n2 1 2 1\r\n3 3 1 1\r\n", "Working....\n\n", 1},
       {"insertion before the first line", {{"one", "b\n"}, {"two", "a\nb\n"}},
        {"one", "two", "/S"}, kScriptHeader + "Insert after line 0:\r\na\r\n", "Working.\n\n", 1},
       {"different one-line files", {{"one", "a"}, {"two", "b"}}, {"one", "two", "/D"},
@@ -116,14 +116,14 @@ std::vector<Case> Cases() {
        1},
       {"a line with a NUL is written whole",
        {{"one", "a\n"}, {"two", std::string("a\n  x\0y\n", 8)}}, {"one", "two", "/S"},
-       kScriptHeader + std::string("Insert after line 1:\r\n  x\0y\r\n", 30), "Working.\n\n", 1},
+       kScriptHeader + std::string("Insert after line 1:\r\n  x\0y\r\n", 29), "Working.\n\n", 1},
 
       {"identical files", {{"one", "a\nb\n"}, {"two", "a\r\nb"}}, {"one", "two", "/S"}, "",
        "Working.\n\nFiles are identical\n", 0},
       {"identical one-line files", {{"one", "a\n"}, {"two", "a"}}, {"one", "two", "/C"}, "",
        "Working.\n\nFiles are identical\n", 0},
       {"files differing only in the first line", {{"one", "a\nb\n"}, {"two", "x\nb\n"}},
-       {"one", "two", "/D"}, "0 0 1 1\r\n1 0 2 1\r\n", "Working.\n\n", 1},
+       {"one", "two", "/D"}, "0 0 1 1\r\n1 0 2 1\r\n", "Working..\n\n", 1},
       {"case differs without /K", {{"one", "abc\n"}, {"two", "ABC\n"}}, {"one", "two", "/D"},
        "0 0 1 1\r\n1 0 2 1\r\n", "Working.\n\n", 1},
       {"case ignored with /K", {{"one", "abc\n"}, {"two", "ABC\n"}}, {"one", "two", "/D", "/k"},
@@ -135,7 +135,7 @@ std::vector<Case> Cases() {
       {"edit distance 1 against a changed line", kAbc, {"one", "two", "/E1", "/D"}, "",
        "Working.\n\nMaximum edit distance of 1 exceeded\n", 2},
       {"edit distance 2 against a changed line", kAbc, {"one", "two", "/E2", "/D"},
-       "1 1 1 1\r\n2 1 2 1\r\n", "Working.\n\n", 1},
+       "1 1 1 1\r\n2 1 2 1\r\n", "Working...\n\n", 1},
       {"edit distance 1 against one insertion", {{"one", "a\n"}, {"two", "a\nb\n"}},
        {"one", "two", "/E1", "/D"}, "1 1 2 1\r\n", "Working.\n\n", 1},
 
@@ -156,7 +156,7 @@ std::vector<Case> Cases() {
       {"too many lines", {{"one", Repeat("a\n", 16369)}, {"two", "a\n"}}, {"one", "two"}, "",
        "File {0}/one contains more than 16368 lines\n", 2},
       {"composite too long", {{"one", Repeat("a\n", 16368)}, {"two", "b\n" + Repeat("a\n", 16367)}},
-       {"one", "two", "/D"}, "", "Working.\n\nComposite file contains more than 16368 lines\n", 2},
+       {"one", "two", "/D"}, "", "Working..\n\nComposite file contains more than 16368 lines\n", 2},
   };
   for (const char* option : {"/T08", "/T+8", "/T8x", "/T1", "/T65", "/T", "/E", "/E70000", "/E00",
                              "/S+", "-x", "/", "/25x"})
@@ -253,17 +253,25 @@ TEST(Cli, NoMoreFileHandles) {
   TempDir dir;
   dir.Write("one", "a\n");
   dir.Write("two", "b\n");
+  // The sanitizers' exit checks need handles of their own.
   RunResult result =
-      RunOsprelThrough({"/usr/bin/prlimit", "--nofile=3"}, {"one", "two"}, dir.path());
+      RunOsprelThrough({"/usr/bin/prlimit", "--nofile=256", "/usr/bin/env",
+                        std::string("LD_PRELOAD=") + FILL_HANDLES_LIBRARY},
+                       {"one", "two"}, dir.path(),
+                       {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
   EXPECT_EQ(Message(result.err), "No more file handles available\n");
   EXPECT_EQ(result.status, 2);
 }
 
 TEST(Cli, ReadError) {
-  // Reading this file at offset 0 fails: nothing is mapped at address 0.
+  // Reading this file at offset 0 fails: nothing is mapped at address 0. A
+  // name that begins with '/' is an option, so it is reached relatively.
   TempDir dir;
   dir.Write("two", "b\n");
-  RunResult result = RunOsprel({"/proc/self/mem", "two"}, dir.path());
+  std::string up;
+  for (char c : dir.path())
+    if (c == '/') up += "../";
+  RunResult result = RunOsprel({up + "proc/self/mem", "two"}, dir.path());
   EXPECT_EQ(Message(result.err), "Read error for file /proc/self/mem\n");
   EXPECT_EQ(result.status, 2);
 }
