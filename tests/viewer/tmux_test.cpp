@@ -111,10 +111,11 @@ class TmuxViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    // File two changes line 30 and lacks line 36.
-    dir_.Write("one.txt", Numbered("line ", 1, 40));
-    dir_.Write("two.txt", Numbered("line ", 1, 29) + "changed 30\n" + Numbered("line ", 31, 35) +
-                              Numbered("line ", 37, 40));
+    // File two changes line 30 and lacks line 45: 51 composite entries, so
+    // the first change is centred and the second lies on the last page.
+    dir_.Write("one.txt", Numbered("line ", 1, 50));
+    dir_.Write("two.txt", Numbered("line ", 1, 29) + "changed 30\n" + Numbered("line ", 31, 44) +
+                              Numbered("line ", 46, 50));
   }
 
   // Starts the viewer from the shell and waits for its status line.
@@ -151,10 +152,11 @@ TEST_F(TmuxViewerTest, AltNJumpsToTheNextChange) {
   EXPECT_EQ(pane[12], "changed 30") << Joined(pane);
   EXPECT_EQ(session.CursorRow(), 12);
 
-  session.Keys("M-n");  // line 36 near the end: the last page, its row counted from the top
-  pane = session.WaitForRow(1, "line 19");
-  EXPECT_EQ(pane[19], "line 36") << Joined(pane);
-  EXPECT_EQ(session.CursorRow(), 19);
+  session.Keys("M-n");  // line 45 near the end: the last page, filled to its last row
+  pane = session.WaitForRow(1, "line 29");
+  EXPECT_EQ(pane[18], "line 45") << Joined(pane);
+  EXPECT_EQ(pane[23], "line 50");
+  EXPECT_EQ(session.CursorRow(), 18);
 }
 
 TEST_F(TmuxViewerTest, F6ShowsFileOneThenFileTwo) {
