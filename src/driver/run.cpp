@@ -100,11 +100,10 @@ void RunComparison(const OutputChoice& choice) {
     EndProcess(0);
   }
   BuildRunComposite(head, n1, n2);
+  // File two's table stays: the viewer reads it only when leading blanks or
+  // case were ignored, but file two's lines that are common are reached
+  // through nothing else, and their storage lives until the process ends.
   if (settings.ignoreCase == 1) settings.ignoreLeading = 1;
-  if (settings.ignoreLeading == 0) {
-    std::free(lineTableTwo);
-    lineTableTwo = nullptr;
-  }
   FreeEditList(head);
 
   static char outputBuffer[1 << 16];

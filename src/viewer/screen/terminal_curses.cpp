@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <new>
 
 #include "driver/settings.h"
 #include "viewer/screen/code_page_437.h"
@@ -415,11 +416,20 @@ KeyPair CursesTerminal::ReadKey() {
   }
 }
 
-CursesTerminal realTerminal;
+// Never destroyed: a fatal message can end the process at any point, and
+// nothing of the terminal may run during the exit handlers.
+CursesTerminal& RealTerminal() {
+  static CursesTerminal* terminal = new (std::nothrow) CursesTerminal();
+  if (terminal == nullptr) OutOfMemory();
+  return *terminal;
+}
+
 Terminal* currentTerminal = nullptr;
 
 }  // namespace
 
-Terminal& CurrentTerminal() { return currentTerminal != nullptr ? *currentTerminal : realTerminal; }
+Terminal& CurrentTerminal() {
+  return currentTerminal != nullptr ? *currentTerminal : RealTerminal();
+}
 
 void UseTerminal(Terminal* terminal) { currentTerminal = terminal; }
