@@ -69,7 +69,10 @@ uint8_t boundPending = 1;
 int16_t* forwardVector = nullptr;
 int16_t* reverseVector = nullptr;
 
-int SearchVectorSize(int n1, int n2) { return n1 + n2 + 1; }
+// A call of bound L writes diagonals up to L at index 2L, and 2L can be the
+// whole bound N1 + N2 + 1; one entry more than that keeps every index inside
+// the vector without depending on the search ending before it gets there.
+int SearchVectorSize(int n1, int n2) { return n1 + n2 + 2; }
 
 // Iteration D extends the furthest-reaching D-paths on diagonals k = x - y
 // from (0, 0) and on reverse diagonals c (k = c + delta) from (n, m). A
@@ -77,8 +80,8 @@ int SearchVectorSize(int n1, int n2) { return n1 + n2 + 1; }
 // a reverse D-path meeting a forward D-path gives 2D (even delta). The first
 // meeting in the order below decides the snake, and with it every common run
 // the search keeps: ties take the deletion, diagonals are visited from -D up.
-// Indices are diagonal + L, so |diagonal| <= L <= bound / 2 stays inside a
-// vector of SearchVectorSize entries.
+// Indices are diagonal + L with |diagonal| <= L, so they run from 0 to 2L,
+// and 2L <= bound <= N1 + N2 + 1 < SearchVectorSize.
 MiddleSnake FindMiddleSnake(const LineRef* a, int n, const LineRef* b, int m) {
   int delta = n - m;
   bool oddDelta = delta % 2 != 0;

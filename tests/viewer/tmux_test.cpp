@@ -98,6 +98,14 @@ bool Contains(const Pane& pane, const std::string& text) {
   return Joined(pane).find(text) != std::string::npos;
 }
 
+// The viewer has ended and the shell prompts again on the last line written.
+bool ShellIsBack(const Pane& pane) {
+  if (Contains(pane, "F1=Help")) return false;
+  for (auto row = pane.rbegin(); row != pane.rend(); ++row)
+    if (!row->empty()) return *row == "$";
+  return false;
+}
+
 const std::string kStatusLine =
     "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=√one F8=√two F9=Split";
 
@@ -188,7 +196,7 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
   TmuxSession session(dir_.path());
   StartViewer(session);
   session.Keys("F3");
-  Pane pane = session.WaitFor([](const Pane& p) { return !Contains(p, "F1=Help"); });
+  Pane pane = session.WaitFor(ShellIsBack);
   session.Type("echo status=$?");
   pane = session.WaitFor([](const Pane& p) { return Contains(p, "\nstatus="); });
   const std::string text = Joined(pane);
@@ -217,7 +225,7 @@ TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
   EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);
 
   session.Keys("F3");
-  session.WaitFor([](const Pane& p) { return !Contains(p, "F1=Help"); });
+  session.WaitFor(ShellIsBack);
   session.Type("echo still-fine");
   const Pane after = session.WaitFor([](const Pane& p) { return Contains(p, "\nstill-fine\n"); });
   EXPECT_TRUE(Contains(after, "\nstill-fine\n")) << Joined(after);

@@ -433,3 +433,11 @@ Terminal& CurrentTerminal() {
 }
 
 void UseTerminal(Terminal* terminal) { currentTerminal = terminal; }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The terminal library keeps a search tree of parameterised capabilities for
+// the life of the process and never frees it; the leak checker of the
+// sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:tsearch\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
