@@ -10,42 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_support.h"
 #include "support/run_binary.h"
 
 namespace {
 
-constexpr int kBannerLines = 5;
-
-// Standard error without the banner, after checking that the banner came
-// first.
-std::string Message(const std::string& err) {
-  EXPECT_EQ(err.rfind("Osprel, Version 1.40\n", 0), 0u) << err;
-  size_t at = 0;
-  for (int line = 0; line < kBannerLines && at != std::string::npos; ++line) {
-    at = err.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  if (at == std::string::npos) return "";
-  EXPECT_EQ(err.substr(at - 2, 2), "\n\n") << "the banner ends with an empty line";
-  return err.substr(at);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-std::string Repeat(const std::string& line, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += line;
-  return text;
-}
-
-std::string NumberedLines(const std::string& prefix, int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\n";
-  return text;
-}
+using namespace cli;
 
 struct Case {
   const char* name;
