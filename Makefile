@@ -37,8 +37,9 @@ build: deps $(BUILD)/build.ninja
 build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# Status 1 only says that the files differ.
 run: build
-	./$(BUILD)/osprelp examples/one.txt examples/two.txt /S
+	./$(BUILD)/osprelp examples/one.txt examples/two.txt || [ $$? -eq 1 ]
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
