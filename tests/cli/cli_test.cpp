@@ -246,6 +246,16 @@ TEST(Cli, ReadError) {
   EXPECT_EQ(result.status, 2);
 }
 
+TEST(Cli, AFailedWriteIsAnError) {
+  TempDir dir;
+  dir.Write("one", "a\n");
+  dir.Write("two", "b\n");
+  RunResult result = RunOsprelThrough({"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full"},
+                                      {"one", "two", "/C"}, dir.path());
+  EXPECT_EQ(Message(result.err), "Working.\n\nWrite error for standard output\n");
+  EXPECT_EQ(result.status, 2);
+}
+
 TEST(Cli, OutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's own mappings don't fit a data limit";
