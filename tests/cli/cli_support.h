@@ -2,9 +2,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace cli {
 
@@ -39,6 +41,16 @@ inline std::string NumberedLines(const std::string& prefix, int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += prefix + std::to_string(i) + "\n";
   return text;
+}
+
+// Root reads every file, so a test of an unreadable file runs the binary as
+// nobody when it runs as root; false when that can't be done here.
+inline bool LauncherWithoutRoot(std::vector<std::string>& launcher) {
+  launcher.clear();
+  if (geteuid() != 0) return true;
+  if (access("/usr/bin/setpriv", X_OK) != 0) return false;
+  launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  return true;
 }
 
 }  // namespace cli

@@ -209,11 +209,7 @@ TEST(Cli, AccessDeniedForAnUnreadableFile) {
   chmod(dir.path().c_str(), 0755);
   chmod(two.c_str(), 0);
   std::vector<std::string> launcher;
-  if (geteuid() == 0) {
-    // root reads everything: run as nobody.
-    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs setpriv to drop root";
-    launcher = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  }
+  if (!LauncherWithoutRoot(launcher)) GTEST_SKIP() << "needs setpriv to drop root";
   RunResult result = RunOsprelThrough(launcher, {"one", "two"}, dir.path());
   EXPECT_EQ(Message(result.err), "Access denied for file " + Lower(dir.path()) + "/two\n");
   EXPECT_EQ(result.status, 2);
