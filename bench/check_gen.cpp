@@ -1,0 +1,179 @@
+// Writes the random pairs that bench/check-same runs both binaries on:
+// c<number>.one and c<number>.two, and a file `checks` with one line per pair:
+// its name, the configuration it runs under (plain, trailing: OSPREL.INI
+// keeps trailing blanks, quiet: no progress dots) and its options.
+//
+//   check_gen DIRECTORY [SMALL [MEDIUM]]
+//
+// Small pairs (0 to 30 lines over a handful of distinct lines) reach the
+// corners: empty files, one-line files, equal files, tabs, blank and
+// all-blank lines, trailing blanks, capitals and bytes above 0x7F, CR LF, LF
+// and lone CR ends, Ctrl-Z, NUL bytes, and limits /E around the distance.
+// Medium pairs (100 to 3000 lines) run many iterations per call, so they
+// carry progress dots past the first and every width of the diagonal passes.
+// The output depends only on the fixed seed: the generator is splitmix64 and
+// no library distribution is used.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(Next() % bound); }
+  bool Chance(uint32_t perMille) { return Below(1000) < perMille; }
+
+ private:
+  uint64_t state_;
+};
+
+constexpr const char* kStems[] = {"a",    "b",      "c",     "Alpha", "alpha", "ALPHA", "x y",
+                                  "x  y", "x\ty",   "\x90",  "\x82",  "A\x90", "<NUL>", "d",
+                                  "beta", "BeTa",   "e",     "f",     "zz",    "Z",     "{",
+                                  "}",    "return", "1234"};
+constexpr uint32_t kStemCount = sizeof kStems / sizeof kStems[0];
+
+// One distinct line: a stem with an indent of blanks or tabs, a case variant
+// and trailing blanks, or a line of blanks only, or an empty line.
+std::string PoolLine(Random& random) {
+  if (random.Chance(60)) return "";
+  if (random.Chance(40)) return std::string(1 + random.Below(5), random.Chance(500) ? ' ' : '\t');
+  std::string stem = kStems[random.Below(kStemCount)];
+  if (stem == "<NUL>") stem = std::string("a\0z", 3);
+  std::string indent;
+  switch (random.Below(5)) {
+    case 0:
+      indent = std::string(1 + random.Below(4), ' ');
+      break;
+    case 1:
+      indent = "\t";
+      break;
+    case 2:
+      indent = std::string(random.Below(3), ' ') + "\t" + std::string(random.Below(3), ' ');
+      break;
+    default:
+      break;
+  }
+  if (random.Chance(200)) {
+    for (char& c : stem) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    }
+  }
+  std::string trailing = random.Chance(200) ? std::string(1 + random.Below(2), ' ') : "";
+  return indent + stem + trailing;
+}
+
+Lines Pool(Random& random, uint32_t size) {
+  Lines pool;
+  for (uint32_t i = 0; i < size; ++i) pool.push_back(PoolLine(random));
+  return pool;
+}
+
+Lines Draw(Random& random, const Lines& pool, uint32_t count) {
+  Lines lines;
+  for (uint32_t i = 0; i < count; ++i) lines.push_back(pool[random.Below(static_cast<uint32_t>(pool.size()))]);
+  return lines;
+}
+
+// A copy of `base` with lines deleted, replaced and inserted at `perMille`.
+Lines Edit(Random& random, const Lines& base, const Lines& pool, uint32_t perMille) {
+  Lines lines;
+  for (const std::string& line : base) {
+    if (!random.Chance(perMille)) {
+      lines.push_back(line);
+      continue;
+    }
+    switch (random.Below(3)) {
+      case 0:
+        break;
+      case 1:
+        lines.push_back(pool[random.Below(static_cast<uint32_t>(pool.size()))]);
+        break;
+      default:
+        lines.push_back(pool[random.Below(static_cast<uint32_t>(pool.size()))]);
+        lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The file's bytes: one line-end style per file (or mixed per line), the last
+// end sometimes left off, sometimes a Ctrl-Z after the last line.
+std::string Bytes(Random& random, const Lines& lines) {
+  static constexpr const char* kEnds[] = {"\n", "\r\n", "\r"};
+  uint32_t style = random.Below(5);
+  std::string bytes;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    bytes += lines[i];
+    bool last = i + 1 == lines.size();
+    if (last && random.Chance(150)) break;
+    bytes += kEnds[style < 3 ? style : random.Below(3)];
+  }
+  if (random.Chance(50)) bytes += '\x1a';
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+      std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    std::exit(1);
+  }
+}
+
+std::string Options(Random& random, size_t lines) {
+  std::string options;
+  if (random.Chance(300)) options += " /I";
+  if (random.Chance(300)) options += " /K";
+  if (random.Chance(100)) options += " /T" + std::to_string(2 + random.Below(63));
+  if (random.Chance(250)) options += " /E" + std::to_string(random.Below(static_cast<uint32_t>(2 * lines + 3)));
+  return options;
+}
+
+const char* Configuration(Random& random) {
+  uint32_t pick = random.Below(10);
+  return pick < 7 ? "plain" : pick < 9 ? "trailing" : "quiet";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: check_gen DIRECTORY [SMALL [MEDIUM]]\n");
+    return 1;
+  }
+  const std::string directory = argv[1];
+  const int small = argc > 2 ? std::atoi(argv[2]) : 3000;
+  const int medium = argc > 3 ? std::atoi(argv[3]) : 200;
+  Random random(20250101);
+  std::string checks;
+  for (int i = 0; i < small + medium; ++i) {
+    bool isMedium = i >= small;
+    uint32_t poolSize = isMedium ? 2 + random.Below(60) : 1 + random.Below(7);
+    Lines pool = Pool(random, poolSize);
+    uint32_t count = isMedium ? 100 + random.Below(2901) : random.Below(31);
+    Lines one = Draw(random, pool, count);
+    Lines two = random.Chance(600) ? Edit(random, one, pool, 1 + random.Below(isMedium ? 400 : 1000))
+                                   : Draw(random, pool, isMedium ? 100 + random.Below(2901) : random.Below(31));
+    if (random.Chance(20)) two = one;
+    std::string name = "c" + std::to_string(i);
+    WriteBytes(directory + "/" + name + ".one", Bytes(random, one));
+    WriteBytes(directory + "/" + name + ".two", Bytes(random, two));
+    checks += name + " " + Configuration(random) + Options(random, one.size() + two.size()) + "\n";
+  }
+  WriteBytes(directory + "/checks", checks);
+  return 0;
+}
