@@ -167,6 +167,10 @@ DecodedKey Found(KeyPair pair, int length) { return {DecodeStatus::Key, pair, le
 DecodedKey Skipped(int length) { return {DecodeStatus::Ignored, {0, 0}, length}; }
 DecodedKey Wait() { return {DecodeStatus::Incomplete, {0, 0}, 0}; }
 
+// No byte of a sequence is a control byte or above 0x7E: such a byte begins
+// the next key, and the sequence before it was cut off.
+bool EndsSequence(uint8_t byte) { return byte < 0x20 || byte > 0x7E; }
+
 // Alt with a byte: the PC pair, else the plain key.
 DecodedKey WithAlt(uint8_t byte, int length) {
   KeyPair pair;
@@ -199,13 +203,20 @@ bool MatchOwn(const uint8_t* bytes, int count, bool final, const KeySequence* ow
   return best > 0;
 }
 
+// A sequence cut off after its `length` bytes by the next key: ESC and the
+// introducer alone are Alt with the introducer, anything longer is no key.
+DecodedKey CutOff(const uint8_t* bytes, int length) {
+  return length == 2 ? WithAlt(bytes[1], 2) : Skipped(length);
+}
+
 // "ESC [ params final": xterm's CSI keys with their modifiers, the tilde keys
-// of the VT220, the Linux console and rxvt, and rxvt's $ ^ @ modifiers.
+// of the VT220, the Linux console and rxvt, rxvt's $ ^ @ modifiers and its
+// shifted arrows (final a to d).
 DecodedKey DecodeCsi(const uint8_t* bytes, int count, bool final) {
   if (count >= 3 && bytes[2] == '[') {  // the Linux console's F1 to F5
     if (count == 3) return final ? Skipped(3) : Wait();
     if (bytes[3] >= 'A' && bytes[3] <= 'E') return Found(PairOf(Named(F1 + bytes[3] - 'A'), 0), 4);
-    return Skipped(4);
+    return EndsSequence(bytes[3]) ? Skipped(3) : Skipped(4);
   }
   int params[2] = {0, 0};
   int paramCount = 0;
@@ -234,8 +245,12 @@ DecodedKey DecodeCsi(const uint8_t* bytes, int count, bool final) {
   }
   uint8_t last = bytes[i];
   int length = i + 1;
-  if (last < 0x40 && last != '$') return Skipped(length);
+  if (EndsSequence(last)) return CutOff(bytes, i);
   int modifiers = params[1] > 1 ? params[1] - 1 : 0;
+  if (last >= 'a' && last <= 'd') {
+    modifiers |= kShift;
+    last = static_cast<uint8_t>(last - 0x20);
+  }
   if (last == '$' || last == '^' || last == '@') {
     modifiers = last == '$' ? kShift : last == '^' ? kCtrl : kCtrl | kShift;
     last = '~';
@@ -256,7 +271,7 @@ DecodedKey DecodeCsi(const uint8_t* bytes, int count, bool final) {
 }
 
 // "ESC O final": cursor and function keys in the terminal's application
-// mode, and the keypad's keys there.
+// mode, the keypad's keys there, and rxvt's Ctrl arrows (final a to d).
 DecodedKey DecodeSs3(const uint8_t* bytes, int count, bool final) {
   int i = 2;
   int modifier = 0;
@@ -268,19 +283,20 @@ DecodedKey DecodeSs3(const uint8_t* bytes, int count, bool final) {
   int modifiers = modifier > 1 ? modifier - 1 : 0;
   uint8_t last = bytes[i];
   int length = i + 1;
+  if (EndsSequence(last)) return CutOff(bytes, i);
+  if (last >= 'a' && last <= 'd') {
+    modifiers |= kCtrl;
+    last = static_cast<uint8_t>(last - 0x20);
+  }
   static constexpr char kFinals[] = "ABCDHFPQRS";
   static constexpr Named kFinalKeys[] = {Up, Down, Right, Left, Home, End, F1, F2, F3, F4};
-  if (last != 0) {
-    if (const char* at = std::strchr(kFinals, last))
-      return Found(PairOf(kFinalKeys[at - kFinals], modifiers), length);
-  }
+  if (const char* at = std::strchr(kFinals, last))
+    return Found(PairOf(kFinalKeys[at - kFinals], modifiers), length);
   if (last == 'M') return Found({0x0D, 0xE0}, length);  // keypad Enter
   static constexpr char kKeypad[] = "jklmnopqrstuvwxy";
   static constexpr char kKeypadTyped[] = "*+,-./0123456789";
-  if (last != 0) {
-    if (const char* at = std::strchr(kKeypad, last))
-      return Found(TypedPair(static_cast<uint8_t>(kKeypadTyped[at - kKeypad])), length);
-  }
+  if (const char* at = std::strchr(kKeypad, last))
+    return Found(TypedPair(static_cast<uint8_t>(kKeypadTyped[at - kKeypad])), length);
   return Skipped(length);
 }
 
