@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -37,14 +38,17 @@ std::string Output(const std::string& command) {
   return out;
 }
 
-// A shell in a detached 80x25 session on a tmux server of the test's own.
+// A shell in a detached session, 80x25 unless asked otherwise, on a tmux
+// server of the test's own.
 class TmuxSession {
  public:
-  explicit TmuxSession(const std::string& directory)
-      : socket_("osprel-viewer-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)) {
+  explicit TmuxSession(const std::string& directory, int width = 80, int height = 25)
+      : socket_("osprel-viewer-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)),
+        height_(height) {
     const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + Quote(directory) +
                               " TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' /bin/sh";
-    Tmux("new-session -d -x 80 -y 25 -s main -c " + Quote(directory) + " " + Quote(shell));
+    Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
+         " -s main -c " + Quote(directory) + " " + Quote(shell));
   }
   ~TmuxSession() { Tmux("kill-server"); }
 
@@ -61,11 +65,17 @@ class TmuxSession {
     Pane rows;
     std::istringstream lines(Tmux("capture-pane -p -t main"));
     for (std::string line; std::getline(lines, line);) rows.push_back(line);
-    rows.resize(25);
+    rows.resize(static_cast<size_t>(height_));
     return rows;
   }
-  int CursorRow() const {
-    return std::atoi(Tmux("display-message -p -t main '#{cursor_y}'").c_str());
+  int CursorRow() const { return Number("cursor_y"); }
+  // A numeric field of the pane (cursor_y, cursor_flag, alternate_on, ...).
+  int Number(const std::string& field) const {
+    return std::atoi(Tmux("display-message -p -t main '#{" + field + "}'").c_str());
+  }
+  void Resize(int width, int height) {
+    Tmux("resize-window -t main -x " + std::to_string(width) + " -y " + std::to_string(height));
+    height_ = height;
   }
 
   // Polls the pane until `done` holds or ten seconds have passed; returns the
@@ -85,6 +95,7 @@ class TmuxSession {
 
  private:
   std::string socket_;
+  int height_;
   static inline int sessions_ = 0;
 };
 
@@ -126,12 +137,26 @@ class TmuxViewerTest : public ::testing::Test {
                               Numbered("line ", 46, 50));
   }
 
-  // Starts the viewer from the shell and waits for its status line.
+  // Starts the viewer from the shell, `prefix` before its name, and waits
+  // for its status line.
   Pane StartViewer(TmuxSession& session, const std::string& one = "one.txt",
-                   const std::string& two = "two.txt") {
+                   const std::string& two = "two.txt", const std::string& prefix = "") {
     session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
-    session.Type("echo before; " + std::string(OSPRELP_BINARY) + " " + one + " " + two);
+    session.Type("echo before; " + prefix + std::string(OSPRELP_BINARY) + " " + one + " " + two);
     return session.WaitForRow(24, kStatusLine);
+  }
+
+  // The same, with the viewer's process id kept for ViewerPid.
+  Pane StartViewerKeepingPid(TmuxSession& session) {
+    return StartViewer(session, "one.txt", "two.txt",
+                       "sh -c 'echo $$ >viewer.pid; exec \"$0\" \"$@\"' ");
+  }
+  int ViewerPid() const { return std::atoi(ReadFileBytes(dir_.path() + "/viewer.pid").c_str()); }
+
+  // After the viewer ended: the shell's own "status=N" line for it.
+  static Pane ShowStatus(const TmuxSession& session) {
+    session.Type("echo status=$?");
+    return session.WaitFor([](const Pane& p) { return Contains(p, "\nstatus="); });
   }
 
   TempDir dir_;
@@ -230,6 +255,160 @@ TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
   const Pane after = session.WaitFor([](const Pane& p) { return Contains(p, "\nstill-fine\n"); });
   EXPECT_TRUE(Contains(after, "\nstill-fine\n")) << Joined(after);
   EXPECT_TRUE(Contains(after, "\nbefore\n")) << Joined(after);
+}
+
+struct RefusedDisplay {
+  int width;
+  int height;
+  const char* prefix;  // before the command
+  const char* suffix;  // after it
+  const char* message;
+};
+
+// Each check ends the run with its message and status 2, and the shell's
+// screen is as it was.
+constexpr RefusedDisplay kRefusedDisplays[] = {
+    {79, 25, "", "", "Eighty column display mode required"},
+    {80, 24, "", "", "Twenty-five or more display lines required"},
+    {80, 25, "", " >out.txt", "Text display mode required"},
+    {80, 25, "", " </dev/null", "Text display mode required"},
+    {80, 25, "TERM=dumb ", "", "Text display mode required"},
+    {80, 25, "TERM=no-such-terminal ", "", "Text display mode required"},
+};
+
+TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
+  for (const RefusedDisplay& c : kRefusedDisplays) {
+    TmuxSession session(dir_.path(), c.width, c.height);
+    session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
+    session.Type("echo before; " + std::string(c.prefix) + OSPRELP_BINARY + " one.txt two.txt" +
+                 c.suffix + "; echo status=$?");
+    const Pane pane = session.WaitFor([](const Pane& p) { return Contains(p, "\nstatus="); });
+    const std::string text = Joined(pane);
+    const std::string context = std::to_string(c.width) + "x" + std::to_string(c.height) + " " +
+                                c.prefix + c.suffix + "\n" + text;
+    EXPECT_NE(text.find("\n" + std::string(c.message) + "\nstatus=2\n"), std::string::npos)
+        << context;
+    EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << context;
+    EXPECT_EQ(session.Number("alternate_on"), 0) << context;
+  }
+}
+
+// Esc alone is no beginning of a sequence once the short wait has passed.
+TEST_F(TmuxViewerTest, ALoneEscLeavesTheViewer) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("Escape");
+  const Pane pane = session.WaitFor(ShellIsBack);
+  ASSERT_TRUE(ShellIsBack(pane)) << Joined(pane);
+  EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
+}
+
+// Ctrl-C and Ctrl-\ are keys of no action, and the signals they stand for,
+// sent to the process, are ignored too.
+TEST_F(TmuxViewerTest, BreakKeysAndTheirSignalsDoNothing) {
+  TmuxSession session(dir_.path());
+  StartViewerKeepingPid(session);
+  session.Keys("C-c");
+  session.Keys("'C-\\'");
+  ASSERT_GT(ViewerPid(), 0);
+  kill(ViewerPid(), SIGINT);
+  kill(ViewerPid(), SIGQUIT);
+  session.Keys("M-n");
+  Pane pane = session.WaitForRow(1, "line 20");
+  EXPECT_EQ(pane[12], "changed 30") << Joined(pane);
+  EXPECT_EQ(pane[24], kStatusLine) << Joined(pane);
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  pane = ShowStatus(session);
+  EXPECT_TRUE(Contains(pane, "\nstatus=1\n")) << Joined(pane);
+}
+
+// SIGTERM and SIGHUP end the viewer with the terminal as it was: the shell's
+// screen, the cursor shown, and the line modes that let the shell read and
+// echo the next command.
+TEST_F(TmuxViewerTest, TerminationSignalsRestoreTheTerminal) {
+  const struct {
+    int number;
+    const char* status;
+  } signals[] = {{SIGTERM, "\nstatus=143\n"}, {SIGHUP, "\nstatus=129\n"}};
+  for (const auto& sent : signals) {
+    TmuxSession session(dir_.path());
+    StartViewerKeepingPid(session);
+    ASSERT_GT(ViewerPid(), 0);
+    kill(ViewerPid(), sent.number);
+    Pane pane = session.WaitFor(ShellIsBack);
+    ASSERT_TRUE(ShellIsBack(pane)) << Joined(pane);
+    EXPECT_EQ(session.Number("alternate_on"), 0);
+    EXPECT_EQ(session.Number("cursor_flag"), 1);
+    pane = ShowStatus(session);
+    const std::string text = Joined(pane);
+    EXPECT_NE(text.find(sent.status), std::string::npos) << text;
+    EXPECT_NE(text.find("\n$ echo status=$?\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("line 19"), std::string::npos) << text;
+  }
+}
+
+// The rows lost while the window was too small come back when it grows; a
+// larger window shows the viewer's 80 columns and 25 lines at its top left.
+TEST_F(TmuxViewerTest, AResizeRepaintsTheWholeScreen) {
+  TmuxSession session(dir_.path());
+  const Pane first = StartViewer(session);
+  ASSERT_EQ(first[24], kStatusLine) << Joined(first);
+  session.Resize(80, 15);
+  session.WaitForRow(14, "line 31");
+  session.Resize(100, 30);
+  Pane pane = session.WaitForRow(24, kStatusLine);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(pane[row], first[row]) << row << "\n" << Joined(pane);
+  for (int row = 25; row < 30; ++row) EXPECT_EQ(pane[row], "") << row;
+  EXPECT_EQ(session.CursorRow(), 12);
+  session.Keys("M-n");
+  pane = session.WaitForRow(1, "line 20");
+  EXPECT_EQ(pane[12], "changed 30") << Joined(pane);
+}
+
+// Without a UTF-8 locale, glyphs outside ASCII that are no line-drawing
+// character show as '?', and still no cell byte reaches the terminal as a
+// control character.
+TEST_F(TmuxViewerTest, WithoutUtf8OtherGlyphsAreQuestionMarks) {
+  dir_.Write("ctl1.txt", "plain\n\x1b]0;pwned\x07 \x82t\xe9 \x01\n");
+  dir_.Write("ctl2.txt", "plain\nother\n");
+  TmuxSession session(dir_.path());
+  const std::string title = session.Tmux("display-message -p -t main '#{pane_title}'");
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
+  session.Type(std::string("LANG=C ") + OSPRELP_BINARY + " ctl1.txt ctl2.txt");
+  const std::string status = "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=?one "
+                             "F8=?two F9=Split";
+  const Pane pane = session.WaitForRow(24, status);
+  ASSERT_EQ(pane[24], status) << Joined(pane);
+  EXPECT_EQ(pane[2], "<]0;pwned? ?t? ?") << Joined(pane);
+  EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
+// Alt and a letter: xterm is asked to send ESC and the letter while the
+// viewer runs (a UTF-8 xterm would send Alt-N as a character otherwise), and
+// its default eight-bit mode is asked for again at the end.
+TEST_F(TmuxViewerTest, XtermSendsAltAsEscAndALetter) {
+  TmuxSession session(dir_.path());
+  const std::string output = dir_.path() + "/output.bin";
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
+  session.Tmux("pipe-pane -t main -o " + Quote("cat >" + Quote(output)));
+  StartViewer(session);
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string bytes = ReadFileBytes(output);
+  while (bytes.find("\x1b[?1049l") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bytes = ReadFileBytes(output);
+  }
+  const size_t shown = bytes.find("F1=Help");
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_EQ(bytes.substr(bytes.rfind("\x1b[?1034", shown), 8), "\x1b[?1034l");
+  EXPECT_EQ(bytes.substr(bytes.rfind("\x1b[?1034"), 8), "\x1b[?1034h");
 }
 
 }  // namespace

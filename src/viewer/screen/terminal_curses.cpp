@@ -39,11 +39,30 @@ constexpr int kRestoredSignals[] = {SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
 constexpr int kRestoredSignalCount = sizeof kRestoredSignals / sizeof kRestoredSignals[0];
 
 volatile sig_atomic_t screenActive = 0;
+// The sequence that asks the terminal for eight-bit Alt keys again (smm,
+// xterm's default) when the screen is left; null when Open did not take them
+// back.
+const char* volatile metaOnAtEnd = nullptr;
+
+// Straight to the terminal, past the library's buffer: also safe in a
+// signal handler. The sequences written so have no padding.
+void WriteSequence(const char* sequence) {
+  ssize_t written = write(STDOUT_FILENO, sequence, std::strlen(sequence));
+  static_cast<void>(written);
+}
+
+// The terminal's own modes, screen and cursor back.
+void LeaveScreen() {
+  const char* metaOn = metaOnAtEnd;
+  metaOnAtEnd = nullptr;
+  if (metaOn != nullptr) WriteSequence(metaOn);
+  endwin();
+}
 
 // SIGTERM and SIGHUP: the terminal back to its own modes, then the default
 // action of the signal (the handler runs once: SA_RESETHAND).
 void EndOnSignal(int signalNumber) {
-  if (screenActive) endwin();
+  if (screenActive) LeaveScreen();
   raise(signalNumber);
 }
 
@@ -152,6 +171,7 @@ class CursesTerminal : public Terminal {
   void SetUpColours();
   void BuildCellTables();
   void CollectKeySequences();
+  void TakeBackEightBitAlt();
   void DrawRow(int row);
   void Repaint();
   void TakeSignals();
@@ -233,8 +253,22 @@ TerminalInfo CursesTerminal::Open() {
   pendingCount_ = failedReads_ = 0;
   lost_ = false;
   werase(stdscr);
+  TakeBackEightBitAlt();
   TakeSignals();
   return TerminalInfo{true, COLS, LINES, colour_};
+}
+
+// meta() gives eight-bit input, but it also asks xterm for eight-bit Alt keys
+// (smm), which a UTF-8 xterm sends as characters: Alt-N as U+00EE, no Alt key
+// at all. Once the library's output is out, the request is taken back (rmm),
+// so that Alt and a letter come as ESC and the letter.
+void CursesTerminal::TakeBackEightBitAlt() {
+  const char* on = tigetstr("smm");
+  const char* off = tigetstr("rmm");
+  if (!Usable(on) || !Usable(off)) return;
+  wrefresh(stdscr);
+  WriteSequence(off);
+  metaOnAtEnd = on;
 }
 
 void CursesTerminal::SetUpColours() {
@@ -301,7 +335,7 @@ void CursesTerminal::GiveBackSignals() {
 void CursesTerminal::Close() {
   if (screen_ == nullptr) return;
   curs_set(1);
-  endwin();
+  LeaveScreen();
   screenActive = 0;
   if (clearAtEnd_) {
     // No second screen to return to: the viewer's screen is cleared and the
