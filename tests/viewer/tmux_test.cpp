@@ -359,7 +359,8 @@ TEST_F(TmuxViewerTest, AResizeRepaintsTheWholeScreen) {
   session.WaitForRow(14, "line 31");
   session.Resize(100, 30);
   Pane pane = session.WaitForRow(24, kStatusLine);
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(pane[row], first[row]) << row << "\n" << Joined(pane);
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(pane[row], first[row]) << row << "\n" << Joined(pane);
   for (int row = 25; row < 30; ++row) EXPECT_EQ(pane[row], "") << row;
   EXPECT_EQ(session.CursorRow(), 12);
   session.Keys("M-n");
@@ -377,8 +378,9 @@ TEST_F(TmuxViewerTest, WithoutUtf8OtherGlyphsAreQuestionMarks) {
   const std::string title = session.Tmux("display-message -p -t main '#{pane_title}'");
   session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
   session.Type(std::string("LANG=C ") + OSPRELP_BINARY + " ctl1.txt ctl2.txt");
-  const std::string status = "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=?one "
-                             "F8=?two F9=Split";
+  const std::string status =
+      "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=?one "
+      "F8=?two F9=Split";
   const Pane pane = session.WaitForRow(24, status);
   ASSERT_EQ(pane[24], status) << Joined(pane);
   EXPECT_EQ(pane[2], "<]0;pwned? ?t? ?") << Joined(pane);
@@ -409,6 +411,53 @@ TEST_F(TmuxViewerTest, XtermSendsAltAsEscAndALetter) {
   ASSERT_NE(shown, std::string::npos);
   EXPECT_EQ(bytes.substr(bytes.rfind("\x1b[?1034", shown), 8), "\x1b[?1034l");
   EXPECT_EQ(bytes.substr(bytes.rfind("\x1b[?1034"), 8), "\x1b[?1034h");
+}
+
+// The descriptions of tmux, screen and the Linux console, whose own key
+// sequences are tried first, name no Ctrl-PgDn or Ctrl-PgUp and (but for
+// tmux's) no Shift-Del: the xterm forms that tmux sends for them still work.
+TEST_F(TmuxViewerTest, KeysWorkUnderOtherTerminalDescriptions) {
+  for (const std::string term : {"tmux-256color", "screen", "linux"}) {
+    TmuxSession session(dir_.path());
+    Pane pane = StartViewer(session, "one.txt", "two.txt", "TERM=" + term + " ");
+    ASSERT_EQ(pane[24], kStatusLine) << term << "\n" << Joined(pane);
+    session.Keys("C-NPage");
+    pane = session.WaitForRow(1, "line 29");
+    EXPECT_EQ(pane[23], "line 50") << term << "\n" << Joined(pane);
+    session.Keys("C-PPage");
+    pane = session.WaitForRow(1, "line 1");
+    EXPECT_EQ(pane[1], "line 1") << term << "\n" << Joined(pane);
+    session.Keys("M-n");
+    pane = session.WaitForRow(1, "line 19");
+    EXPECT_EQ(pane[12], "line 30") << term << "\n" << Joined(pane);
+    session.Keys("S-DC");
+    pane = session.WaitForRow(12, "changed 30");
+    EXPECT_EQ(pane[11], "line 29") << term << "\n" << Joined(pane);
+    session.Keys("F3");
+    pane = session.WaitFor(ShellIsBack);
+    EXPECT_TRUE(ShellIsBack(pane)) << term << "\n" << Joined(pane);
+  }
+}
+
+// NO_COLOR, or a terminal without colours, is the monochrome mode: common
+// lines normal, deletions in reverse video, insertions bold, and no colour.
+TEST_F(TmuxViewerTest, NoColourIsTheMonochromeMode) {
+  for (const std::string prefix : {"NO_COLOR=1 ", "TERM=vt100 "}) {
+    TmuxSession session(dir_.path());
+    const Pane plain = StartViewer(session, "one.txt", "two.txt", prefix);
+    ASSERT_EQ(plain[13], "changed 30") << prefix << "\n" << Joined(plain);
+    Pane styled;
+    std::istringstream lines(session.Tmux("capture-pane -e -p -t main"));
+    for (std::string line; std::getline(lines, line);) styled.push_back(line);
+    ASSERT_GE(styled.size(), 14u);
+    const std::string text = Joined(styled);
+    EXPECT_EQ(text.find("44m"), std::string::npos) << prefix << "\n" << text;  // blue
+    EXPECT_EQ(styled[11], "line 29") << prefix;
+    EXPECT_NE(styled[12].find("\x1b[7mline 30"), std::string::npos) << prefix << "\n" << text;
+    EXPECT_NE(styled[13].find("1m"), std::string::npos) << prefix << "\n" << text;
+    session.Keys("F3");
+    EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack))) << prefix;
+  }
 }
 
 }  // namespace

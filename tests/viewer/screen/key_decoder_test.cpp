@@ -16,8 +16,8 @@ constexpr KeyPair kUp = {0xE0, 0x48}, kDown = {0xE0, 0x50}, kLeft = {0xE0, 0x4B}
                   kDel = {0xE0, 0x53};
 constexpr KeyPair kCtrlPgUp = {0, 0x84}, kCtrlPgDn = {0, 0x76}, kShiftIns = {'0', 0x52},
                   kShiftDel = {'.', 0x53};
-constexpr KeyPair kAltN = {0, 0x31}, kAltP = {0, 0x19}, kEsc = {0x1B, 0x01},
-                  kEnter = {0x0D, 0x1C}, kBackspace = {0x08, 0x0E};
+constexpr KeyPair kAltN = {0, 0x31}, kAltP = {0, 0x19}, kEsc = {0x1B, 0x01}, kEnter = {0x0D, 0x1C},
+                  kBackspace = {0x08, 0x0E};
 constexpr KeyPair kNone = {0, 0};
 
 constexpr DecodeStatus Key = DecodeStatus::Key, Incomplete = DecodeStatus::Incomplete,
@@ -57,7 +57,7 @@ constexpr DecodeCase kCases[] = {
     {"\x1b[3~", false, true, Key, kDel, 4},
     {"\x1b[2;2~", false, true, Key, kShiftIns, 6},
     {"\x1b[3;2~", false, true, Key, kShiftDel, 6},
-    {"\x1b[1;2A", false, true, Key, kUp, 6},  // Shift-Up is Up, as on the PC
+    {"\x1b[1;2A", false, true, Key, kUp, 6},        // Shift-Up is Up, as on the PC
     {"\x1b[1;5P", false, true, Key, {0, 0x5E}, 6},  // Ctrl-F1
     {"\x1bO2P", false, true, Key, {0, 0x54}, 4},    // Shift-F1, older xterms
     // The Linux console; screen and tmux use the VT220 Home and End
@@ -101,7 +101,7 @@ constexpr DecodeCase kCases[] = {
     {"\xee", false, true, Incomplete, kNone, 0},
     {"\xee", true, true, Key, kAltN, 1},
     // UTF-8 characters, as code page 437 with scan code 0
-    {"\xc3\xa9", false, true, Key, {0x82, 0}, 2},      // é
+    {"\xc3\xa9", false, true, Key, {0x82, 0}, 2},       // é
     {"\xe2\x94\x80x", false, true, Key, {0xC4, 0}, 3},  // ─
     {"\xc3", false, true, Incomplete, kNone, 0},
     {"\xe2\x82\xac", false, true, Ignored, kNone, 3},  // € is not in the set
@@ -122,7 +122,7 @@ constexpr DecodeCase kCases[] = {
     {"\x1b[6\x7f", false, true, Ignored, kNone, 3},
     {"\x1bO5\r", false, true, Ignored, kNone, 3},
     {"\x1b[[\x1b", false, true, Ignored, kNone, 3},
-    {"\x1b[", true, true, Key, {0, 0x1A}, 2},  // ESC and '[' alone: Alt-[
+    {"\x1b[", true, true, Key, {0, 0x1A}, 2},       // ESC and '[' alone: Alt-[
     {"\x1bO\x1b", false, true, Key, {0, 0x18}, 2},  // Alt-O, then the next key
     // Sequences of no PC key
     {"\x1b[99~", false, true, Ignored, kNone, 5},
@@ -145,8 +145,8 @@ std::string Shown(const std::string& bytes) {
   return out;
 }
 
-DecodedKey Decode(const std::string& bytes, bool final, bool utf8,
-                  const KeySequence* own = nullptr, int ownCount = 0) {
+DecodedKey Decode(const std::string& bytes, bool final, bool utf8, const KeySequence* own = nullptr,
+                  int ownCount = 0) {
   return DecodeKey(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(bytes.size()),
                    final, utf8, own, ownCount);
 }
@@ -165,8 +165,8 @@ void ExpectDecoded(const DecodedKey& got, DecodeStatus status, KeyPair pair, int
 
 TEST(DecodeKey, TerminalSequencesGiveTheKeyboardsPairs) {
   for (const DecodeCase& c : kCases) {
-    const std::string context = Shown(c.bytes) + (c.final ? " final" : "") +
-                                (c.utf8 ? " utf8" : " 8-bit");
+    const std::string context =
+        Shown(c.bytes) + (c.final ? " final" : "") + (c.utf8 ? " utf8" : " 8-bit");
     ExpectDecoded(Decode(c.bytes, c.final, c.utf8), c.status, c.pair, c.length, context);
   }
 }
@@ -175,10 +175,10 @@ TEST(DecodeKey, TerminalSequencesGiveTheKeyboardsPairs) {
 // wins; the built-in forms still serve for what it does not name.
 TEST(DecodeKey, TheDescriptionsOwnSequencesWin) {
   const KeySequence own[] = {
-      {"\x1bOP", kF5},         // a terminal whose ESC O P is F5
-      {"\x08", kBackspace},    // kbs=^H
-      {"\x1b[M", kF2},         // no built-in form
-      {"\x1b[Q", kF3},         // a prefix of the next one
+      {"\x1bOP", kF5},       // a terminal whose ESC O P is F5
+      {"\x08", kBackspace},  // kbs=^H
+      {"\x1b[M", kF2},       // no built-in form
+      {"\x1b[Q", kF3},       // a prefix of the next one
       {"\x1b[Q5", kF4},
   };
   const int count = sizeof own / sizeof own[0];

@@ -1,6 +1,8 @@
 // The screen layer on the fake terminal: the start-up checks and choices,
 // the flush of dirty rows, scrolling in each window, boxes, the cursor and
 // the end of the screen.
+#include "viewer/screen/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,7 +12,6 @@
 
 #include "driver/settings.h"
 #include "support/fake_terminal_guard.h"
-#include "viewer/screen/screen.h"
 #include "viewer/screen/terminal.h"
 
 namespace {
@@ -164,13 +165,13 @@ struct ColourCase {
 };
 
 constexpr ColourCase kColourCases[] = {
-    {1, true, 1, 1, true, 0},    // /B wins over the configuration file
+    {1, true, 1, 1, true, 0},  // /B wins over the configuration file
     {1, true, 0, 2, true, 0},
     {0, false, 0, 2, true, 0},   // a terminal without colours
     {0, false, 1, 2, false, 0},  // ... keeps colours that were given
     {0, false, 0, 1, true, 1},   // ... and a shadow that was given
     {0, false, 1, 0, false, 0},
-    {0, true, 0, 2, false, 1},   // colours: a shadow unless it was refused
+    {0, true, 0, 2, false, 1},  // colours: a shadow unless it was refused
     {0, true, 1, 0, false, 0},
     {0, true, 0, 1, false, 1},
 };
@@ -247,7 +248,7 @@ struct ScrollCase {
 // On 25 lines: the whole screen, the two stacked windows of the split view
 // (13 rows each, the lower one from row 13) and the two side-by-side ones.
 constexpr ScrollCase kScrollCases[] = {
-    {WholeScreen, 25, 0, 1, 0, 79}, {UpperPane, 13, 13, 1, 0, 79}, {LowerPane, 13, 13, 13, 0, 79},
+    {WholeScreen, 25, 0, 1, 0, 79}, {UpperPane, 13, 13, 1, 0, 79},  {LowerPane, 13, 13, 13, 0, 79},
     {LeftPane, 25, 13, 1, 0, 38},   {RightPane, 25, 13, 1, 41, 79},
 };
 
@@ -359,7 +360,8 @@ TEST_F(ScreenTest, CursorMovesAtOnceAndTogglesInPairs) {
 void CountSignal(int) {}
 
 TEST_F(ScreenTest, BreakKeysAreIgnoredUntilCloseScreen) {
-  struct sigaction counting {}, savedInterrupt {}, savedQuit {}, now {};
+  struct sigaction counting {
+  }, savedInterrupt{}, savedQuit{}, now{};
   counting.sa_handler = CountSignal;
   sigemptyset(&counting.sa_mask);
   sigaction(SIGINT, &counting, &savedInterrupt);
