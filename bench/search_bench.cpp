@@ -1,7 +1,7 @@
 // Times the search alone on the generated pairs: both files of a pair are
 // loaded once, and every iteration does what the run does between loading and
-// the identical test (vectors, head node, SearchEdits, end node), then frees
-// the edit list.
+// the identical test (vectors, head node, line classes, SearchEdits, end
+// node), then frees the edit list.
 //
 //   search_bench [benchmark flags] [DIRECTORY]
 //
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -52,18 +53,22 @@ EditNode* SearchPair(const LoadedPair& pair) {
   lineTableTwo = pair.two;
   lineCountOne = static_cast<int16_t>(pair.countOne);
   lineCountTwo = static_cast<int16_t>(pair.countTwo);
-  int vectorSize = SearchVectorSize(pair.countOne, pair.countTwo);
-  forwardVector = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * vectorSize));
-  reverseVector = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * vectorSize));
+  size_t vectorBytes = sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(pair.countOne, pair.countTwo));
+  forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
+  reverseVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
+  std::memset(forwardVector, 0, vectorBytes);
+  std::memset(reverseVector, 0, vectorBytes);
   EditNode* head = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode)));
   editTail = head;
   boundPending = 1;
 
   SelectCompareText();
-  SearchEdits(pair.one, pair.countOne, pair.two, pair.countTwo);
+  BuildLineClasses(pair.countOne, pair.countTwo);
+  SearchEdits(lineClassOne, pair.countOne, lineClassTwo, pair.countTwo);
   std::free(forwardVector);
   std::free(reverseVector);
   forwardVector = reverseVector = nullptr;
+  FreeLineClasses();
 
   *editTail =
       EditNode{nullptr, static_cast<int16_t>(pair.countOne), static_cast<int16_t>(pair.countTwo),

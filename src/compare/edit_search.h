@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "input/line_store.h"
+#include "compare/line_equality.h"
 
 // One common run of the edit list: file-one lines startOne+1..endOne equal
 // file-two lines startTwo+1..endTwo. The last node is the end node
@@ -33,19 +33,29 @@ extern EditNode* editTail;
 extern uint8_t boundPending;
 
 // Shared by every recursive call; SearchVectorSize entries each, allocated
-// by the driver before the search and freed after it.
+// zeroed by the driver before the search and freed after it. Per diagonal a
+// vector holds the furthest x reached and, for the vector passes, the classes
+// that a step from that end would compare first; even and odd diagonals lie
+// apart, so that the diagonals one pass reads and the ones it writes each lie
+// side by side.
 extern int16_t* forwardVector;
 extern int16_t* reverseVector;
 
 // Entries of each search vector for files of n1 and n2 lines.
 int SearchVectorSize(int n1, int n2);
 
+// Whether the diagonal passes run on AVX2 (16 diagonals at a time) or one by
+// one; both give the same results. Set from the processor at start-up; tests
+// switch it to compare the two.
+extern bool vectorPasses;
+
 struct MiddleSnake {
   int d;  // length of a shortest edit script of the subproblem
   int x, y, u, v;  // the snake (x, y) -> (u, v)
 };
 
-// a and b are positions in lineTableOne and lineTableTwo.
-MiddleSnake FindMiddleSnake(const LineRef* a, int n, const LineRef* b, int m);
-void SearchEdits(const LineRef* a, int n, const LineRef* b, int m);
-void AppendCommonRun(const LineRef* a, const LineRef* b, int x, int y, int u, int v);
+// a and b are positions in lineClassOne and lineClassTwo (BuildLineClasses):
+// the first lines of the two stretches.
+MiddleSnake FindMiddleSnake(const LineClass* a, int n, const LineClass* b, int m);
+void SearchEdits(const LineClass* a, int n, const LineClass* b, int m);
+void AppendCommonRun(const LineClass* a, const LineClass* b, int x, int y, int u, int v);

@@ -18,3 +18,27 @@ void SelectCompareText();
 
 // lineOne is a line of file one, lineTwo a line of file two.
 bool LinesEqual(LineRef lineOne, LineRef lineTwo);
+
+// The search compares line classes instead of lines: two lines share a class
+// exactly when LinesEqual holds for them, so one integer compare decides.
+// Classes are numbered from 0 in the order lines are met (file one first);
+// with at most 16368 lines a file they fit 16 bits.
+using LineClass = int16_t;
+
+// Stand for a line outside a stretch, of file one and of file two: they equal
+// no class and each other neither.
+inline constexpr LineClass kNoLineOne = -1;
+inline constexpr LineClass kNoLineTwo = -2;
+
+// One block: kNoLineOne, file one's classes, kNoLineTwo, file two's classes,
+// kNoLineTwo. lineClassOne and lineClassTwo point at the first class of each
+// file, so that a lookup anywhere in either file is an offset from the block.
+extern LineClass* lineClasses;
+extern LineClass* lineClassOne;
+extern LineClass* lineClassTwo;
+
+// Classes the lines of lineTableOne (n1 lines) and lineTableTwo (n2 lines)
+// under the comparison SelectCompareText chose and ignoreLeading; returns the
+// number of classes. FreeLineClasses releases the block.
+int BuildLineClasses(int n1, int n2);
+void FreeLineClasses();

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "compare/composite.h"
 #include "compare/edit_search.h"
@@ -45,20 +46,24 @@ int LoadInput(const char* path, const char* name) {
 
 // The edit list of the two files, its end node closed.
 EditNode* SearchFiles(int n1, int n2) {
-  int vectorSize = SearchVectorSize(n1, n2);
-  forwardVector = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * vectorSize));
-  reverseVector = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * vectorSize));
+  size_t vectorBytes = sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(n1, n2));
+  forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
+  reverseVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
+  std::memset(forwardVector, 0, vectorBytes);
+  std::memset(reverseVector, 0, vectorBytes);
   EditNode* head = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode)));
   editTail = head;
   searchHooks = {WriteProgressDot, ReportBoundExceeded, ReportSearchOutOfMemory};
 
   SelectCompareText();
+  BuildLineClasses(n1, n2);
   if (settings.showWorking == 1) std::fputs("Working", stderr);
-  SearchEdits(lineTableOne, n1, lineTableTwo, n2);
+  SearchEdits(lineClassOne, n1, lineClassTwo, n2);
   EndProgressLine();
   std::free(forwardVector);
   std::free(reverseVector);
   forwardVector = reverseVector = nullptr;
+  FreeLineClasses();
 
   *editTail = EditNode{nullptr, static_cast<int16_t>(n1), static_cast<int16_t>(n2),
                        static_cast<int16_t>(n1), static_cast<int16_t>(n2)};

@@ -115,7 +115,9 @@ int DotsOfOneCall(int lines, uint8_t showWorking) {
   settings.showWorking = showWorking;
   searchHooks.progressDot = [] { ++progressDots; };
   progressDots = 0;
-  MiddleSnake snake = FindMiddleSnake(one.table(), lines, two.table(), lines);
+  BuildLineClasses(lines, lines);
+  MiddleSnake snake = FindMiddleSnake(lineClassOne, lines, lineClassTwo, lines);
+  FreeLineClasses();
   EXPECT_EQ(snake.d, 2 * lines);
   forwardVector = reverseVector = nullptr;
   return progressDots;
@@ -161,6 +163,7 @@ TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
         std::vector<int16_t> reverse(forward.size());
         forwardVector = forward.data();
         reverseVector = reverse.data();
+        BuildLineClasses(3, 3);
         EditNode head{};
         editTail = &head;
         rlimit limit{};
@@ -172,7 +175,7 @@ TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
           if (block == nullptr) break;
           filler.push_back(block);
         }
-        SearchEdits(one.table(), 3, two.table(), 3);
+        SearchEdits(lineClassOne, 3, lineClassTwo, 3);
       },
       ExitedWithCode(2), "^no node\n$");
 #endif
@@ -219,39 +222,104 @@ std::string CheckList(const std::string& one, const std::string& two, const std:
   return "";
 }
 
-TEST_F(EditSearchTest, RandomPairsGiveShortestScripts) {
-  std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> length(0, 12);
-  std::uniform_int_distribution<int> letter('a', 'c');
-  auto randomText = [&] {
-    std::string text(length(random), ' ');
-    for (char& c : text) c = static_cast<char>(letter(random));
-    return text;
-  };
-  for (int round = 0; round < 5000; ++round) {
-    std::string one = randomText();
-    std::string two = randomText();
-    SCOPED_TRACE(one + " / " + two);
-    settings.maxEditDistance = kNoEditLimit;
-    boundPending = 1;
-    std::vector<Node> runs = Search(one, two);
-    int n = static_cast<int>(one.size());
-    int distance;
-    if (one == two) {
-      std::vector<Node> expected{{n, n, n, n}};
-      if (n > 1) expected.insert(expected.begin(), Node{1, 1, n, n});
-      ASSERT_EQ(runs, expected);
-      distance = 0;
-    } else {
-      int common = 0;
-      ASSERT_EQ(CheckList(one, two, runs, common), "");
-      ASSERT_EQ(common, CommonLength(one, two));
-      distance = n + static_cast<int>(two.size()) - 2 * common;
+// The pass kinds this processor can run: one by one always, AVX2 when it has
+// it (vectorPasses starts out true exactly then).
+std::vector<bool> PassKinds() {
+  static const bool hasVector = vectorPasses;
+  return hasVector ? std::vector<bool>{false, true} : std::vector<bool>{false};
+}
+
+class PassKindsTest : public CompareTest {
+ protected:
+  void TearDown() override {
+    vectorPasses = PassKinds().back();
+    CompareTest::TearDown();
+  }
+};
+
+TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
+  for (bool vector : PassKinds()) {
+    vectorPasses = vector;
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> length(0, 12);
+    std::uniform_int_distribution<int> letter('a', 'c');
+    auto randomText = [&] {
+      std::string text(length(random), ' ');
+      for (char& c : text) c = static_cast<char>(letter(random));
+      return text;
+    };
+    for (int round = 0; round < 5000; ++round) {
+      std::string one = randomText();
+      std::string two = randomText();
+      SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : ""));
+      settings.maxEditDistance = kNoEditLimit;
+      boundPending = 1;
+      std::vector<Node> runs = Search(one, two);
+      int n = static_cast<int>(one.size());
+      int distance;
+      if (one == two) {
+        std::vector<Node> expected{{n, n, n, n}};
+        if (n > 1) expected.insert(expected.begin(), Node{1, 1, n, n});
+        ASSERT_EQ(runs, expected);
+        distance = 0;
+      } else {
+        int common = 0;
+        ASSERT_EQ(CheckList(one, two, runs, common), "");
+        ASSERT_EQ(common, CommonLength(one, two));
+        distance = n + static_cast<int>(two.size()) - 2 * common;
+      }
+      // A limit equal to the distance lets the same search through.
+      settings.maxEditDistance = static_cast<uint16_t>(distance);
+      boundPending = 1;
+      ASSERT_EQ(Search(one, two), runs) << "/E" << distance;
     }
-    // A limit equal to the distance lets the same search through.
-    settings.maxEditDistance = static_cast<uint16_t>(distance);
-    boundPending = 1;
-    ASSERT_EQ(Search(one, two), runs) << "/E" << distance;
+  }
+}
+
+// Longer pairs, many of them edited copies, so that rows hold many groups of
+// 16 diagonals and snakes run past 16 lines: both kinds of pass keep the same
+// runs and write the same dots, and the script is a shortest one.
+TEST_F(PassKindsTest, LongerPairsGiveTheSameRunsAndDotsInBothPasses) {
+  if (PassKinds().size() < 2) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(20250102);
+  searchHooks.progressDot = [] { ++progressDots; };
+  for (int round = 0; round < 300; ++round) {
+    unsigned letters = 2 + random() % 5;
+    auto randomText = [&] {
+      std::string text(random() % 400, ' ');
+      for (char& c : text) c = static_cast<char>('a' + random() % letters);
+      return text;
+    };
+    std::string one = randomText();
+    std::string two;
+    if (random() % 2 == 0) {
+      two = randomText();
+    } else {
+      // About one line in 40 deleted, one changed, one inserted before.
+      for (char c : one) {
+        unsigned edit = random() % 40;
+        if (edit == 0) continue;
+        if (edit == 1) two += static_cast<char>('a' + random() % letters);
+        two += edit == 2 ? static_cast<char>('a' + random() % letters) : c;
+      }
+    }
+    SCOPED_TRACE(one + " / " + two);
+    std::vector<Node> runs[2];
+    int dots[2];
+    for (int kind = 0; kind < 2; ++kind) {
+      vectorPasses = kind == 1;
+      boundPending = 1;
+      progressDots = 0;
+      runs[kind] = Search(one, two);
+      dots[kind] = progressDots;
+    }
+    ASSERT_EQ(runs[0], runs[1]);
+    ASSERT_EQ(dots[0], dots[1]);
+    if (one != two) {
+      int common = 0;
+      ASSERT_EQ(CheckList(one, two, runs[0], common), "");
+      ASSERT_EQ(common, CommonLength(one, two));
+    }
   }
 }
 

@@ -71,6 +71,43 @@ TEST_F(LineEqualityTest, KeptTrailingBlanksCount) {
   EXPECT_TRUE(LinesEqual(kept.data() + sizeof(LineHeader), kept.data() + sizeof(LineHeader)));
 }
 
+// The lines of the cases above and some longer ones, whose hashes run over
+// several words: in every mode two lines share a class exactly when
+// LinesEqual calls them equal, across the files and within each.
+TEST_F(LineEqualityTest, LineClassesFollowLinesEqual) {
+  std::vector<std::string> texts = {"  a long line of text, CAPITALS and 0123456789",
+                                    "a long line of text, capitals and 0123456789",
+                                    "    A LONG LINE OF TEXT, CAPITALS AND 0123456789",
+                                    "a long line of text, capitals and 012345678\x89",
+                                    "a long line of text, capitals and 0123456788",
+                                    "a long line of text, capitals and 01234567890"};
+  for (const EqualityCase& test : kEqualityCases) {
+    texts.push_back(test.one);
+    texts.push_back(test.two);
+  }
+  std::vector<std::string> reversed(texts.rbegin(), texts.rend());
+  StoredLines one(texts);
+  StoredLines two(reversed);
+  int n = one.count();
+  lineTableOne = one.table();
+  lineTableTwo = two.table();
+  for (int mode = 0; mode < 4; ++mode) {
+    settings.ignoreLeading = mode & 1;
+    settings.ignoreCase = mode >> 1;
+    SelectCompareText();
+    BuildLineClasses(n, n);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        SCOPED_TRACE("\"" + texts[i] + "\" and \"" + reversed[j] + "\", mode " + std::to_string(mode));
+        EXPECT_EQ(lineClassOne[i] == lineClassTwo[j], LinesEqual(one.table()[i], two.table()[j]));
+        EXPECT_EQ(lineClassOne[i] == lineClassOne[j], LinesEqual(one.table()[i], one.table()[j]));
+      }
+    }
+    FreeLineClasses();
+  }
+  lineTableOne = lineTableTwo = nullptr;
+}
+
 struct SignCase {
   const char* one;
   const char* two;
@@ -82,6 +119,11 @@ constexpr SignCase kSignCases[] = {
     {"a", "b", 1, -1, -1},  {"b", "a", 1, 1, 1},     {"B", "a", 1, -1, 1},
     {"Z", "[", 1, -1, 1},   {"\x80", "a", 1, 1, 1},  {"aBc", "AbC", 3, 1, 0},
     {"xa", "yb", 0, 0, 0},  {"ab", "ac", 1, 0, 0},   {"\xff", "\x01", 1, 1, 1},
+    // Past eight bytes, where whole words are compared first.
+    {"abcdefghijklmnopQ", "ABCDEFGHIJKLMNOPq", 17, 1, 0},
+    {"abcdefgh12345678x", "abcdefgh12345678y", 17, -1, -1},
+    {"ABCDEFGH@", "abcdefgh`", 9, -1, -1},
+    {"abcdefgh\xC1", "abcdefgh\xE1", 9, -1, -1},
 };
 
 int Sign(int value) { return (value > 0) - (value < 0); }

@@ -52,23 +52,24 @@ class EditList {
   EditNode* head_;
 };
 
-// Points the run tables at the two files, searches as the driver does (vectors
-// of SearchVectorSize entries, a head node that is editTail, the end node
-// closed afterwards) and returns the list.
+// Points the run tables at the two files, searches as the driver does (zeroed
+// vectors of SearchVectorSize entries, the line classes, a head node that is
+// editTail, the end node closed afterwards) and returns the list.
 inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2) {
   lineTableOne = one;
   lineTableTwo = two;
   lineCountOne = static_cast<int16_t>(n1);
   lineCountTwo = static_cast<int16_t>(n2);
-  int size = SearchVectorSize(n1, n2);
-  forwardVector = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * size));
-  reverseVector = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * size));
+  std::vector<int16_t> forward(static_cast<size_t>(SearchVectorSize(n1, n2)));
+  std::vector<int16_t> reverse(forward.size());
+  forwardVector = forward.data();
+  reverseVector = reverse.data();
   EditNode* head = static_cast<EditNode*>(std::malloc(sizeof(EditNode)));
   editTail = head;
   SelectCompareText();
-  SearchEdits(one, n1, two, n2);
-  std::free(forwardVector);
-  std::free(reverseVector);
+  BuildLineClasses(n1, n2);
+  SearchEdits(lineClassOne, n1, lineClassTwo, n2);
+  FreeLineClasses();
   forwardVector = reverseVector = nullptr;
   *editTail = EditNode{nullptr, static_cast<int16_t>(n1), static_cast<int16_t>(n2),
                        static_cast<int16_t>(n1), static_cast<int16_t>(n2)};
