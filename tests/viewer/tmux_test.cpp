@@ -407,10 +407,14 @@ TEST_F(TmuxViewerTest, XtermSendsAltAsEscAndALetter) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     bytes = ReadFileBytes(output);
   }
-  const size_t shown = bytes.find("F1=Help");
-  ASSERT_NE(shown, std::string::npos);
-  EXPECT_EQ(bytes.substr(bytes.rfind("\x1b[?1034", shown), 8), "\x1b[?1034l");
-  EXPECT_EQ(bytes.substr(bytes.rfind("\x1b[?1034"), 8), "\x1b[?1034h");
+  // The modes asked for, in order: perhaps the library's eight-bit request
+  // first, then ESC and a letter while the viewer runs, then eight-bit again.
+  std::string modes;
+  for (size_t at = bytes.find("\x1b[?1034"); at != std::string::npos;
+       at = bytes.find("\x1b[?1034", at + 1))
+    modes += bytes.substr(at + 7, 1);
+  EXPECT_TRUE(modes == "hlh" || modes == "lh") << modes;
+  EXPECT_LT(bytes.rfind("\x1b[?1034l"), bytes.find("\x1b[?1049l"));
 }
 
 // The descriptions of tmux, screen and the Linux console, whose own key

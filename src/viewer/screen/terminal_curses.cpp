@@ -171,7 +171,6 @@ class CursesTerminal : public Terminal {
   void SetUpColours();
   void BuildCellTables();
   void CollectKeySequences();
-  void TakeBackEightBitAlt();
   void DrawRow(int row);
   void Repaint();
   void TakeSignals();
@@ -201,6 +200,12 @@ class CursesTerminal : public Terminal {
   int pendingCount_ = 0;
   bool pendingFinal_ = false;
   int failedReads_ = 0;
+  // meta() gives eight-bit input, but it also asks xterm for eight-bit Alt
+  // keys (smm), which a UTF-8 xterm sends as characters: Alt-N as U+00EE, no
+  // Alt key at all. Once the library's output is out, at the first flush,
+  // the request is taken back with this (rmm), so that Alt and a letter come
+  // as ESC and the letter.
+  const char* metaOffAfterFlush_ = nullptr;
   bool lost_ = false;
   struct sigaction savedSignals_[kRestoredSignalCount] = {};
 };
@@ -253,22 +258,10 @@ TerminalInfo CursesTerminal::Open() {
   pendingCount_ = failedReads_ = 0;
   lost_ = false;
   werase(stdscr);
-  TakeBackEightBitAlt();
+  metaOffAfterFlush_ = nullptr;
+  if (Usable(tigetstr("smm")) && Usable(tigetstr("rmm"))) metaOffAfterFlush_ = tigetstr("rmm");
   TakeSignals();
   return TerminalInfo{true, COLS, LINES, colour_};
-}
-
-// meta() gives eight-bit input, but it also asks xterm for eight-bit Alt keys
-// (smm), which a UTF-8 xterm sends as characters: Alt-N as U+00EE, no Alt key
-// at all. Once the library's output is out, the request is taken back (rmm),
-// so that Alt and a letter come as ESC and the letter.
-void CursesTerminal::TakeBackEightBitAlt() {
-  const char* on = tigetstr("smm");
-  const char* off = tigetstr("rmm");
-  if (!Usable(on) || !Usable(off)) return;
-  wrefresh(stdscr);
-  WriteSequence(off);
-  metaOnAtEnd = on;
 }
 
 void CursesTerminal::SetUpColours() {
@@ -392,6 +385,11 @@ void CursesTerminal::Update() {
   if (screen_ == nullptr) return;
   wmove(stdscr, cursorRow_, cursorCol_);
   wrefresh(stdscr);
+  if (metaOffAfterFlush_ != nullptr) {
+    WriteSequence(metaOffAfterFlush_);
+    metaOffAfterFlush_ = nullptr;
+    metaOnAtEnd = tigetstr("smm");
+  }
 }
 
 void CursesTerminal::SetCursor(int row, int col) {
