@@ -386,9 +386,9 @@ void CursesTerminal::Update() {
   wmove(stdscr, cursorRow_, cursorCol_);
   wrefresh(stdscr);
   if (metaOffAfterFlush_ != nullptr) {
+    metaOnAtEnd = tigetstr("smm");
     WriteSequence(metaOffAfterFlush_);
     metaOffAfterFlush_ = nullptr;
-    metaOnAtEnd = tigetstr("smm");
   }
 }
 
