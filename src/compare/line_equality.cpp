@@ -1,5 +1,6 @@
 #include "compare/line_equality.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,11 +18,24 @@ inline uint64_t LoadWord(const uint8_t* bytes) {
   return word;
 }
 
-// The first `count` bytes (fewer than 8), the rest zero.
+inline uint64_t LoadHalfWord(const uint8_t* bytes) {
+  uint32_t half;
+  std::memcpy(&half, bytes, sizeof half);
+  return half;
+}
+
+inline uint64_t LoadQuarterWord(const uint8_t* bytes) {
+  uint16_t quarter;
+  std::memcpy(&quarter, bytes, sizeof quarter);
+  return quarter;
+}
+
+// The first `count` bytes (1 to 7) in place, the rest zero, read without
+// passing the last one: two reads that overlap in the middle.
 inline uint64_t LoadPartialWord(const uint8_t* bytes, int count) {
-  uint64_t word = 0;
-  std::memcpy(&word, bytes, static_cast<size_t>(count));
-  return word;
+  if (count >= 4) return LoadHalfWord(bytes) | LoadHalfWord(bytes + count - 4) << (8 * (count - 4));
+  if (count >= 2) return LoadQuarterWord(bytes) | LoadQuarterWord(bytes + count - 2) << (8 * (count - 2));
+  return bytes[0];
 }
 
 // Only the 26 ASCII capitals fold; bytes above 0x7F stay as they are.
@@ -73,39 +87,47 @@ uint64_t HashLine(LineRef line, bool withIndent) {
   return hash ^ (hash >> 33);
 }
 
-// One entry of the class table: the high half of a line's hash and its class,
-// -1 for a free entry.
-struct ClassSlot {
-  uint32_t hashTag;
-  int32_t lineClass;
-};
-
-// Open addressing over a table of at least twice as many entries as lines;
-// a candidate of equal hash is confirmed with LinesEqual against the first
-// line of its class, so a collision never joins unequal lines.
+// The class table: open addressing over at least twice as many entries as
+// lines. An entry holds the high 16 bits of a line's hash and its class + 1,
+// 0 for a free entry. A candidate whose hash bits agree is confirmed with
+// LinesEqual against the first line of its class, so a collision never joins
+// unequal lines.
 struct ClassTable {
-  ClassSlot* slots;
+  uint32_t* entries;
   uint64_t mask;
   LineRef* representatives;  // the first line of every class
   int count;
 };
 
+// Lines are hashed a batch at a time and their entries fetched ahead, so that
+// the table's cache misses overlap.
+inline constexpr int kClassBatch = 16;
+
 template <bool kFolded>
 void ClassLines(ClassTable& table, const LineRef* lines, int n, LineClass* classes, bool withIndent) {
-  for (int i = 0; i < n; ++i) {
-    uint64_t hash = HashLine<kFolded>(lines[i], withIndent);
-    uint32_t tag = static_cast<uint32_t>(hash >> 32);
-    for (uint64_t index = hash & table.mask;; index = (index + 1) & table.mask) {
-      ClassSlot& slot = table.slots[index];
-      if (slot.lineClass < 0) {
-        slot = ClassSlot{tag, table.count};
-        table.representatives[table.count] = lines[i];
-        classes[i] = static_cast<LineClass>(table.count++);
-        break;
-      }
-      if (slot.hashTag == tag && LinesEqual(table.representatives[slot.lineClass], lines[i])) {
-        classes[i] = static_cast<LineClass>(slot.lineClass);
-        break;
+  for (int first = 0; first < n; first += kClassBatch) {
+    int count = std::min(kClassBatch, n - first);
+    uint64_t hashes[kClassBatch];
+    for (int i = 0; i < count; ++i) {
+      hashes[i] = HashLine<kFolded>(lines[first + i], withIndent);
+      __builtin_prefetch(&table.entries[hashes[i] & table.mask]);
+    }
+    for (int i = 0; i < count; ++i) {
+      LineRef line = lines[first + i];
+      uint32_t tag = static_cast<uint32_t>(hashes[i] >> 48) << 16;
+      for (uint64_t index = hashes[i] & table.mask;; index = (index + 1) & table.mask) {
+        uint32_t entry = table.entries[index];
+        if (entry == 0) {
+          table.entries[index] = tag | static_cast<uint32_t>(table.count + 1);
+          table.representatives[table.count] = line;
+          classes[first + i] = static_cast<LineClass>(table.count++);
+          break;
+        }
+        int lineClass = static_cast<int>(entry & 0xFFFF) - 1;
+        if ((entry & 0xFFFF0000u) == tag && LinesEqual(table.representatives[lineClass], line)) {
+          classes[first + i] = static_cast<LineClass>(lineClass);
+          break;
+        }
       }
     }
   }
@@ -164,8 +186,8 @@ int BuildLineClasses(int n1, int n2) {
   uint64_t capacity = 16;
   while (capacity < 2 * static_cast<uint64_t>(n1 + n2)) capacity *= 2;
   ClassTable table;
-  table.slots = static_cast<ClassSlot*>(CheckedMalloc(sizeof(ClassSlot) * capacity));
-  std::memset(table.slots, 0xFF, sizeof(ClassSlot) * capacity);
+  table.entries = static_cast<uint32_t*>(std::calloc(capacity, sizeof(uint32_t)));
+  if (table.entries == nullptr) OutOfMemory();
   table.mask = capacity - 1;
   table.representatives =
       static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * static_cast<size_t>(n1 + n2)));
@@ -180,7 +202,7 @@ int BuildLineClasses(int n1, int n2) {
     ClassLines<true>(table, lineTableOne, n1, lineClassOne, withIndent);
     ClassLines<true>(table, lineTableTwo, n2, lineClassTwo, withIndent);
   }
-  std::free(table.slots);
+  std::free(table.entries);
   std::free(table.representatives);
   return table.count;
 }
