@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,13 +25,20 @@ constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kReturn = 0x0D;
 constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z
+// How far FindSpecial may read past the CR after the data.
+constexpr int kScanReach = 15;
 
-// What one LoadFile call has assembled so far.
+// What one LoadFile call has assembled so far. The line being assembled is
+// either still in place in the read buffer (`inPlace` designates its first
+// byte, and the column bytes from there hold it, no tab among them) or in
+// `line`: a line moves there at its first tab and before the buffer is read
+// into again.
 struct Loader {
   const char* name;
   TextBlock* block;  // the block that receives the next record
   int stored;        // lines stored
-  int column;        // characters in `line`
+  int column;        // characters of the line so far
+  const uint8_t* inPlace;
   uint8_t line[kMaxColumns];
 };
 
@@ -59,8 +70,9 @@ void FinishBlock(TextBlock* block) {
 }
 
 void StoreLine(Loader& loader) {
-  const uint8_t* text = loader.line;
-  const uint8_t* end = loader.line + loader.column;
+  const uint8_t* text = loader.inPlace != nullptr ? loader.inPlace : loader.line;
+  const uint8_t* end = text + loader.column;
+  const uint8_t* first = text;
   while (text < end && *text == ' ') ++text;
   LineHeader header{0, 0};
   if (text < end) {
@@ -69,7 +81,7 @@ void StoreLine(Loader& loader) {
       while (end[-1] == ' ') --end;
     }
     header.length = static_cast<int16_t>(end - text);
-    header.indent = static_cast<int16_t>(text - loader.line);
+    header.indent = static_cast<int16_t>(text - first);
   }
   int recordSize = static_cast<int>(sizeof header) + header.length;
   if (recordSize > kBlockSize - loader.block->used) {
@@ -82,6 +94,38 @@ void StoreLine(Loader& loader) {
   std::memcpy(record, &header, sizeof header);
   std::memcpy(record + sizeof header, text, static_cast<size_t>(header.length));
   loader.block->used += recordSize;
+}
+
+// Moves a line still in place into the line buffer.
+void TakeOutOfPlace(Loader& loader) {
+  if (loader.inPlace == nullptr) return;
+  std::memcpy(loader.line, loader.inPlace, static_cast<size_t>(loader.column));
+  loader.inPlace = nullptr;
+}
+
+constexpr bool IsSpecial(uint8_t byte) {
+  return byte == kTab || byte == kLineFeed || byte == kReturn || byte == kEndOfFile;
+}
+
+// The first TAB, LF, CR or Ctrl-Z at or after `scan`; one always follows
+// (the CR after the data), and the buffer holds kScanReach bytes beyond it.
+const uint8_t* FindSpecial(const uint8_t* scan) {
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8(kTab);
+  const __m128i lineFeed = _mm_set1_epi8(kLineFeed);
+  const __m128i carriageReturn = _mm_set1_epi8(kReturn);
+  const __m128i endOfFile = _mm_set1_epi8(kEndOfFile);
+  for (;; scan += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan));
+    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfFile)));
+    int mask = _mm_movemask_epi8(special);
+    if (mask != 0) return scan + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#else
+  while (!IsSpecial(*scan)) ++scan;
+  return scan;
+#endif
 }
 
 }  // namespace
@@ -134,46 +178,55 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
   loader.block->used = 0;
   loader.stored = 0;
   loader.column = 0;
-  uint8_t buffer[kChunkSize + 1];
+  uint8_t buffer[kChunkSize + 1 + kScanReach] = {};
   buffer[kChunkSize] = kReturn;
 
   int handle = OpenInput(path, name);
   const uint8_t* end = buffer + ReadChunk(handle, buffer, name);
   const uint8_t* scan = buffer;
   if (*scan == kEndOfFile) Fatal("File %s is empty\n", name);
+  loader.inPlace = scan;
 
+  // Reads the next chunk; the line so far leaves the buffer first.
+  auto nextChunk = [&] {
+    TakeOutOfPlace(loader);
+    end = buffer + ReadChunk(handle, buffer, name);
+    scan = buffer;
+  };
   for (;;) {
+    // A run of other bytes, taken at once.
+    const uint8_t* special = FindSpecial(scan);
+    int count = static_cast<int>(special - scan);
+    if (loader.column + count > kMaxColumns) ReportLongLine(loader);
+    if (loader.inPlace == nullptr) std::memcpy(loader.line + loader.column, scan, static_cast<size_t>(count));
+    loader.column += count;
+    scan = special;
+
     uint8_t c = *scan;
     if (c == kTab) {
+      TakeOutOfPlace(loader);
       int blanks = settings.tabWidth - loader.column % settings.tabWidth;
       if (loader.column + blanks > kMaxColumns) ReportLongLine(loader);
       std::memset(loader.line + loader.column, ' ', static_cast<size_t>(blanks));
       loader.column += blanks;
       ++scan;
-    } else if (c == kReturn || c == kLineFeed || c == kEndOfFile) {
-      if (scan == end) {
-        end = buffer + ReadChunk(handle, buffer, name);
-        scan = buffer;
-        continue;
-      }
-      if (c == kEndOfFile && loader.column == 0) break;
-      if (c == kReturn && ++scan == end) {
-        end = buffer + ReadChunk(handle, buffer, name);
-        scan = buffer;
-      }
-      if (loader.stored == kMaxLines) {
-        Fatal("File %s contains more than %d lines\n", name, kMaxLines);
-      }
-      StoreLine(loader);
-      ++loader.stored;
-      if (*scan == kEndOfFile) break;
-      loader.column = 0;
-      if (*scan == kLineFeed) ++scan;
-    } else {
-      if (loader.column == kMaxColumns) ReportLongLine(loader);
-      loader.line[loader.column++] = c;
-      ++scan;
+      continue;
     }
+    if (scan == end) {
+      nextChunk();
+      continue;
+    }
+    if (c == kEndOfFile && loader.column == 0) break;
+    if (c == kReturn && ++scan == end) nextChunk();
+    if (loader.stored == kMaxLines) {
+      Fatal("File %s contains more than %d lines\n", name, kMaxLines);
+    }
+    StoreLine(loader);
+    ++loader.stored;
+    if (*scan == kEndOfFile) break;
+    loader.column = 0;
+    if (*scan == kLineFeed) ++scan;
+    loader.inPlace = scan;
   }
 
   close(handle);
