@@ -113,6 +113,20 @@ void TimeSearch(benchmark::State& state, LoadedPair pair) {
   state.counters["lines"] = pair.countOne + pair.countTwo;
 }
 
+// The line classes alone, as the run builds them before the search.
+void TimeClasses(benchmark::State& state, LoadedPair pair) {
+  lineTableOne = pair.one;
+  lineTableTwo = pair.two;
+  SelectCompareText();
+  int classes = 0;
+  for (auto _ : state) {
+    classes = BuildLineClasses(pair.countOne, pair.countTwo);
+    FreeLineClasses();
+  }
+  state.counters["classes"] = classes;
+  state.counters["lines"] = pair.countOne + pair.countTwo;
+}
+
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
 void Register(const std::string& name, const std::string& pathOne, const std::string& pathTwo) {
@@ -129,6 +143,7 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
   pair.one = LoadTable(pathOne, pair.countOne);
   pair.two = LoadTable(pathTwo, pair.countTwo);
   benchmark::RegisterBenchmark(name.c_str(), TimeSearch, pair)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("classes/" + name).c_str(), TimeClasses, pair)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

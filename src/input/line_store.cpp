@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,7 @@ constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kReturn = 0x0D;
 constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z
-// How far FindSpecial may read past the CR after the data.
+// How far FindSpecial and SkipBlanks may read past the end of their bytes.
 constexpr int kScanReach = 15;
 
 // What one LoadFile call has assembled so far. The line being assembled is
@@ -39,7 +40,7 @@ struct Loader {
   int stored;        // lines stored
   int column;        // characters of the line so far
   const uint8_t* inPlace;
-  uint8_t line[kMaxColumns];
+  uint8_t line[kMaxColumns + kScanReach];  // SkipBlanks may read past the end
 };
 
 [[noreturn]] void ReportOpenFailure(int error, const char* name) {
@@ -69,11 +70,27 @@ void FinishBlock(TextBlock* block) {
   block->data = static_cast<uint8_t*>(CheckedRealloc(block->data, block->used));
 }
 
-void StoreLine(Loader& loader) {
-  const uint8_t* text = loader.inPlace != nullptr ? loader.inPlace : loader.line;
-  const uint8_t* end = text + loader.column;
-  const uint8_t* first = text;
+// The first byte of text..end that is not a blank, or end; the 15 bytes
+// after end may be read.
+const uint8_t* SkipBlanks(const uint8_t* text, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; text < end; text += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))) & 0xFFFF;
+    if (other != 0) return std::min(text + __builtin_ctz(other), end);
+  }
+  return end;
+#else
   while (text < end && *text == ' ') ++text;
+  return text;
+#endif
+}
+
+void StoreLine(Loader& loader) {
+  const uint8_t* first = loader.inPlace != nullptr ? loader.inPlace : loader.line;
+  const uint8_t* end = first + loader.column;
+  const uint8_t* text = SkipBlanks(first, end);
   LineHeader header{0, 0};
   if (text < end) {
     // text[0] is not a blank, so the trailing run stops in front of it.
@@ -172,7 +189,7 @@ int ReadChunk(int handle, uint8_t* buffer, const char* name) {
 // that ends a chunk is matched with an LF that begins the next one. Ctrl-Z
 // ends the file wherever it stands, after storing a partial line before it.
 int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
-  Loader loader;
+  Loader loader{};
   loader.name = name;
   loader.block = firstBlock;
   loader.block->used = 0;

@@ -8,7 +8,7 @@
 inline constexpr int kBlockSize = 16320;   // bytes of one data area
 inline constexpr int kMaxColumns = 2048;   // columns of a line after tab expansion
 inline constexpr int kMaxLines = 16368;    // lines of one file
-inline constexpr int kChunkSize = 4096;    // bytes read at a time
+inline constexpr int kChunkSize = 65536;   // bytes read at a time
 
 // Lies directly in front of every stored text.
 struct LineHeader {

@@ -122,31 +122,35 @@ TEST_F(LineStoreTest, LineEndsAndCtrlZ) {
   }
 }
 
-// The 4096th and 4097th bytes of the file straddle the first two chunks.
+// The last byte of the first chunk and the first of the second straddle the
+// chunk boundary: lines of x, then a line of z that ends the chunk.
 TEST_F(LineStoreTest, LineEndsAcrossTheChunkBoundary) {
+  constexpr int kLinesOfX = (kChunkSize - 1) / 100 - 1;
   std::string head;
-  for (int i = 0; i < 40; ++i) head += std::string(99, 'x') + "\n";
-  head += std::string(95, 'z');
+  for (int i = 0; i < kLinesOfX; ++i) head += std::string(99, 'x') + "\n";
+  const std::string z(kChunkSize - 1 - head.size(), 'z');
+  head += z;
   ASSERT_EQ(head.size(), size_t{kChunkSize - 1});
   struct Row {
     std::string tail;
-    std::vector<std::string> lines;  // after the 40 lines of x
+    std::vector<std::string> lines;  // after the lines of x
   };
   const Row rows[] = {
-      {"\r\nend", {std::string(95, 'z'), "end"}},
-      {"\r\n", {std::string(95, 'z')}},
-      {"\r", {std::string(95, 'z')}},
-      {"\r\rend", {std::string(95, 'z'), "", "end"}},
-      {"\n\nend", {std::string(95, 'z'), "", "end"}},
+      {"\r\nend", {z, "end"}},
+      {"\r\n", {z}},
+      {"\r", {z}},
+      {"\r\rend", {z, "", "end"}},
+      {"\n\nend", {z, "", "end"}},
       {"\n\x1a"
        "end",
-       {std::string(95, 'z')}},
-      {"y\r\nend", {std::string(95, 'z') + "y", "end"}},
-      {"y\x1a", {std::string(95, 'z') + "y"}},
+       {z}},
+      {"y\r\nend", {z + "y", "end"}},
+      {"y\x1a", {z + "y"}},
+      {"\tend", {z + std::string(8 - z.size() % 8, ' ') + "end"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.tail));
-    std::vector<Line> expected = Plain(std::vector<std::string>(40, std::string(99, 'x')));
+    std::vector<Line> expected = Plain(std::vector<std::string>(kLinesOfX, std::string(99, 'x')));
     for (const Line& line : Plain(row.lines)) expected.push_back(line);
     EXPECT_EQ(LoadBytes(head + row.tail), expected);
   }
