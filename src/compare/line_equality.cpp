@@ -186,8 +186,10 @@ int BuildLineClasses(int n1, int n2) {
   uint64_t capacity = 16;
   while (capacity < 2 * static_cast<uint64_t>(n1 + n2)) capacity *= 2;
   ClassTable table;
-  table.entries = static_cast<uint32_t*>(std::calloc(capacity, sizeof(uint32_t)));
-  if (table.entries == nullptr) OutOfMemory();
+  // Cleared by writing rather than calloc: a fresh page read first and
+  // written after would fault twice.
+  table.entries = static_cast<uint32_t*>(CheckedMalloc(sizeof(uint32_t) * capacity));
+  std::memset(table.entries, 0, sizeof(uint32_t) * capacity);
   table.mask = capacity - 1;
   table.representatives =
       static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * static_cast<size_t>(n1 + n2)));

@@ -1,6 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "compare/composite.h"
 #include "compare/edit_search.h"
@@ -44,19 +47,19 @@ int LoadInput(const char* path, const char* name) {
   return count;
 }
 
-// The edit list of the two files, its end node closed.
+// The edit list of the two files, its end node closed. The classes come
+// first: the memory their table leaves behind serves the search vectors.
+// The search reads only vector entries it wrote, so they are not cleared.
 EditNode* SearchFiles(int n1, int n2) {
+  SelectCompareText();
+  BuildLineClasses(n1, n2);
   size_t vectorBytes = sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(n1, n2));
   forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
   reverseVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
-  std::memset(forwardVector, 0, vectorBytes);
-  std::memset(reverseVector, 0, vectorBytes);
   EditNode* head = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode)));
   editTail = head;
   searchHooks = {WriteProgressDot, ReportBoundExceeded, ReportSearchOutOfMemory};
 
-  SelectCompareText();
-  BuildLineClasses(n1, n2);
   if (settings.showWorking == 1) std::fputs("Working", stderr);
   SearchEdits(lineClassOne, n1, lineClassTwo, n2);
   EndProgressLine();
@@ -94,9 +97,20 @@ void FreeEditList(EditNode* node) {
   }
 }
 
+// Every allocation of the run comes from the heap, and freed memory stays
+// there for the next one: a page the process has touched once costs nothing
+// again, while a fresh one costs a page fault.
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
+}
+
 }  // namespace
 
 void RunComparison(const OutputChoice& choice) {
+  KeepFreedMemory();
   int n1 = LoadInput(fileOnePath, fileOneName);
   int n2 = LoadInput(fileTwoPath, fileTwoName);
   EditNode* head = SearchFiles(n1, n2);

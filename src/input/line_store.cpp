@@ -195,11 +195,18 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
   loader.block->used = 0;
   loader.stored = 0;
   loader.column = 0;
-  uint8_t buffer[kChunkSize + 1 + kScanReach] = {};
+  // Only what is read is touched: a small file needs the first page alone.
+  uint8_t buffer[kChunkSize + 1 + kScanReach];
   buffer[kChunkSize] = kReturn;
 
   int handle = OpenInput(path, name);
-  const uint8_t* end = buffer + ReadChunk(handle, buffer, name);
+  // The bytes FindSpecial and SkipBlanks may read past the data are defined.
+  auto readChunk = [&] {
+    int length = ReadChunk(handle, buffer, name);
+    std::memset(buffer + length + 1, 0, kScanReach);
+    return buffer + length;
+  };
+  const uint8_t* end = readChunk();
   const uint8_t* scan = buffer;
   if (*scan == kEndOfFile) Fatal("File %s is empty\n", name);
   loader.inPlace = scan;
@@ -207,7 +214,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
   // Reads the next chunk; the line so far leaves the buffer first.
   auto nextChunk = [&] {
     TakeOutOfPlace(loader);
-    end = buffer + ReadChunk(handle, buffer, name);
+    end = readChunk();
     scan = buffer;
   };
   for (;;) {
