@@ -219,12 +219,20 @@ TEST(Cli, NoMoreFileHandles) {
   TempDir dir;
   dir.Write("one", "a\n");
   dir.Write("two", "b\n");
-  // The sanitizers' exit checks need handles of their own.
+#if OSPRELP_STATIC
+  // Nothing is loaded before main: the three standard streams are all the
+  // handles the limit leaves.
+  RunResult result = RunOsprelThrough({"/usr/bin/prlimit", "--nofile=3"}, {"one", "two"}, dir.path());
+#else
+  // The dynamic loader needs a handle for each library, so the preloaded
+  // filler takes the rest once they are loaded. The sanitizers' exit checks
+  // need handles of their own.
   RunResult result =
       RunOsprelThrough({"/usr/bin/prlimit", "--nofile=256", "/usr/bin/env",
                         std::string("LD_PRELOAD=") + FILL_HANDLES_LIBRARY},
                        {"one", "two"}, dir.path(),
                        {"ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+#endif
   EXPECT_EQ(Message(result.err), "No more file handles available\n");
   EXPECT_EQ(result.status, 2);
 }
