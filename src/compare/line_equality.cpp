@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "driver/settings.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
-constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
 
 inline uint64_t LoadWord(const uint8_t* bytes) {
   uint64_t word;
@@ -55,36 +55,61 @@ inline uint64_t FoldWord(uint64_t word) {
   return word | (capitals >> 2);
 }
 
-inline uint64_t Rotate(uint64_t value, int bits) { return (value << bits) | (value >> (64 - bits)); }
+__extension__ typedef unsigned __int128 WideProduct;
 
-inline uint64_t Absorb(uint64_t state, uint64_t word) { return Rotate((state ^ word) * kMultiplier, 29); }
+// Both halves of the 128-bit product folded together: every bit of either
+// factor reaches the result.
+inline uint64_t Mix(uint64_t one, uint64_t two) {
+  WideProduct product = static_cast<WideProduct>(one) * two;
+  return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+constexpr uint64_t kSecrets[4] = {0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull,
+                                  0x589965CC75374CC3ull};
 
 // A hash of the line's compared form: its length, its indent unless
 // ignoreLeading, and its text, folded unless the comparison is exact. Lines
-// that LinesEqual calls equal always get the same hash.
+// that LinesEqual calls equal always get the same hash. Sixteen bytes at a
+// time, in four independent chains from 64 bytes on; the last 16 bytes (or
+// the whole of a shorter line) are read as two words that may overlap, so
+// nothing past the text is read.
 template <bool kFolded>
 uint64_t HashLine(LineRef line, bool withIndent) {
   LineHeader header = HeaderOf(line);
-  int length = header.length;
-  uint64_t lanes[4] = {static_cast<uint64_t>(length) * kMultiplier,
-                       withIndent ? static_cast<uint64_t>(header.indent) + 1 : 0, 0x243F6A8885A308D3ull,
-                       0x13198A2E03707344ull};
-  auto word = [](uint64_t value) { return kFolded ? FoldWord(value) : value; };
-  int offset = 0;
-  // Four independent lanes keep long lines from waiting on one multiply chain.
-  for (; offset + 32 <= length; offset += 32) {
-    for (int lane = 0; lane < 4; ++lane) {
-      lanes[lane] = Absorb(lanes[lane], word(LoadWord(line + offset + 8 * lane)));
+  int count = header.length;
+  auto word = [](const uint8_t* bytes) { return kFolded ? FoldWord(LoadWord(bytes)) : LoadWord(bytes); };
+  uint64_t seed = kSecrets[0] ^ static_cast<uint64_t>(count) << 32 ^
+                  (withIndent ? static_cast<uint64_t>(header.indent) + 1 : 0);
+  const uint8_t* bytes = line;
+  uint64_t first;
+  uint64_t second;
+  if (count <= 16) {
+    if (count >= 8) {
+      first = word(bytes);
+      second = word(bytes + count - 8);
+    } else {
+      uint64_t partial = count > 0 ? LoadPartialWord(bytes, count) : 0;
+      first = kFolded ? FoldWord(partial) : partial;
+      second = 0;
     }
+  } else {
+    if (count > 64) {
+      uint64_t seeds[3] = {seed ^ kSecrets[1], seed ^ kSecrets[2], seed ^ kSecrets[3]};
+      do {
+        seed = Mix(word(bytes) ^ kSecrets[1], word(bytes + 8) ^ seed);
+        for (int lane = 0; lane < 3; ++lane) {
+          seeds[lane] = Mix(word(bytes + 16 * lane + 16) ^ kSecrets[lane + 1], word(bytes + 16 * lane + 24) ^ seeds[lane]);
+        }
+        bytes += 64;
+        count -= 64;
+      } while (count > 64);
+      seed ^= seeds[0] ^ seeds[1] ^ seeds[2];
+    }
+    for (; count > 16; bytes += 16, count -= 16) seed = Mix(word(bytes) ^ kSecrets[1], word(bytes + 8) ^ seed);
+    first = word(bytes + count - 16);
+    second = word(bytes + count - 8);
   }
-  uint64_t hash = lanes[0] ^ Rotate(lanes[1], 16) ^ Rotate(lanes[2], 32) ^ Rotate(lanes[3], 48);
-  for (; offset + 8 <= length; offset += 8) hash = Absorb(hash, word(LoadWord(line + offset)));
-  if (offset < length) hash = Absorb(hash, word(LoadPartialWord(line + offset, length - offset)));
-  hash ^= hash >> 33;
-  hash *= 0xFF51AFD7ED558CCDull;
-  hash ^= hash >> 33;
-  hash *= 0xC4CEB9FE1A85EC53ull;
-  return hash ^ (hash >> 33);
+  return Mix(kSecrets[1] ^ static_cast<uint64_t>(header.length), Mix(first ^ kSecrets[1], second ^ seed));
 }
 
 // The class table: open addressing over at least twice as many entries as
@@ -103,34 +128,74 @@ struct ClassTable {
 // the table's cache misses overlap.
 inline constexpr int kClassBatch = 16;
 
-template <bool kFolded>
-void ClassLines(ClassTable& table, const LineRef* lines, int n, LineClass* classes, bool withIndent) {
-  for (int first = 0; first < n; first += kClassBatch) {
-    int count = std::min(kClassBatch, n - first);
+// Classes the lines lines[indexOf(k)], k = 0..count-1, through the table.
+template <bool kFolded, typename IndexOf>
+void ClassThroughTable(ClassTable& table, const LineRef* lines, int count, IndexOf indexOf, LineClass* classes,
+                       bool withIndent) {
+  for (int first = 0; first < count; first += kClassBatch) {
+    int batch = std::min(kClassBatch, count - first);
     uint64_t hashes[kClassBatch];
-    for (int i = 0; i < count; ++i) {
-      hashes[i] = HashLine<kFolded>(lines[first + i], withIndent);
-      __builtin_prefetch(&table.entries[hashes[i] & table.mask]);
+    for (int k = 0; k < batch; ++k) {
+      hashes[k] = HashLine<kFolded>(lines[indexOf(first + k)], withIndent);
+      __builtin_prefetch(&table.entries[hashes[k] & table.mask]);
     }
-    for (int i = 0; i < count; ++i) {
-      LineRef line = lines[first + i];
-      uint32_t tag = static_cast<uint32_t>(hashes[i] >> 48) << 16;
-      for (uint64_t index = hashes[i] & table.mask;; index = (index + 1) & table.mask) {
+    for (int k = 0; k < batch; ++k) {
+      int i = indexOf(first + k);
+      uint32_t tag = static_cast<uint32_t>(hashes[k] >> 48) << 16;
+      for (uint64_t index = hashes[k] & table.mask;; index = (index + 1) & table.mask) {
         uint32_t entry = table.entries[index];
         if (entry == 0) {
           table.entries[index] = tag | static_cast<uint32_t>(table.count + 1);
-          table.representatives[table.count] = line;
-          classes[first + i] = static_cast<LineClass>(table.count++);
+          table.representatives[table.count] = lines[i];
+          classes[i] = static_cast<LineClass>(table.count++);
           break;
         }
         int lineClass = static_cast<int>(entry & 0xFFFF) - 1;
-        if ((entry & 0xFFFF0000u) == tag && LinesEqual(table.representatives[lineClass], line)) {
-          classes[first + i] = static_cast<LineClass>(lineClass);
+        if ((entry & 0xFFFF0000u) == tag && LinesEqual(table.representatives[lineClass], lines[i])) {
+          classes[i] = static_cast<LineClass>(lineClass);
           break;
         }
       }
     }
   }
+}
+
+// File two's lines are first tried against the file-one line where the
+// diagonal of the last match leads, or one line either side of it (a line
+// deleted or inserted on the way): where the files mostly agree, most lines
+// find their class there, with no hashing. The rest are listed in `misses`
+// (their number is returned) for the table. Equal lines share a class, so
+// which equal line of file one is found does not matter.
+int ClassAlongDiagonals(int n1, int n2, int* misses) {
+  int offset = 0;  // line i of file two is first tried against line i + offset of file one
+  int missCount = 0;
+  for (int i = 0; i < n2; ++i) {
+    int found = -1;
+    for (int shift : {0, 1, -1}) {
+      int guess = i + offset + shift;
+      if (guess >= 0 && guess < n1 && LinesEqual(lineTableOne[guess], lineTableTwo[i])) {
+        found = guess;
+        break;
+      }
+    }
+    if (found < 0) {
+      misses[missCount++] = i;
+      continue;
+    }
+    lineClassTwo[i] = lineClassOne[found];
+    offset = found - i;
+  }
+  return missCount;
+}
+
+template <bool kFolded>
+void ClassBothFiles(ClassTable& table, int n1, int n2, bool withIndent) {
+  ClassThroughTable<kFolded>(table, lineTableOne, n1, [](int k) { return k; }, lineClassOne, withIndent);
+  int* misses = static_cast<int*>(CheckedMalloc(sizeof(int) * static_cast<size_t>(std::max(n2, 1))));
+  int missCount = ClassAlongDiagonals(n1, n2, misses);
+  ClassThroughTable<kFolded>(table, lineTableTwo, missCount, [misses](int k) { return misses[k]; }, lineClassTwo,
+                             withIndent);
+  std::free(misses);
 }
 
 }  // namespace
@@ -198,11 +263,9 @@ int BuildLineClasses(int n1, int n2) {
   // exact one.
   bool withIndent = settings.ignoreLeading == 0;
   if (CompareText == CompareExact) {
-    ClassLines<false>(table, lineTableOne, n1, lineClassOne, withIndent);
-    ClassLines<false>(table, lineTableTwo, n2, lineClassTwo, withIndent);
+    ClassBothFiles<false>(table, n1, n2, withIndent);
   } else {
-    ClassLines<true>(table, lineTableOne, n1, lineClassOne, withIndent);
-    ClassLines<true>(table, lineTableTwo, n2, lineClassTwo, withIndent);
+    ClassBothFiles<true>(table, n1, n2, withIndent);
   }
   std::free(table.entries);
   std::free(table.representatives);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -85,25 +86,31 @@ TEST_F(LineEqualityTest, LineClassesFollowLinesEqual) {
     texts.push_back(test.one);
     texts.push_back(test.two);
   }
+  // File two reversed, where few lines meet their like on a diagonal, and
+  // rotated by one line, where most do.
   std::vector<std::string> reversed(texts.rbegin(), texts.rend());
+  std::vector<std::string> rotated(texts.begin() + 1, texts.end());
+  rotated.push_back(texts.front());
   StoredLines one(texts);
-  StoredLines two(reversed);
   int n = one.count();
-  lineTableOne = one.table();
-  lineTableTwo = two.table();
-  for (int mode = 0; mode < 4; ++mode) {
-    settings.ignoreLeading = mode & 1;
-    settings.ignoreCase = mode >> 1;
-    SelectCompareText();
-    BuildLineClasses(n, n);
-    for (int i = 0; i < n; ++i) {
-      for (int j = 0; j < n; ++j) {
-        SCOPED_TRACE("\"" + texts[i] + "\" and \"" + reversed[j] + "\", mode " + std::to_string(mode));
-        EXPECT_EQ(lineClassOne[i] == lineClassTwo[j], LinesEqual(one.table()[i], two.table()[j]));
-        EXPECT_EQ(lineClassOne[i] == lineClassOne[j], LinesEqual(one.table()[i], one.table()[j]));
+  for (const std::vector<std::string>& other : {reversed, rotated}) {
+    StoredLines two(other);
+    lineTableOne = one.table();
+    lineTableTwo = two.table();
+    for (int mode = 0; mode < 4; ++mode) {
+      settings.ignoreLeading = mode & 1;
+      settings.ignoreCase = mode >> 1;
+      SelectCompareText();
+      BuildLineClasses(n, n);
+      for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+          SCOPED_TRACE("\"" + texts[i] + "\" and \"" + other[j] + "\", mode " + std::to_string(mode));
+          EXPECT_EQ(lineClassOne[i] == lineClassTwo[j], LinesEqual(one.table()[i], two.table()[j]));
+          EXPECT_EQ(lineClassOne[i] == lineClassOne[j], LinesEqual(one.table()[i], one.table()[j]));
+        }
       }
+      FreeLineClasses();
     }
-    FreeLineClasses();
   }
   lineTableOne = lineTableTwo = nullptr;
 }
