@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
@@ -127,6 +128,24 @@ void TimeClasses(benchmark::State& state, LoadedPair pair) {
   state.counters["lines"] = pair.countOne + pair.countTwo;
 }
 
+// The loader alone: file one of the pair loaded into blocks and its table
+// built, the blocks freed again (the run keeps them).
+void TimeLoading(benchmark::State& state, std::string path) {
+  int count = 0;
+  for (auto _ : state) {
+    TextBlock* first = NewTextBlock();
+    count = LoadFile(path.c_str(), path.c_str(), first);
+    std::vector<uint8_t*> areas;
+    for (TextBlock* block = first; block != nullptr; block = block->next) areas.push_back(block->data);
+    LineRef* table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
+    BuildLineTable(table, count, first);
+    benchmark::DoNotOptimize(table);
+    std::free(table);
+    for (uint8_t* area : areas) std::free(area);
+  }
+  state.counters["lines"] = count;
+}
+
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
 void Register(const std::string& name, const std::string& pathOne, const std::string& pathTwo) {
@@ -144,6 +163,7 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
   pair.two = LoadTable(pathTwo, pair.countTwo);
   benchmark::RegisterBenchmark(name.c_str(), TimeSearch, pair)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("classes/" + name).c_str(), TimeClasses, pair)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("load/" + name).c_str(), TimeLoading, pathOne)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -26,8 +26,10 @@ constexpr uint8_t kTab = 0x09;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kReturn = 0x0D;
 constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z
-// How far FindSpecial and SkipBlanks may read past the end of their bytes.
-constexpr int kScanReach = 15;
+// How far FindSpecial, SkipBlanks and CopyText may read past the end of
+// their bytes, and how far CopyText may write past the end of a data area.
+constexpr int kScanReach = 63;
+constexpr int kCopyReach = 32;
 
 // What one LoadFile call has assembled so far. The line being assembled is
 // either still in place in the read buffer (`inPlace` designates its first
@@ -87,6 +89,22 @@ const uint8_t* SkipBlanks(const uint8_t* text, const uint8_t* end) {
 #endif
 }
 
+// Copies count bytes; a short text is copied as 32 bytes, which both sides
+// have room for (kScanReach after every text read, kCopyReach after the end
+// of a data area until it is trimmed).
+inline void CopyText(uint8_t* to, const uint8_t* from, int count) {
+#if defined(__SSE2__)
+  if (count <= kCopyReach) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+    return;
+  }
+#endif
+  std::memcpy(to, from, static_cast<size_t>(count));
+}
+
 void StoreLine(Loader& loader) {
   const uint8_t* first = loader.inPlace != nullptr ? loader.inPlace : loader.line;
   const uint8_t* end = first + loader.column;
@@ -109,7 +127,7 @@ void StoreLine(Loader& loader) {
   }
   uint8_t* record = loader.block->data + loader.block->used;
   std::memcpy(record, &header, sizeof header);
-  std::memcpy(record + sizeof header, text, static_cast<size_t>(header.length));
+  CopyText(record + sizeof header, text, header.length);
   loader.block->used += recordSize;
 }
 
@@ -124,25 +142,52 @@ constexpr bool IsSpecial(uint8_t byte) {
   return byte == kTab || byte == kLineFeed || byte == kReturn || byte == kEndOfFile;
 }
 
-// The first TAB, LF, CR or Ctrl-Z at or after `scan`; one always follows
-// (the CR after the data), and the buffer holds kScanReach bytes beyond it.
-const uint8_t* FindSpecial(const uint8_t* scan) {
+// TAB, LF, CR and Ctrl-Z are found 64 bytes at a time and handed out one by
+// one, so that a line costs a few bit operations rather than a search of its
+// own. `mask` marks the special bytes of the 64 from `window` on.
+struct SpecialFinder {
+  uintptr_t window = 0;
+  uint64_t mask = 0;
+};
+
+uint64_t SpecialMask(const uint8_t* bytes) {
 #if defined(__SSE2__)
   const __m128i tab = _mm_set1_epi8(kTab);
   const __m128i lineFeed = _mm_set1_epi8(kLineFeed);
   const __m128i carriageReturn = _mm_set1_epi8(kReturn);
   const __m128i endOfFile = _mm_set1_epi8(kEndOfFile);
-  for (;; scan += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scan));
-    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturn), _mm_cmpeq_epi8(bytes, endOfFile)));
-    int mask = _mm_movemask_epi8(special);
-    if (mask != 0) return scan + __builtin_ctz(static_cast<unsigned>(mask));
+  uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, tab), _mm_cmpeq_epi8(chunk, lineFeed)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, endOfFile)));
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(special))) << (16 * part);
   }
+  return mask;
 #else
-  while (!IsSpecial(*scan)) ++scan;
-  return scan;
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(IsSpecial(bytes[i])) << i;
+  return mask;
 #endif
+}
+
+// The first TAB, LF, CR or Ctrl-Z at or after `scan`; one always follows
+// (the CR after the data), and the buffer holds kScanReach bytes beyond it.
+// The finder must be reset when the buffer is read into again.
+const uint8_t* FindSpecial(SpecialFinder& finder, const uint8_t* scan) {
+  uintptr_t offset = reinterpret_cast<uintptr_t>(scan) - finder.window;
+  uint64_t mask;
+  if (offset < 64) {
+    mask = finder.mask & (~uint64_t{0} << offset);
+  } else {
+    finder.window = reinterpret_cast<uintptr_t>(scan);
+    mask = finder.mask = SpecialMask(scan);
+  }
+  while (mask == 0) {
+    finder.window += 64;
+    mask = finder.mask = SpecialMask(reinterpret_cast<const uint8_t*>(finder.window));
+  }
+  return reinterpret_cast<const uint8_t*>(finder.window) + __builtin_ctzll(mask);
 }
 
 }  // namespace
@@ -150,7 +195,7 @@ const uint8_t* FindSpecial(const uint8_t* scan) {
 TextBlock* NewTextBlock() {
   TextBlock* block = static_cast<TextBlock*>(CheckedMalloc(sizeof(TextBlock)));
   block->next = nullptr;
-  block->data = static_cast<uint8_t*>(CheckedMalloc(kBlockSize));
+  block->data = static_cast<uint8_t*>(CheckedMalloc(kBlockSize + kCopyReach));
   block->used = 0;
   return block;
 }
@@ -208,6 +253,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
   };
   const uint8_t* end = readChunk();
   const uint8_t* scan = buffer;
+  SpecialFinder finder;
   if (*scan == kEndOfFile) Fatal("File %s is empty\n", name);
   loader.inPlace = scan;
 
@@ -216,10 +262,11 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
     TakeOutOfPlace(loader);
     end = readChunk();
     scan = buffer;
+    finder = SpecialFinder{};
   };
   for (;;) {
     // A run of other bytes, taken at once.
-    const uint8_t* special = FindSpecial(scan);
+    const uint8_t* special = FindSpecial(finder, scan);
     int count = static_cast<int>(special - scan);
     if (loader.column + count > kMaxColumns) ReportLongLine(loader);
     if (loader.inPlace == nullptr) std::memcpy(loader.line + loader.column, scan, static_cast<size_t>(count));
