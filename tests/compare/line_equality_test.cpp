@@ -126,7 +126,13 @@ constexpr SignCase kSignCases[] = {
     {"a", "b", 1, -1, -1},  {"b", "a", 1, 1, 1},     {"B", "a", 1, -1, 1},
     {"Z", "[", 1, -1, 1},   {"\x80", "a", 1, 1, 1},  {"aBc", "AbC", 3, 1, 0},
     {"xa", "yb", 0, 0, 0},  {"ab", "ac", 1, 0, 0},   {"\xff", "\x01", 1, 1, 1},
-    // Past eight bytes, where whole words are compared first.
+    // One word, two words, words that overlap; past eight bytes whole words
+    // are compared first.
+    {"abcdefgh", "abcdefgi", 8, -1, -1},
+    {"abcdefgh\x80", "abcdefgh\x7f", 9, 1, 1},
+    {"abXdefghijkl", "abYdefghijkX", 12, -1, -1},
+    {"abcdefghijkl", "abcdefghijkL", 12, 1, 0},
+    {"abcdefghijklmnop", "abcdefghijklmnoP", 16, 1, 0},
     {"abcdefghijklmnopQ", "ABCDEFGHIJKLMNOPq", 17, 1, 0},
     {"abcdefgh12345678x", "abcdefgh12345678y", 17, -1, -1},
     {"ABCDEFGH@", "abcdefgh`", 9, -1, -1},
