@@ -128,19 +128,22 @@ struct ClassTable {
 // the table's cache misses overlap.
 inline constexpr int kClassBatch = 16;
 
-// Classes the lines lines[indexOf(k)], k = 0..count-1, through the table.
-template <bool kFolded, typename IndexOf>
-void ClassThroughTable(ClassTable& table, const LineRef* lines, int count, IndexOf indexOf, LineClass* classes,
+// Classes the lines of `lines` for which wanted(i) holds through the table.
+template <bool kFolded, typename Wanted>
+void ClassThroughTable(ClassTable& table, const LineRef* lines, int n, Wanted wanted, LineClass* classes,
                        bool withIndent) {
-  for (int first = 0; first < count; first += kClassBatch) {
-    int batch = std::min(kClassBatch, count - first);
-    uint64_t hashes[kClassBatch];
-    for (int k = 0; k < batch; ++k) {
-      hashes[k] = HashLine<kFolded>(lines[indexOf(first + k)], withIndent);
+  int batch[kClassBatch];
+  uint64_t hashes[kClassBatch];
+  int count = 0;
+  for (int next = 0; next <= n; ++next) {
+    if (next < n && wanted(next)) batch[count++] = next;
+    if (count < kClassBatch && (next < n || count == 0)) continue;
+    for (int k = 0; k < count; ++k) {
+      hashes[k] = HashLine<kFolded>(lines[batch[k]], withIndent);
       __builtin_prefetch(&table.entries[hashes[k] & table.mask]);
     }
-    for (int k = 0; k < batch; ++k) {
-      int i = indexOf(first + k);
+    for (int k = 0; k < count; ++k) {
+      int i = batch[k];
       uint32_t tag = static_cast<uint32_t>(hashes[k] >> 48) << 16;
       for (uint64_t index = hashes[k] & table.mask;; index = (index + 1) & table.mask) {
         uint32_t entry = table.entries[index];
@@ -157,18 +160,21 @@ void ClassThroughTable(ClassTable& table, const LineRef* lines, int count, Index
         }
       }
     }
+    count = 0;
   }
 }
+
+// Marks a line of file two that the diagonals left to the table.
+inline constexpr LineClass kUnclassed = -3;
 
 // File two's lines are first tried against the file-one line where the
 // diagonal of the last match leads, or one line either side of it (a line
 // deleted or inserted on the way): where the files mostly agree, most lines
-// find their class there, with no hashing. The rest are listed in `misses`
-// (their number is returned) for the table. Equal lines share a class, so
-// which equal line of file one is found does not matter.
-int ClassAlongDiagonals(int n1, int n2, int* misses) {
+// find their class there, with no hashing. The rest are left kUnclassed for
+// the table. Equal lines share a class, so which equal line of file one is
+// found does not matter.
+void ClassAlongDiagonals(int n1, int n2) {
   int offset = 0;  // line i of file two is first tried against line i + offset of file one
-  int missCount = 0;
   for (int i = 0; i < n2; ++i) {
     int found = -1;
     for (int shift : {0, 1, -1}) {
@@ -179,23 +185,20 @@ int ClassAlongDiagonals(int n1, int n2, int* misses) {
       }
     }
     if (found < 0) {
-      misses[missCount++] = i;
+      lineClassTwo[i] = kUnclassed;
       continue;
     }
     lineClassTwo[i] = lineClassOne[found];
     offset = found - i;
   }
-  return missCount;
 }
 
 template <bool kFolded>
 void ClassBothFiles(ClassTable& table, int n1, int n2, bool withIndent) {
-  ClassThroughTable<kFolded>(table, lineTableOne, n1, [](int k) { return k; }, lineClassOne, withIndent);
-  int* misses = static_cast<int*>(CheckedMalloc(sizeof(int) * static_cast<size_t>(std::max(n2, 1))));
-  int missCount = ClassAlongDiagonals(n1, n2, misses);
-  ClassThroughTable<kFolded>(table, lineTableTwo, missCount, [misses](int k) { return misses[k]; }, lineClassTwo,
-                             withIndent);
-  std::free(misses);
+  ClassThroughTable<kFolded>(table, lineTableOne, n1, [](int) { return true; }, lineClassOne, withIndent);
+  ClassAlongDiagonals(n1, n2);
+  ClassThroughTable<kFolded>(table, lineTableTwo, n2, [](int i) { return lineClassTwo[i] == kUnclassed; },
+                             lineClassTwo, withIndent);
 }
 
 }  // namespace
@@ -242,14 +245,16 @@ bool LinesEqual(LineRef lineOne, LineRef lineTwo) {
 }
 
 int BuildLineClasses(int n1, int n2) {
-  lineClasses = static_cast<LineClass*>(CheckedMalloc(sizeof(LineClass) * static_cast<size_t>(n1 + n2 + 3)));
+  uint64_t capacity = 16;
+  while (capacity < 2 * static_cast<uint64_t>(n1 + n2)) capacity *= 2;
+  size_t classBytes = sizeof(LineClass) * static_cast<size_t>(n1 + n2 + 3);
+  PrefaultHeap(classBytes + sizeof(uint32_t) * capacity);
+  lineClasses = static_cast<LineClass*>(CheckedMalloc(classBytes));
   lineClassOne = lineClasses + 1;
   lineClassTwo = lineClassOne + n1 + 1;
   lineClassOne[-1] = kNoLineOne;
   lineClassTwo[-1] = kNoLineTwo;
   lineClassTwo[n2] = kNoLineTwo;
-  uint64_t capacity = 16;
-  while (capacity < 2 * static_cast<uint64_t>(n1 + n2)) capacity *= 2;
   ClassTable table;
   // Cleared by writing rather than calloc: a fresh page read first and
   // written after would fault twice.

@@ -1,11 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-
-#include <cstdint>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -23,7 +18,7 @@ namespace {
 
 // Every allocation of the run comes from the heap, and freed memory stays
 // there for the next one: a page the process has touched once costs nothing
-// again, while a fresh one costs a page fault.
+// again, while a fresh one costs a page fault (PrefaultHeap relies on this).
 void KeepFreedMemory() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
@@ -31,37 +26,6 @@ void KeepFreedMemory() {
 #endif
 }
 
-// Makes the next `bytes` of heap resident in one system call and hands them
-// back to the heap (KeepFreedMemory), where the allocations that follow find
-// them: populating pages in bulk costs the kernel less than a fault per page.
-// Only a guess of what the run will use, so a failure changes nothing.
-void PrefaultHeap(size_t bytes) {
-#if defined(MADV_POPULATE_WRITE) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-  constexpr uintptr_t kPage = 4096;
-  if (bytes < 16 * kPage) return;
-  void* area = std::malloc(bytes);
-  if (area == nullptr) return;
-  uintptr_t first = (reinterpret_cast<uintptr_t>(area) + kPage - 1) & ~(kPage - 1);
-  uintptr_t last = (reinterpret_cast<uintptr_t>(area) + bytes) & ~(kPage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-  std::free(area);
-#else
-  static_cast<void>(bytes);
-#endif
-}
-
-// The stored lines take about what the files hold.
-void PrefaultForLoading() {
-  struct stat one;
-  struct stat two;
-  if (stat(fileOnePath, &one) != 0 || stat(fileTwoPath, &two) != 0) return;
-  if (!S_ISREG(one.st_mode) || !S_ISREG(two.st_mode)) return;
-  PrefaultHeap(static_cast<size_t>(one.st_size) + static_cast<size_t>(two.st_size));
-}
-
-// What the line classes take per line: the classes, the table of at most four
-// entries a line, the first line of each class.
-constexpr size_t kClassBytesPerLine = 2 + 16 + 8;
 
 void EndProgressLine() {
   if (settings.showWorking == 1) std::fputs("\n\n", stderr);
@@ -100,7 +64,6 @@ int LoadInput(const char* path, const char* name) {
 // The search reads only vector entries it wrote, so they are not cleared.
 EditNode* SearchFiles(int n1, int n2) {
   SelectCompareText();
-  PrefaultHeap(kClassBytesPerLine * static_cast<size_t>(n1 + n2));
   BuildLineClasses(n1, n2);
   size_t vectorBytes = sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(n1, n2));
   forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
@@ -150,7 +113,6 @@ void FreeEditList(EditNode* node) {
 
 void RunComparison(const OutputChoice& choice) {
   KeepFreedMemory();
-  PrefaultForLoading();
   int n1 = LoadInput(fileOnePath, fileOneName);
   int n2 = LoadInput(fileTwoPath, fileTwoName);
   EditNode* head = SearchFiles(n1, n2);

@@ -1,6 +1,7 @@
 #include "input/line_store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,21 @@ const uint8_t* FindSpecial(SpecialFinder& finder, const uint8_t* scan) {
 
 }  // namespace
 
+void PrefaultHeap(size_t bytes) {
+#if defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
+  constexpr uintptr_t kPage = 4096;
+  if (bytes < 16 * kPage) return;
+  void* area = std::malloc(bytes);
+  if (area == nullptr) return;
+  uintptr_t first = (reinterpret_cast<uintptr_t>(area) + kPage - 1) & ~(kPage - 1);
+  uintptr_t last = (reinterpret_cast<uintptr_t>(area) + bytes) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  std::free(area);
+#else
+  static_cast<void>(bytes);
+#endif
+}
+
 TextBlock* NewTextBlock() {
   TextBlock* block = static_cast<TextBlock*>(CheckedMalloc(sizeof(TextBlock)));
   block->next = nullptr;
@@ -245,6 +261,9 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
   buffer[kChunkSize] = kReturn;
 
   int handle = OpenInput(path, name);
+  // The stored lines take about what the file holds.
+  struct stat status;
+  if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) PrefaultHeap(static_cast<size_t>(status.st_size));
   // The bytes FindSpecial and SkipBlanks may read past the data are defined.
   auto readChunk = [&] {
     int length = ReadChunk(handle, buffer, name);
