@@ -32,18 +32,13 @@ constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z
 constexpr int kScanReach = 63;
 constexpr int kCopyReach = 32;
 
-// What one LoadFile call has assembled so far. The line being assembled is
-// either still in place in the read buffer (`inPlace` designates its first
-// byte, and the column bytes from there hold it, no tab among them) or in
-// `line`: a line moves there at its first tab and before the buffer is read
-// into again.
-struct Loader {
-  const char* name;
-  TextBlock* block;  // the block that receives the next record
-  int stored;        // lines stored
-  int column;        // characters of the line so far
-  const uint8_t* inPlace;
-  uint8_t line[kMaxColumns + kScanReach];  // SkipBlanks may read past the end
+// Where the next record goes: the block, and its data area and use held
+// apart from the block record, so that the stores of text (which may alias
+// anything) do not force them to be read again.
+struct RecordWriter {
+  TextBlock* block;
+  uint8_t* data;
+  int used;
 };
 
 [[noreturn]] void ReportOpenFailure(int error, const char* name) {
@@ -64,8 +59,8 @@ struct Loader {
   }
 }
 
-[[noreturn]] void ReportLongLine(const Loader& loader) {
-  Fatal("Line %d in file %s exceeds %d characters\n", loader.stored + 1, loader.name, kMaxColumns);
+[[noreturn]] void ReportLongLine(int number, const char* name) {
+  Fatal("Line %d in file %s exceeds %d characters\n", number, name, kMaxColumns);
 }
 
 // Nothing refers into a block before BuildLineTable, so the area may move.
@@ -106,9 +101,10 @@ inline void CopyText(uint8_t* to, const uint8_t* from, int count) {
   std::memcpy(to, from, static_cast<size_t>(count));
 }
 
-void StoreLine(Loader& loader) {
-  const uint8_t* first = loader.inPlace != nullptr ? loader.inPlace : loader.line;
-  const uint8_t* end = first + loader.column;
+// Stores the line of `column` characters from `first` (kScanReach bytes
+// after it may be read).
+inline void StoreLine(RecordWriter& writer, const uint8_t* first, int column) {
+  const uint8_t* end = first + column;
   const uint8_t* text = SkipBlanks(first, end);
   LineHeader header{0, 0};
   if (text < end) {
@@ -120,23 +116,17 @@ void StoreLine(Loader& loader) {
     header.indent = static_cast<int16_t>(text - first);
   }
   int recordSize = static_cast<int>(sizeof header) + header.length;
-  if (recordSize > kBlockSize - loader.block->used) {
-    FinishBlock(loader.block);
+  if (recordSize > kBlockSize - writer.used) {
+    writer.block->used = writer.used;
+    FinishBlock(writer.block);
     TextBlock* fresh = NewTextBlock();
-    loader.block->next = fresh;
-    loader.block = fresh;
+    writer.block->next = fresh;
+    writer = RecordWriter{fresh, fresh->data, 0};
   }
-  uint8_t* record = loader.block->data + loader.block->used;
+  uint8_t* record = writer.data + writer.used;
   std::memcpy(record, &header, sizeof header);
   CopyText(record + sizeof header, text, header.length);
-  loader.block->used += recordSize;
-}
-
-// Moves a line still in place into the line buffer.
-void TakeOutOfPlace(Loader& loader) {
-  if (loader.inPlace == nullptr) return;
-  std::memcpy(loader.line, loader.inPlace, static_cast<size_t>(loader.column));
-  loader.inPlace = nullptr;
+  writer.used += recordSize;
 }
 
 constexpr bool IsSpecial(uint8_t byte) {
@@ -249,13 +239,15 @@ int ReadChunk(int handle, uint8_t* buffer, const char* name) {
 // found at the end is the sign to read the next chunk, never a file byte. A CR
 // that ends a chunk is matched with an LF that begins the next one. Ctrl-Z
 // ends the file wherever it stands, after storing a partial line before it.
+// The line being assembled is either still in place in the read buffer
+// (`inPlace` designates its first byte, and the column bytes from there hold
+// it, no tab among them) or in `line`: a line moves there at its first tab
+// and before the buffer is read into again.
 int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
-  Loader loader{};
-  loader.name = name;
-  loader.block = firstBlock;
-  loader.block->used = 0;
-  loader.stored = 0;
-  loader.column = 0;
+  RecordWriter writer{firstBlock, firstBlock->data, 0};
+  int stored = 0;
+  int column = 0;
+  uint8_t line[kMaxColumns + kScanReach] = {};
   // Only what is read is touched: a small file needs the first page alone.
   uint8_t buffer[kChunkSize + 1 + kScanReach];
   buffer[kChunkSize] = kReturn;
@@ -272,13 +264,18 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
   };
   const uint8_t* end = readChunk();
   const uint8_t* scan = buffer;
-  SpecialFinder finder;
   if (*scan == kEndOfFile) Fatal("File %s is empty\n", name);
-  loader.inPlace = scan;
+  const uint8_t* inPlace = scan;
+  SpecialFinder finder;
 
+  auto takeOutOfPlace = [&] {
+    if (inPlace == nullptr) return;
+    std::memcpy(line, inPlace, static_cast<size_t>(column));
+    inPlace = nullptr;
+  };
   // Reads the next chunk; the line so far leaves the buffer first.
   auto nextChunk = [&] {
-    TakeOutOfPlace(loader);
+    takeOutOfPlace();
     end = readChunk();
     scan = buffer;
     finder = SpecialFinder{};
@@ -287,18 +284,18 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
     // A run of other bytes, taken at once.
     const uint8_t* special = FindSpecial(finder, scan);
     int count = static_cast<int>(special - scan);
-    if (loader.column + count > kMaxColumns) ReportLongLine(loader);
-    if (loader.inPlace == nullptr) std::memcpy(loader.line + loader.column, scan, static_cast<size_t>(count));
-    loader.column += count;
+    if (column + count > kMaxColumns) ReportLongLine(stored + 1, name);
+    if (inPlace == nullptr) std::memcpy(line + column, scan, static_cast<size_t>(count));
+    column += count;
     scan = special;
 
     uint8_t c = *scan;
     if (c == kTab) {
-      TakeOutOfPlace(loader);
-      int blanks = settings.tabWidth - loader.column % settings.tabWidth;
-      if (loader.column + blanks > kMaxColumns) ReportLongLine(loader);
-      std::memset(loader.line + loader.column, ' ', static_cast<size_t>(blanks));
-      loader.column += blanks;
+      takeOutOfPlace();
+      int blanks = settings.tabWidth - column % settings.tabWidth;
+      if (column + blanks > kMaxColumns) ReportLongLine(stored + 1, name);
+      std::memset(line + column, ' ', static_cast<size_t>(blanks));
+      column += blanks;
       ++scan;
       continue;
     }
@@ -306,23 +303,24 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock) {
       nextChunk();
       continue;
     }
-    if (c == kEndOfFile && loader.column == 0) break;
+    if (c == kEndOfFile && column == 0) break;
     if (c == kReturn && ++scan == end) nextChunk();
-    if (loader.stored == kMaxLines) {
+    if (stored == kMaxLines) {
       Fatal("File %s contains more than %d lines\n", name, kMaxLines);
     }
-    StoreLine(loader);
-    ++loader.stored;
+    StoreLine(writer, inPlace != nullptr ? inPlace : line, column);
+    ++stored;
     if (*scan == kEndOfFile) break;
-    loader.column = 0;
+    column = 0;
     if (*scan == kLineFeed) ++scan;
-    loader.inPlace = scan;
+    inPlace = scan;
   }
 
   close(handle);
-  loader.block->next = nullptr;
-  FinishBlock(loader.block);
-  return loader.stored;
+  writer.block->next = nullptr;
+  writer.block->used = writer.used;
+  FinishBlock(writer.block);
+  return stored;
 }
 
 void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock) {
