@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 #include "driver/settings.h"
 
@@ -109,7 +108,7 @@ uint64_t HashLine(LineRef line, bool withIndent) {
     first = word(bytes + count - 16);
     second = word(bytes + count - 8);
   }
-  return Mix(kSecrets[1] ^ static_cast<uint64_t>(header.length), Mix(first ^ kSecrets[1], second ^ seed));
+  return Mix(first ^ kSecrets[1], second ^ seed);
 }
 
 // The class table: open addressing over at least twice as many entries as
@@ -121,84 +120,76 @@ struct ClassTable {
   uint32_t* entries;
   uint64_t mask;
   LineRef* representatives;  // the first line of every class
+  // Per class, its line in file one (from 0) when it is the only one there;
+  // -1 when file one has it twice or more, or not at all.
+  int16_t* onlyPlace;
   int count;
 };
+
+// The class of `line`, whose hash is `hash`; a new class when no line met so
+// far is equal. `place` is the line's index in file one, -1 for file two.
+inline LineClass ClassOf(ClassTable& table, LineRef line, uint64_t hash, int place) {
+  uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
+  for (uint64_t index = hash & table.mask;; index = (index + 1) & table.mask) {
+    uint32_t entry = table.entries[index];
+    if (entry == 0) {
+      table.entries[index] = tag | static_cast<uint32_t>(table.count + 1);
+      table.representatives[table.count] = line;
+      table.onlyPlace[table.count] = static_cast<int16_t>(place);
+      return static_cast<LineClass>(table.count++);
+    }
+    int lineClass = static_cast<int>(entry & 0xFFFF) - 1;
+    if ((entry & 0xFFFF0000u) == tag && LinesEqual(table.representatives[lineClass], line)) {
+      if (place >= 0) table.onlyPlace[lineClass] = -1;
+      return static_cast<LineClass>(lineClass);
+    }
+  }
+}
 
 // Lines are hashed a batch at a time and their entries fetched ahead, so that
 // the table's cache misses overlap.
 inline constexpr int kClassBatch = 16;
 
-// Classes the lines of `lines` for which wanted(i) holds through the table.
-template <bool kFolded, typename Wanted>
-void ClassThroughTable(ClassTable& table, const LineRef* lines, int n, Wanted wanted, LineClass* classes,
-                       bool withIndent) {
-  int batch[kClassBatch];
-  uint64_t hashes[kClassBatch];
-  int count = 0;
-  for (int next = 0; next <= n; ++next) {
-    if (next < n && wanted(next)) batch[count++] = next;
-    if (count < kClassBatch && (next < n || count == 0)) continue;
+template <bool kFolded>
+void ClassFileOne(ClassTable& table, int n1, bool withIndent) {
+  for (int first = 0; first < n1; first += kClassBatch) {
+    int count = std::min(kClassBatch, n1 - first);
+    uint64_t hashes[kClassBatch];
     for (int k = 0; k < count; ++k) {
-      hashes[k] = HashLine<kFolded>(lines[batch[k]], withIndent);
+      hashes[k] = HashLine<kFolded>(lineTableOne[first + k], withIndent);
       __builtin_prefetch(&table.entries[hashes[k] & table.mask]);
     }
     for (int k = 0; k < count; ++k) {
-      int i = batch[k];
-      uint32_t tag = static_cast<uint32_t>(hashes[k] >> 48) << 16;
-      for (uint64_t index = hashes[k] & table.mask;; index = (index + 1) & table.mask) {
-        uint32_t entry = table.entries[index];
-        if (entry == 0) {
-          table.entries[index] = tag | static_cast<uint32_t>(table.count + 1);
-          table.representatives[table.count] = lines[i];
-          classes[i] = static_cast<LineClass>(table.count++);
-          break;
-        }
-        int lineClass = static_cast<int>(entry & 0xFFFF) - 1;
-        if ((entry & 0xFFFF0000u) == tag && LinesEqual(table.representatives[lineClass], lines[i])) {
-          classes[i] = static_cast<LineClass>(lineClass);
-          break;
-        }
-      }
+      lineClassOne[first + k] = ClassOf(table, lineTableOne[first + k], hashes[k], first + k);
     }
-    count = 0;
   }
 }
 
-// Marks a line of file two that the diagonals left to the table.
-inline constexpr LineClass kUnclassed = -3;
-
-// File two's lines are first tried against the file-one line where the
-// diagonal of the last match leads, or one line either side of it (a line
-// deleted or inserted on the way): where the files mostly agree, most lines
-// find their class there, with no hashing. The rest are left kUnclassed for
-// the table. Equal lines share a class, so which equal line of file one is
-// found does not matter.
-void ClassAlongDiagonals(int n1, int n2) {
+// A line of file two is first tried against the file-one line where the
+// diagonal of the last match leads; where the files mostly agree most lines
+// find their class there, with no hashing. The others go through the table,
+// and one whose class has a single line in file one puts the diagonal
+// through that line (a line repeated in file one could put it anywhere).
+// Equal lines share a class, so a wrong diagonal costs time, never a class.
+template <bool kFolded>
+void ClassFileTwo(ClassTable& table, int n1, int n2, bool withIndent) {
   int offset = 0;  // line i of file two is first tried against line i + offset of file one
   for (int i = 0; i < n2; ++i) {
-    int found = -1;
-    for (int shift : {0, 1, -1}) {
-      int guess = i + offset + shift;
-      if (guess >= 0 && guess < n1 && LinesEqual(lineTableOne[guess], lineTableTwo[i])) {
-        found = guess;
-        break;
-      }
-    }
-    if (found < 0) {
-      lineClassTwo[i] = kUnclassed;
+    int guess = i + offset;
+    if (guess >= 0 && guess < n1 && LinesEqual(lineTableOne[guess], lineTableTwo[i])) {
+      lineClassTwo[i] = lineClassOne[guess];
       continue;
     }
-    lineClassTwo[i] = lineClassOne[found];
-    offset = found - i;
+    LineClass lineClass = ClassOf(table, lineTableTwo[i], HashLine<kFolded>(lineTableTwo[i], withIndent), -1);
+    lineClassTwo[i] = lineClass;
+    if (table.onlyPlace[lineClass] >= 0) offset = table.onlyPlace[lineClass] - i;
   }
 }
 
 template <bool kFolded>
 void ClassBothFiles(ClassTable& table, int n1, int n2, bool withIndent) {
-  ClassThroughTable<kFolded>(table, lineTableOne, n1, [](int) { return true; }, lineClassOne, withIndent);
-  ClassAlongDiagonals(n1, n2);
-  ClassThroughTable<kFolded>(table, lineTableTwo, n2, [](int i) { return lineClassTwo[i] == kUnclassed; },
-                             lineClassTwo, withIndent);
+  ClassFileOne<kFolded>(table, n1, withIndent);
+  ClassFileTwo<kFolded>(table, n1, n2, withIndent);
 }
 
 }  // namespace
@@ -248,7 +239,8 @@ int BuildLineClasses(int n1, int n2) {
   uint64_t capacity = 16;
   while (capacity < 2 * static_cast<uint64_t>(n1 + n2)) capacity *= 2;
   size_t classBytes = sizeof(LineClass) * static_cast<size_t>(n1 + n2 + 3);
-  PrefaultHeap(classBytes + sizeof(uint32_t) * capacity);
+  size_t placeBytes = sizeof(int16_t) * static_cast<size_t>(n1 + n2);
+  PrefaultHeap(classBytes + sizeof(uint32_t) * capacity + placeBytes);
   lineClasses = static_cast<LineClass*>(CheckedMalloc(classBytes));
   lineClassOne = lineClasses + 1;
   lineClassTwo = lineClassOne + n1 + 1;
@@ -261,6 +253,7 @@ int BuildLineClasses(int n1, int n2) {
   table.entries = static_cast<uint32_t*>(CheckedMalloc(sizeof(uint32_t) * capacity));
   std::memset(table.entries, 0, sizeof(uint32_t) * capacity);
   table.mask = capacity - 1;
+  table.onlyPlace = static_cast<int16_t*>(CheckedMalloc(placeBytes));
   table.representatives =
       static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * static_cast<size_t>(n1 + n2)));
   table.count = 0;
@@ -273,6 +266,7 @@ int BuildLineClasses(int n1, int n2) {
     ClassBothFiles<true>(table, n1, n2, withIndent);
   }
   std::free(table.entries);
+  std::free(table.onlyPlace);
   std::free(table.representatives);
   return table.count;
 }
