@@ -240,7 +240,7 @@ int BuildLineClasses(int n1, int n2) {
   while (capacity < 2 * static_cast<uint64_t>(n1 + n2)) capacity *= 2;
   size_t classBytes = sizeof(LineClass) * static_cast<size_t>(n1 + n2 + 3);
   size_t placeBytes = sizeof(int16_t) * static_cast<size_t>(n1 + n2);
-  PrefaultHeap(classBytes + sizeof(uint32_t) * capacity + placeBytes);
+  PrefaultHeap(classBytes + sizeof(uint32_t) * capacity);
   lineClasses = static_cast<LineClass*>(CheckedMalloc(classBytes));
   lineClassOne = lineClasses + 1;
   lineClassTwo = lineClassOne + n1 + 1;
