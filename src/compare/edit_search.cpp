@@ -325,6 +325,14 @@ OSPREL_AVX2 Meeting ForwardPassAvx2(const Pass& pass) {
     __m256i x = _mm256_max_epi16(_mm256_add_epi16(below, one), above);
     __m256i nextX = _mm256_add_epi16(x, one);
     __m256i nextY = _mm256_sub_epi16(nextX, k);
+    // Past the rectangle's end a diagonal compares no lines, nor do those
+    // that start from it later: a group with no diagonal inside keeps only
+    // its x.
+    __m256i y = _mm256_sub_epi16(x, k);
+    __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(n, x), _mm256_cmpgt_epi16(m, y)), inRow);
+    if (LaneBits(inside) == 0) {
+      Store(out.planes[Reach] + j0, x);
+    } else {
     __m256i firstOne = Select(Load(in.planes[DeletionOne] + j0), Load(in.planes[InsertionOne] + j0 + 1), insertion);
     __m256i firstTwo = Select(Load(in.planes[DeletionTwo] + j0), Load(in.planes[InsertionTwo] + j0 + 1), insertion);
     // Index 0 is the kNoLineOne before file one.
@@ -336,12 +344,13 @@ OSPREL_AVX2 Meeting ForwardPassAvx2(const Pass& pass) {
     Store(out.planes[DeletionTwo] + j0, firstTwo);
     Store(out.planes[InsertionOne] + j0, firstOne);
     Store(out.planes[InsertionTwo] + j0, Select(Load(in.planes[InsertionTwo] + j0), looked, insertion));
-    unsigned sliding = LaneBits(_mm256_and_si256(_mm256_cmpeq_epi16(firstOne, firstTwo), inRow));
+    unsigned sliding = LaneBits(_mm256_and_si256(_mm256_cmpeq_epi16(firstOne, firstTwo), inside));
     if (sliding != 0) {
       for (unsigned rest = sliding; rest != 0; rest = WithoutFirstLane(rest)) {
         SlideForwardLane(pass, FirstLane(j0, rest));
       }
       x = Load(out.planes[Reach] + j0);
+    }
     }
     if (kCheck && j0 + 15 >= pass.checkFirst && j0 <= pass.checkLast) {
       __m256i other = Load(pass.other + (j0 - pass.checkFirst));
@@ -365,6 +374,7 @@ OSPREL_AVX2 Meeting ReversePassAvx2(const Pass& pass) {
   const __m256i lanes = LaneNumbers();
   const __m256i one = Splat(1);
   const __m256i two = Splat(2);
+  const __m256i zero = _mm256_setzero_si256();
   const __m256i none = Splat(-1);
   const __m256i firstOfA = Splat(static_cast<int>(pass.a - lineClasses));
   const __m256i firstOfB = Splat(static_cast<int>(pass.b - lineClasses));
@@ -380,6 +390,12 @@ OSPREL_AVX2 Meeting ReversePassAvx2(const Pass& pass) {
     __m256i x = _mm256_min_epi16(_mm256_sub_epi16(above, one), below);
     __m256i previousX = _mm256_sub_epi16(x, two);
     __m256i previousY = _mm256_sub_epi16(previousX, k);
+    // Before the rectangle's start likewise.
+    __m256i y = _mm256_sub_epi16(x, k);
+    __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(x, zero), _mm256_cmpgt_epi16(y, zero)), inRow);
+    if (LaneBits(inside) == 0) {
+      Store(out.planes[Reach] + j0, x);
+    } else {
     __m256i firstOne = Select(Load(in.planes[DeletionOne] + j0 + 1), Load(in.planes[InsertionOne] + j0), insertion);
     __m256i firstTwo = Select(Load(in.planes[DeletionTwo] + j0 + 1), Load(in.planes[InsertionTwo] + j0), insertion);
     __m256i lookOne = _mm256_and_si256(_mm256_add_epi16(firstOfA, previousX), _mm256_cmpgt_epi16(previousX, none));
@@ -390,12 +406,13 @@ OSPREL_AVX2 Meeting ReversePassAvx2(const Pass& pass) {
     Store(out.planes[DeletionTwo] + j0, firstTwo);
     Store(out.planes[InsertionOne] + j0, firstOne);
     Store(out.planes[InsertionTwo] + j0, Select(Load(in.planes[InsertionTwo] + j0 + 1), looked, insertion));
-    unsigned sliding = LaneBits(_mm256_and_si256(_mm256_cmpeq_epi16(firstOne, firstTwo), inRow));
+    unsigned sliding = LaneBits(_mm256_and_si256(_mm256_cmpeq_epi16(firstOne, firstTwo), inside));
     if (sliding != 0) {
       for (unsigned rest = sliding; rest != 0; rest = WithoutFirstLane(rest)) {
         SlideBackLane(pass, FirstLane(j0, rest));
       }
       x = Load(out.planes[Reach] + j0);
+    }
     }
     if (kCheck && j0 + 15 >= pass.checkFirst && j0 <= pass.checkLast) {
       __m256i other = Load(pass.other + (j0 - pass.checkFirst));

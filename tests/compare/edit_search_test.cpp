@@ -276,24 +276,36 @@ TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
   }
 }
 
-// Longer pairs, many of them edited copies, so that rows hold many groups of
-// 16 diagonals and snakes run past 16 lines: both kinds of pass keep the same
+// Longer pairs, many of them edited copies, some of very unequal lengths, so
+// that rows hold many groups of 16 diagonals, some wholly outside the
+// rectangle, and snakes run past 16 lines: both kinds of pass keep the same
 // runs and write the same dots, and the script is a shortest one.
 TEST_F(PassKindsTest, LongerPairsGiveTheSameRunsAndDotsInBothPasses) {
   if (PassKinds().size() < 2) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 random(20250102);
   searchHooks.progressDot = [] { ++progressDots; };
-  for (int round = 0; round < 300; ++round) {
-    unsigned letters = 2 + random() % 5;
-    auto randomText = [&] {
-      std::string text(random() % 400, ' ');
+  // Many rounds: a group of diagonals that reads one left behind outside the
+  // rectangle shows only in a few layouts. The sanitizers, which look for
+  // other faults, make do with fewer.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kRounds = 500;
+#else
+  constexpr int kRounds = 3000;
+#endif
+  for (int round = 0; round < kRounds; ++round) {
+    unsigned letters = 2 + random() % 3;
+    auto randomText = [&](unsigned longest) {
+      std::string text(random() % longest, ' ');
       for (char& c : text) c = static_cast<char>('a' + random() % letters);
       return text;
     };
-    std::string one = randomText();
+    std::string one = randomText(300);
     std::string two;
     if (random() % 2 == 0) {
-      two = randomText();
+      // Often one short file against a long one, which leaves whole groups
+      // of diagonals past the rectangle.
+      two = randomText(random() % 2 == 0 ? 30 : 300);
+      if (random() % 2 == 0) std::swap(one, two);
     } else {
       // About one line in 40 deleted, one changed, one inserted before.
       for (char c : one) {
@@ -315,7 +327,7 @@ TEST_F(PassKindsTest, LongerPairsGiveTheSameRunsAndDotsInBothPasses) {
     }
     ASSERT_EQ(runs[0], runs[1]);
     ASSERT_EQ(dots[0], dots[1]);
-    if (one != two) {
+    if (one != two && round % 10 == 0) {
       int common = 0;
       ASSERT_EQ(CheckList(one, two, runs[0], common), "");
       ASSERT_EQ(common, CommonLength(one, two));
