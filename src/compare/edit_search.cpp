@@ -327,7 +327,8 @@ OSPREL_AVX2 Meeting ForwardPassAvx2(const Pass& pass) {
     __m256i nextY = _mm256_sub_epi16(nextX, k);
     // Past the rectangle's end a diagonal compares no lines, nor do those
     // that start from it later: a group with no diagonal inside keeps only
-    // its x.
+    // its x. Its classes are left as they were, so only diagonals inside may
+    // slide on the classes they took from their neighbours.
     __m256i y = _mm256_sub_epi16(x, k);
     __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(n, x), _mm256_cmpgt_epi16(m, y)), inRow);
     if (LaneBits(inside) == 0) {
