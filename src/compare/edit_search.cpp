@@ -5,6 +5,9 @@
 #include "compare/edit_search.h"
 
 #include <immintrin.h>
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -455,9 +458,15 @@ void StartDiagonals(const Diagonals& forward, const Diagonals& reverse, const Li
   *reverse.entry(InsertionTwo, 1) = ClassOrNone(b, m - 2, m, kNoLineTwo);
 }
 
+// glibc has asked the processor already (for its own string functions);
+// elsewhere the compiler's runtime asks it.
 bool ProcessorHasAvx2() {
+#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+  return CPU_FEATURE_ACTIVE(AVX2);
+#else
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
+#endif
 }
 
 }  // namespace
