@@ -82,16 +82,9 @@ TEST_F(CompositeTest, EntriesInFileOrder) {
 
 TEST_F(CompositeTest, RandomPairsMergeBothFiles) {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> length(0, 12);
-  std::uniform_int_distribution<int> letter('a', 'c');
-  auto randomText = [&] {
-    std::string text(length(random), ' ');
-    for (char& c : text) c = static_cast<char>(letter(random));
-    return text;
-  };
   for (int round = 0; round < 2000 && !HasFailure(); ++round) {
-    std::string one = randomText();
-    std::string two = randomText();
+    std::string one = RandomLetters(random);
+    std::string two = RandomLetters(random);
     if (one == two) continue;  // the run ends before the composite
     SCOPED_TRACE(one + " / " + two);
     boundPending = 1;

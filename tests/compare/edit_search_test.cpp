@@ -241,16 +241,9 @@ TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
   for (bool vector : PassKinds()) {
     vectorPasses = vector;
     std::mt19937 random(20240611);
-    std::uniform_int_distribution<int> length(0, 12);
-    std::uniform_int_distribution<int> letter('a', 'c');
-    auto randomText = [&] {
-      std::string text(length(random), ' ');
-      for (char& c : text) c = static_cast<char>(letter(random));
-      return text;
-    };
     for (int round = 0; round < 5000; ++round) {
-      std::string one = randomText();
-      std::string two = randomText();
+      std::string one = RandomLetters(random);
+      std::string two = RandomLetters(random);
       SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : ""));
       settings.maxEditDistance = kNoEditLimit;
       boundPending = 1;

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "compare/edit_search.h"
@@ -79,6 +81,16 @@ inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2) {
 inline std::vector<Node> SearchRuns(StoredLines& one, StoredLines& two) {
   EditList list(SearchLines(one.table(), one.count(), two.table(), two.count()));
   return list.runs();
+}
+
+// A text of 0 to 12 letters a to c: as a file of one-letter lines, small
+// pairs of such texts reach every shape of search often.
+inline std::string RandomLetters(std::mt19937& random) {
+  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<int> letter('a', 'c');
+  std::string text(length(random), ' ');
+  for (char& c : text) c = static_cast<char>(letter(random));
+  return text;
 }
 
 // Fresh program-wide state for every test; the hooks report as the driver does.
