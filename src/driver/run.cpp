@@ -26,7 +26,6 @@ void KeepFreedMemory() {
 #endif
 }
 
-
 void EndProgressLine() {
   if (settings.showWorking == 1) std::fputs("\n\n", stderr);
 }
