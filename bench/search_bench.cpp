@@ -64,7 +64,7 @@ EditNode* SearchPair(const LoadedPair& pair) {
   boundPending = 1;
 
   SelectCompareText();
-  BuildLineClasses(pair.countOne, pair.countTwo);
+  BuildSearchClasses(pair.countOne, pair.countTwo);
   SearchEdits(lineClassOne, pair.countOne, lineClassTwo, pair.countTwo);
   std::free(forwardVector);
   std::free(reverseVector);
@@ -114,7 +114,8 @@ void TimeSearch(benchmark::State& state, LoadedPair pair) {
   state.counters["lines"] = pair.countOne + pair.countTwo;
 }
 
-// The line classes alone, as the run builds them before the search.
+// The exact line classes alone, as the run builds them before the search of
+// files that do not agree line for line.
 void TimeClasses(benchmark::State& state, LoadedPair pair) {
   lineTableOne = pair.one;
   lineTableTwo = pair.two;

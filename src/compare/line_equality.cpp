@@ -271,6 +271,47 @@ int BuildLineClasses(int n1, int n2) {
   return table.count;
 }
 
+// Lines that lie back to back in both files' data areas are compared as one
+// piece of records, headers included; bytes that agree make the lines equal
+// under any comparison. A piece that differs somewhere is gone through line
+// by line, since folding or leading blanks may still make its lines equal.
+bool LinesAgreeInOrder(int n1, int n2) {
+  if (n1 != n2) return false;
+  int i = 0;
+  while (i < n1) {
+    int first = i;
+    const uint8_t* pieceOne = lineTableOne[i] - sizeof(LineHeader);
+    const uint8_t* pieceTwo = lineTableTwo[i] - sizeof(LineHeader);
+    size_t size = 0;
+    do {
+      int16_t length = LineLength(lineTableOne[i]);
+      if (length != LineLength(lineTableTwo[i])) return false;
+      size += sizeof(LineHeader) + static_cast<size_t>(length);
+      ++i;
+    } while (i < n1 && lineTableOne[i] == pieceOne + size + sizeof(LineHeader) &&
+             lineTableTwo[i] == pieceTwo + size + sizeof(LineHeader));
+    if (std::memcmp(pieceOne, pieceTwo, size) == 0) continue;
+    for (int k = first; k < i; ++k) {
+      if (!LinesEqual(lineTableOne[k], lineTableTwo[k])) return false;
+    }
+  }
+  return true;
+}
+
+void BuildSearchClasses(int n1, int n2) {
+  if (!LinesAgreeInOrder(n1, n2)) {
+    BuildLineClasses(n1, n2);
+    return;
+  }
+  lineClasses = static_cast<LineClass*>(CheckedMalloc(sizeof(LineClass) * static_cast<size_t>(2 * n1 + 3)));
+  lineClassOne = lineClasses + 1;
+  lineClassTwo = lineClassOne + n1 + 1;
+  lineClassOne[-1] = kNoLineOne;
+  lineClassTwo[-1] = kNoLineTwo;
+  lineClassTwo[n1] = kNoLineTwo;
+  for (int i = 0; i < n1; ++i) lineClassOne[i] = lineClassTwo[i] = static_cast<LineClass>(i);
+}
+
 void FreeLineClasses() {
   std::free(lineClasses);
   lineClasses = lineClassOne = lineClassTwo = nullptr;

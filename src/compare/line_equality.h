@@ -42,3 +42,15 @@ extern LineClass* lineClassTwo;
 // number of classes. FreeLineClasses releases the block.
 int BuildLineClasses(int n1, int n2);
 void FreeLineClasses();
+
+// Whether the two files agree line for line: as many lines, and LinesEqual
+// for line i of file one and line i of file two, for every i.
+bool LinesAgreeInOrder(int n1, int n2);
+
+// The classes the search is given. When the files agree line for line, line
+// i of both gets class i: the search then meets at its first iteration,
+// having compared only lines of equal index, and there these classes agree
+// just as exact ones would, so its result and its dots are the same, without
+// a line being hashed. Otherwise the exact classes of BuildLineClasses.
+// FreeLineClasses releases them either way.
+void BuildSearchClasses(int n1, int n2);

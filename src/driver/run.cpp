@@ -63,7 +63,7 @@ int LoadInput(const char* path, const char* name) {
 // The search reads only vector entries it wrote, so they are not cleared.
 EditNode* SearchFiles(int n1, int n2) {
   SelectCompareText();
-  BuildLineClasses(n1, n2);
+  BuildSearchClasses(n1, n2);
   size_t vectorBytes = sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(n1, n2));
   forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
   reverseVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));

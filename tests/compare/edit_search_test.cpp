@@ -143,6 +143,30 @@ TEST_F(EditSearchTest, EveryCallStartsWithADot) {
   EXPECT_EQ(progressDots, 0);
 }
 
+// Files that agree line for line, repeated lines among them, search to the
+// same list with the same dots whether their classes are exact or their
+// indices; under /K lines may agree without being the same bytes.
+TEST_F(EditSearchTest, AgreeingFilesSearchAsWithExactClasses) {
+  const char* const texts[][2] = {{"a", "a"}, {"ab", "ab"}, {"aaaa", "aaaa"}, {"abcabba", "abcabba"},
+                                  {"aBcA", "AbCa"}};
+  searchHooks.progressDot = [] { ++progressDots; };
+  for (const auto& [textOne, textTwo] : texts) {
+    settings.ignoreCase = std::string(textOne) != textTwo;
+    StoredLines one(CharacterLines(textOne));
+    StoredLines two(CharacterLines(textTwo));
+    int n = one.count();
+    progressDots = 0;
+    EditList byIndex(SearchLines(one.table(), n, two.table(), n));
+    int dotsByIndex = progressDots;
+    ASSERT_TRUE(LinesAgreeInOrder(n, n)) << textOne;
+    progressDots = 0;
+    EditList exact(SearchLines(one.table(), n, two.table(), n, [](int n1, int n2) { BuildLineClasses(n1, n2); }));
+    EXPECT_EQ(byIndex.runs(), exact.runs()) << textOne;
+    EXPECT_EQ(dotsByIndex, progressDots) << textOne;
+    EXPECT_EQ(progressDots, 1) << textOne;
+  }
+}
+
 TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator does not return null";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -138,6 +139,78 @@ constexpr SignCase kSignCases[] = {
     {"ABCDEFGH@", "abcdefgh`", 9, -1, -1},
     {"abcdefgh\xC1", "abcdefgh\xE1", 9, -1, -1},
 };
+
+// Lines packed back to back as the loader packs them, in areas that start a
+// new one at each line named in `breaks`; leading blanks become the indent.
+class PackedLines {
+ public:
+  PackedLines(const std::vector<std::string>& lines, std::initializer_list<size_t> breaks = {}) {
+    areas_.emplace_back();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (std::find(breaks.begin(), breaks.end(), i) != breaks.end()) areas_.emplace_back();
+      size_t indent = lines[i].find_first_not_of(' ');
+      if (indent == std::string::npos) indent = lines[i].size();
+      std::vector<uint8_t> record = Record(static_cast<int16_t>(indent), lines[i].substr(indent));
+      areas_.back().insert(areas_.back().end(), record.begin(), record.end());
+    }
+    for (const std::vector<uint8_t>& area : areas_) {
+      for (size_t offset = 0; offset < area.size(); offset += sizeof(LineHeader) + LineLength(area.data() + offset + sizeof(LineHeader))) {
+        refs_.push_back(area.data() + offset + sizeof(LineHeader));
+      }
+    }
+  }
+  LineRef* table() { return refs_.data(); }
+  int count() const { return static_cast<int>(refs_.size()); }
+
+ private:
+  std::vector<std::vector<uint8_t>> areas_;
+  std::vector<LineRef> refs_;
+};
+
+struct AgreementCase {
+  std::vector<std::string> one, two;
+  std::initializer_list<size_t> breaksOne, breaksTwo;
+  bool plain, ignoreLeading, ignoreCase;  // expected under no option, /I, /K
+};
+
+// Agreement is LinesEqual line by line, whether the records lie in one
+// piece, in pieces that end at other lines in each file, or apart.
+TEST_F(LineEqualityTest, LinesAgreeInOrderAsLinesEqualDoes) {
+  const std::vector<std::string> text = {"int a;", "", "  if (a) {", "    b();", "  }", ""};
+  std::vector<std::string> capitals = text;
+  capitals[3] = "    B();";
+  std::vector<std::string> shifted = text;
+  shifted[2] = "if (a) {";
+  std::vector<std::string> changed = text;
+  changed[5] = "x";
+  const AgreementCase cases[] = {
+      {text, text, {}, {}, true, true, true},
+      {text, text, {2}, {4}, true, true, true},
+      {text, text, {1, 2, 3, 4, 5}, {3}, true, true, true},
+      {text, capitals, {}, {}, false, false, true},
+      {text, capitals, {}, {2}, false, false, true},
+      {text, shifted, {}, {}, false, true, false},
+      {text, changed, {}, {}, false, false, false},
+      {text, changed, {3}, {}, false, false, false},
+      {text, {"int a;", "", "  if (a) {", "    b();", "  }"}, {}, {}, false, false, false},
+      {{"x"}, {"x"}, {}, {}, true, true, true},
+  };
+  for (const AgreementCase& test : cases) {
+    PackedLines one(test.one, test.breaksOne);
+    PackedLines two(test.two, test.breaksTwo);
+    lineTableOne = one.table();
+    lineTableTwo = two.table();
+    const bool expected[] = {test.plain, test.ignoreLeading, test.ignoreCase};
+    for (int mode = 0; mode < 3; ++mode) {
+      settings.ignoreLeading = mode == 1;
+      settings.ignoreCase = mode == 2;
+      SelectCompareText();
+      EXPECT_EQ(LinesAgreeInOrder(one.count(), two.count()), expected[mode])
+          << "case " << &test - cases << ", mode " << mode;
+    }
+  }
+  lineTableOne = lineTableTwo = nullptr;
+}
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 

@@ -56,8 +56,10 @@ class EditList {
 
 // Points the run tables at the two files, searches as the driver does (zeroed
 // vectors of SearchVectorSize entries, the line classes, a head node that is
-// editTail, the end node closed afterwards) and returns the list.
-inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2) {
+// editTail, the end node closed afterwards) and returns the list. `classes`
+// builds the classes, as the driver does unless a test wants others.
+inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2,
+                             void (*classes)(int, int) = BuildSearchClasses) {
   lineTableOne = one;
   lineTableTwo = two;
   lineCountOne = static_cast<int16_t>(n1);
@@ -69,7 +71,7 @@ inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2) {
   EditNode* head = static_cast<EditNode*>(std::malloc(sizeof(EditNode)));
   editTail = head;
   SelectCompareText();
-  BuildLineClasses(n1, n2);
+  classes(n1, n2);
   SearchEdits(lineClassOne, n1, lineClassTwo, n2);
   FreeLineClasses();
   forwardVector = reverseVector = nullptr;
