@@ -272,7 +272,8 @@ int BuildLineClasses(int n1, int n2) {
 }
 
 // Lines that lie back to back in both files' data areas are compared as one
-// piece of records, headers included; bytes that agree make the lines equal
+// piece of records, headers included (file two's lines that share file one's
+// records are such a piece, in one place); bytes that agree make the lines equal
 // under any comparison. A piece that differs somewhere is gone through line
 // by line, since folding or leading blanks may still make its lines equal.
 bool LinesAgreeInOrder(int n1, int n2) {
@@ -290,7 +291,7 @@ bool LinesAgreeInOrder(int n1, int n2) {
       ++i;
     } while (i < n1 && lineTableOne[i] == pieceOne + size + sizeof(LineHeader) &&
              lineTableTwo[i] == pieceTwo + size + sizeof(LineHeader));
-    if (std::memcmp(pieceOne, pieceTwo, size) == 0) continue;
+    if (pieceOne == pieceTwo || std::memcmp(pieceOne, pieceTwo, size) == 0) continue;
     for (int k = first; k < i; ++k) {
       if (!LinesEqual(lineTableOne[k], lineTableTwo[k])) return false;
     }

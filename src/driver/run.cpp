@@ -42,15 +42,18 @@ void WriteProgressDot() { std::fputc('.', stderr); }
   OutOfMemory();
 }
 
-int LoadInput(const char* path, const char* name) {
+// File one is loaded first, then file two, which takes over file one's
+// records for the lines the two files begin with in common.
+int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
   TextBlock* first = NewTextBlock();
-  int count = LoadFile(path, name, first);
+  int count = LoadFile(path, name, first, &sharing);
   PrefaultHeap(sizeof(LineRef) * static_cast<size_t>(count));
   LineRef* table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
-  BuildLineTable(table, count, first);
+  BuildLineTable(table, count, first, &sharing);
   if (lineTableOne == nullptr) {
     lineTableOne = table;
     lineCountOne = static_cast<int16_t>(count);
+    sharing.tableOne = table;
   } else {
     lineTableTwo = table;
     lineCountTwo = static_cast<int16_t>(count);
@@ -112,8 +115,9 @@ void FreeEditList(EditNode* node) {
 
 void RunComparison(const OutputChoice& choice) {
   KeepFreedMemory();
-  int n1 = LoadInput(fileOnePath, fileOneName);
-  int n2 = LoadInput(fileTwoPath, fileTwoName);
+  PrefixSharing sharing;
+  int n1 = LoadInput(fileOnePath, fileOneName, sharing);
+  int n2 = LoadInput(fileTwoPath, fileTwoName, sharing);
   EditNode* head = SearchFiles(n1, n2);
   if (FilesIdentical(head, n1, n2)) {
     std::fputs("Files are identical\n", stderr);

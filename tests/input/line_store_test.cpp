@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ struct Loaded {
 // Loads the file, builds its table and checks that the records lie back to
 // back from the start of each data area, none crossing an area's end; then
 // frees the data areas.
-Loaded LoadPath(const std::string& path) {
+Loaded LoadOnce(const std::string& path) {
   TextBlock* first = NewTextBlock();
   int count = LoadFile(path.c_str(), "in.txt", first);
   Loaded loaded;
@@ -74,6 +75,26 @@ Loaded LoadPath(const std::string& path) {
   return loaded;
 }
 
+// The file read in chunks and mapped whole: both must store the same.
+Loaded LoadPath(const std::string& path) {
+  mapInputFiles = false;
+  Loaded read = LoadOnce(path);
+  mapInputFiles = true;
+  Loaded mapped = LoadOnce(path);
+  EXPECT_EQ(mapped.lines, read.lines);
+  EXPECT_EQ(mapped.used, read.used);
+  return mapped;
+}
+
+// Both ways of reading end the run with `message`.
+void ExpectLoadEnds(const std::string& path, const std::string& message) {
+  for (bool mapped : {false, true}) {
+    mapInputFiles = mapped;
+    EXPECT_EXIT(LoadOnce(path), ExitedWithCode(2), message) << (mapped ? "mapped" : "read");
+  }
+  mapInputFiles = true;
+}
+
 std::vector<Line> LoadBytes(const std::string& bytes) {
   TempDir dir;
   return LoadPath(dir.Write("in.txt", bytes)).lines;
@@ -88,7 +109,10 @@ std::vector<Line> Plain(const std::vector<std::string>& texts) {
 
 class LineStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { settings = Settings{}; }
+  void SetUp() override {
+    settings = Settings{};
+    mapInputFiles = true;
+  }
   TempDir dir;
 };
 
@@ -159,7 +183,7 @@ TEST_F(LineStoreTest, LineEndsAcrossTheChunkBoundary) {
 TEST_F(LineStoreTest, EmptyFile) {
   for (const std::string& bytes : {""s, "\x1a"s, "\x1a\r\nabc"s}) {
     std::string path = dir.Write("in.txt", bytes);
-    EXPECT_EXIT(LoadPath(path), ExitedWithCode(2), "^File in.txt is empty\n$");
+    ExpectLoadEnds(path, "^File in.txt is empty\n$");
   }
 }
 
@@ -209,8 +233,7 @@ TEST_F(LineStoreTest, LongerLinesEndTheRun) {
   for (const Row& row : rows) {
     settings.tabWidth = static_cast<int16_t>(row.tabWidth);
     std::string path = dir.Write("in.txt", "one\r\n\ttwo\r\n" + row.line + "\r\nfour\r\n");
-    EXPECT_EXIT(LoadPath(path), ExitedWithCode(2),
-                "^Line 3 in file in.txt exceeds 2048 characters\n$");
+    ExpectLoadEnds(path, "^Line 3 in file in.txt exceeds 2048 characters\n$");
   }
 }
 
@@ -221,8 +244,7 @@ TEST_F(LineStoreTest, LineCountLimit) {
   EXPECT_EQ(LoadBytes(full + "\x1a" + "x").size(), size_t{kMaxLines});
   for (const std::string& more : {"\r\n"s, "x"s}) {
     std::string path = dir.Write("in.txt", full + more);
-    EXPECT_EXIT(LoadPath(path), ExitedWithCode(2),
-                "^File in.txt contains more than 16368 lines\n$");
+    ExpectLoadEnds(path, "^File in.txt contains more than 16368 lines\n$");
   }
 }
 
@@ -361,6 +383,154 @@ TEST_F(LineStoreTest, ReadErrorNamesTheFile) {
   EXPECT_EXIT(ReadChunk(handle, buffer, "out.txt"), ExitedWithCode(2),
               "^Read error for file out.txt\n$");
   close(handle);
+}
+
+// File one loaded for sharing, then file two with it, as the run loads them.
+struct LoadedPair {
+  std::vector<Line> one, two;
+  int sharedLines = 0;
+};
+
+std::vector<Line> LinesOf(const std::vector<LineRef>& table) {
+  std::vector<Line> lines;
+  for (LineRef line : table) {
+    lines.push_back({LineIndent(line), std::string(reinterpret_cast<const char*>(line),
+                                                   static_cast<size_t>(LineLength(line)))});
+  }
+  return lines;
+}
+
+// The data areas of a chain that hold records, to be freed once its lines
+// are read (BuildLineTable frees one that holds none).
+std::vector<uint8_t*> AreasOf(const TextBlock* first) {
+  std::vector<uint8_t*> areas;
+  for (const TextBlock* block = first; block != nullptr; block = block->next) {
+    if (block->used > 0) areas.push_back(block->data);
+  }
+  return areas;
+}
+
+LoadedPair LoadShared(const std::string& pathOne, const std::string& pathTwo) {
+  PrefixSharing sharing;
+  TextBlock* first = NewTextBlock();
+  int count = LoadFile(pathOne.c_str(), "one.txt", first, &sharing);
+  std::vector<uint8_t*> areas = AreasOf(first);
+  std::vector<LineRef> tableOne(static_cast<size_t>(count));
+  BuildLineTable(tableOne.data(), count, first, &sharing);
+  sharing.tableOne = tableOne.data();
+  first = NewTextBlock();
+  count = LoadFile(pathTwo.c_str(), "two.txt", first, &sharing);
+  EXPECT_EQ(sharing.bytesOne.data, nullptr) << "file one's bytes stay mapped";
+  for (uint8_t* area : AreasOf(first)) areas.push_back(area);
+  std::vector<LineRef> tableTwo(static_cast<size_t>(count));
+  BuildLineTable(tableTwo.data(), count, first, &sharing);
+  for (int i = 0; i < sharing.sharedLines; ++i) EXPECT_EQ(tableTwo[i], tableOne[i]) << i;
+  LoadedPair loaded{LinesOf(tableOne), LinesOf(tableTwo), sharing.sharedLines};
+  for (uint8_t* area : areas) std::free(area);
+  return loaded;
+}
+
+struct SharingCase {
+  std::string one, two;
+  int sharedLines;
+};
+
+// File two stores what it would store alone, and shares its lines that end
+// where both files' bytes still agree; a CR at the last common byte might
+// begin a CR LF in one file only, so its line is read anew.
+TEST_F(LineStoreTest, FileTwoSharesTheLinesOfTheCommonStart) {
+  const SharingCase cases[] = {
+      {"a\nb\n", "a\nb\n", 2},
+      {"a\nb", "a\nb", 1},
+      {"a\nb\n", "a\nb\nc\n", 2},
+      {"a\nb\nc\n", "a\nb\n", 2},
+      {"abc\nxyz\n", "abc\nxyQ\n", 1},
+      {"x\n", "y\n", 0},
+      {"a\rb\n", "a\r\nb\n", 0},
+      {"a\r\nx\n", "a\r\ny\n", 1},
+      {"a\rb\rc", "a\rb\rd", 1},
+      {"a\n\x1a" "b\n", "a\n\x1a" "b\n", 1},
+      {"\tx  \n y\t\n", "\tx  \n y\t\n", 2},
+      {"a\n", "\x1a", 0},
+  };
+  for (const SharingCase& test : cases) {
+    SCOPED_TRACE(testing::PrintToString(test.one) + " / " + testing::PrintToString(test.two));
+    std::string pathOne = dir.Write("one.txt", test.one);
+    std::string pathTwo = dir.Write("two.txt", test.two);
+    if (test.two == "\x1a") {
+      EXPECT_EXIT(LoadShared(pathOne, pathTwo), ExitedWithCode(2), "^File two.txt is empty\n$");
+      continue;
+    }
+    LoadedPair loaded = LoadShared(pathOne, pathTwo);
+    EXPECT_EQ(loaded.two, LoadBytes(test.two));
+    EXPECT_EQ(loaded.sharedLines, test.sharedLines);
+  }
+}
+
+// Random files of line ends, blanks, tabs and Ctrl-Z, file two beginning as
+// file one does for a random length: file two's lines are those it has alone.
+TEST_F(LineStoreTest, SharedLinesAreTheLinesFileTwoHasAlone) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', 'b', ' ', '\t', '\r', '\n', '\n', '\x1a'};
+  auto text = [&](size_t length) {
+    std::string bytes;
+    for (size_t i = 0; i < length; ++i) bytes += alphabet[random() % sizeof alphabet];
+    return bytes;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string one = "a" + text(random() % 40);
+    std::string two = one.substr(0, random() % (one.size() + 1)) + text(random() % 6);
+    if (two.empty() || two[0] == '\x1a') continue;
+    SCOPED_TRACE(testing::PrintToString(one) + " / " + testing::PrintToString(two));
+    LoadedPair loaded = LoadShared(dir.Write("one.txt", one), dir.Write("two.txt", two));
+    EXPECT_EQ(loaded.two, LoadBytes(two));
+    // Identical files share all but a last line that no line end closes.
+    if (one == two) {
+      EXPECT_GE(loaded.sharedLines + 1, static_cast<int>(loaded.two.size()));
+    }
+  }
+}
+
+TEST_F(LineStoreTest, FileTwoCountsItsSharedLinesInItsMessages) {
+  std::string lines;
+  for (int i = 0; i < kMaxLines; ++i) lines += "x\n";
+  std::string pathOne = dir.Write("one.txt", lines);
+  EXPECT_EXIT(LoadShared(pathOne, dir.Write("two.txt", lines + "y\n")), ExitedWithCode(2),
+              "^File two.txt contains more than 16368 lines\n$");
+  pathOne = dir.Write("one.txt", "a\nb\n");
+  EXPECT_EXIT(LoadShared(pathOne, dir.Write("two.txt", "a\nb\n" + std::string(2049, 'c'))),
+              ExitedWithCode(2), "^Line 3 in file two.txt exceeds 2048 characters\n$");
+}
+
+// A mapped file cut shorter loses its pages past the new end; reading one
+// is the file's read error, not a crash.
+TEST_F(LineStoreTest, AMappedFileCutShorterIsAReadError) {
+  std::string path = dir.Write("in.txt", std::string(3 * 4096, 'a'));
+  int handle = OpenInput(path.c_str(), "in.txt");
+  MappedBytes bytes;
+  ASSERT_TRUE(MapInput(handle, "in.txt", bytes));
+  EXPECT_EQ(bytes.size, size_t{3 * 4096});
+  EXPECT_EQ(bytes.data[bytes.size], 0x0D);
+  EXPECT_EXIT(
+      {
+        if (truncate(path.c_str(), 0) != 0) std::_Exit(3);
+        volatile uint8_t byte = bytes.data[4096];
+        static_cast<void>(byte);
+      },
+      ExitedWithCode(2), "^Read error for file in.txt\n$");
+  close(handle);
+  UnmapBytes(bytes);
+}
+
+TEST_F(LineStoreTest, OnlyRegularFilesWithBytesAreMapped) {
+  std::string empty = dir.Write("empty.txt", "");
+  for (const std::string& path : {empty, "/dev/null"s}) {
+    int handle = OpenInput(path.c_str(), "in.txt");
+    MappedBytes bytes;
+    EXPECT_FALSE(MapInput(handle, "in.txt", bytes)) << path;
+    EXPECT_EQ(bytes.data, nullptr);
+    close(handle);
+  }
 }
 
 }  // namespace
