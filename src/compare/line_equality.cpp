@@ -271,15 +271,19 @@ int BuildLineClasses(int n1, int n2) {
   return table.count;
 }
 
-// Lines that lie back to back in both files' data areas are compared as one
-// piece of records, headers included (file two's lines that share file one's
-// records are such a piece, in one place); bytes that agree make the lines equal
-// under any comparison. A piece that differs somewhere is gone through line
-// by line, since folding or leading blanks may still make its lines equal.
+// File two's lines that share file one's records agree by their LineRefs.
+// Other lines that lie back to back in both files' data areas are compared as
+// one piece of records, headers included; bytes that agree make the lines
+// equal under any comparison. A piece that differs somewhere is gone through
+// line by line, since folding or leading blanks may still make its lines equal.
 bool LinesAgreeInOrder(int n1, int n2) {
   if (n1 != n2) return false;
   int i = 0;
   while (i < n1) {
+    if (lineTableOne[i] == lineTableTwo[i]) {
+      ++i;
+      continue;
+    }
     int first = i;
     const uint8_t* pieceOne = lineTableOne[i] - sizeof(LineHeader);
     const uint8_t* pieceTwo = lineTableTwo[i] - sizeof(LineHeader);
@@ -291,7 +295,7 @@ bool LinesAgreeInOrder(int n1, int n2) {
       ++i;
     } while (i < n1 && lineTableOne[i] == pieceOne + size + sizeof(LineHeader) &&
              lineTableTwo[i] == pieceTwo + size + sizeof(LineHeader));
-    if (pieceOne == pieceTwo || std::memcmp(pieceOne, pieceTwo, size) == 0) continue;
+    if (std::memcmp(pieceOne, pieceTwo, size) == 0) continue;
     for (int k = first; k < i; ++k) {
       if (!LinesEqual(lineTableOne[k], lineTableTwo[k])) return false;
     }

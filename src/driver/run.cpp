@@ -43,12 +43,19 @@ void WriteProgressDot() { std::fputc('.', stderr); }
 }
 
 // File one is loaded first, then file two, which takes over file one's
-// records for the lines the two files begin with in common.
+// records for the lines the two files begin with in common. When that is all
+// of both files, they are identical and the run ends after the search, which
+// changes no table: file two's table is then file one's.
 int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
   TextBlock* first = NewTextBlock();
   int count = LoadFile(path, name, first, &sharing);
-  PrefaultHeap(sizeof(LineRef) * static_cast<size_t>(count));
-  LineRef* table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
+  LineRef* table;
+  if (lineTableOne != nullptr && sharing.sharedLines == count && count == lineCountOne) {
+    table = lineTableOne;
+  } else {
+    PrefaultHeap(sizeof(LineRef) * static_cast<size_t>(count));
+    table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
+  }
   BuildLineTable(table, count, first, &sharing);
   if (lineTableOne == nullptr) {
     lineTableOne = table;

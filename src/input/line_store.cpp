@@ -520,7 +520,9 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
 
 void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock, const PrefixSharing* sharing) {
   int shared = sharing != nullptr ? sharing->sharedLines : 0;
-  if (shared > 0) std::memcpy(table, sharing->tableOne, sizeof(LineRef) * static_cast<size_t>(shared));
+  if (shared > 0 && table != sharing->tableOne) {
+    std::memcpy(table, sharing->tableOne, sizeof(LineRef) * static_cast<size_t>(shared));
+  }
   TextBlock* block = firstBlock;
   int offset = 0;
   for (int i = shared; i < count; ++i) {

@@ -116,4 +116,5 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
 
 // Fills table[0..count-1], the shared lines from file one's table and the
 // others from the chain, and frees the chain's records (not their data areas).
+// The table may be file one's own when every line is shared.
 void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock, const PrefixSharing* sharing = nullptr);

@@ -209,6 +209,17 @@ TEST_F(LineEqualityTest, LinesAgreeInOrderAsLinesEqualDoes) {
           << "case " << &test - cases << ", mode " << mode;
     }
   }
+  // File two's lines may be file one's own records, the others its own.
+  PackedLines one(text);
+  PackedLines tail({"", "x"});
+  std::vector<LineRef> two(one.table(), one.table() + one.count());
+  lineTableOne = one.table();
+  lineTableTwo = two.data();
+  EXPECT_TRUE(LinesAgreeInOrder(one.count(), one.count()));
+  two.back() = tail.table()[0];
+  EXPECT_TRUE(LinesAgreeInOrder(one.count(), one.count()));
+  two.back() = tail.table()[1];
+  EXPECT_FALSE(LinesAgreeInOrder(one.count(), one.count()));
   lineTableOne = lineTableTwo = nullptr;
 }
 
