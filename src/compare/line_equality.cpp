@@ -271,13 +271,15 @@ int BuildLineClasses(int n1, int n2) {
   return table.count;
 }
 
-// File two's lines that share file one's records agree by their LineRefs.
+// File two's lines that share file one's records agree by their LineRefs,
+// and all of them when the table is file one's.
 // Other lines that lie back to back in both files' data areas are compared as
 // one piece of records, headers included; bytes that agree make the lines
 // equal under any comparison. A piece that differs somewhere is gone through
 // line by line, since folding or leading blanks may still make its lines equal.
 bool LinesAgreeInOrder(int n1, int n2) {
   if (n1 != n2) return false;
+  if (lineTableOne == lineTableTwo) return true;
   int i = 0;
   while (i < n1) {
     if (lineTableOne[i] == lineTableTwo[i]) {

@@ -61,6 +61,7 @@ int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
     lineTableOne = table;
     lineCountOne = static_cast<int16_t>(count);
     sharing.tableOne = table;
+    sharing.countOne = count;
   } else {
     lineTableTwo = table;
     lineCountTwo = static_cast<int16_t>(count);

@@ -433,8 +433,13 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
   if (sharing != nullptr && sharing->tableOne != nullptr) {
     // File two: it goes on where its bytes and file one's part.
     if (mapped.data != nullptr && sharing->bytesOne.data != nullptr) {
-      size_t rest = 0;
-      stored = CountCommonLines(mapped.data, CommonPrefixLength(sharing->bytesOne, mapped), rest);
+      size_t common = CommonPrefixLength(sharing->bytesOne, mapped);
+      size_t rest = mapped.size;
+      if (common == mapped.size && common == sharing->bytesOne.size) {
+        stored = sharing->countOne;
+      } else {
+        stored = CountCommonLines(mapped.data, common, rest);
+      }
       scan += rest;
     }
     UnmapBytes(sharing->bytesOne);

@@ -99,11 +99,12 @@ void UnmapBytes(MappedBytes& bytes);
 // that end within the bytes the two files begin with in common are read
 // exactly as file one's lines there were, so file two's load takes file one's
 // records for them rather than storing them again, sets sharedLines to their
-// number and unmaps file one's bytes. Identical files thus take the time and
-// memory of one.
+// number and unmaps file one's bytes. When all the bytes are the same, so are
+// all the lines. Identical files thus take the time and memory of one.
 struct PrefixSharing {
   MappedBytes bytesOne;
   const LineRef* tableOne = nullptr;
+  int countOne = 0;
   int sharedLines = 0;
 };
 

@@ -418,6 +418,7 @@ LoadedPair LoadShared(const std::string& pathOne, const std::string& pathTwo) {
   std::vector<LineRef> tableOne(static_cast<size_t>(count));
   BuildLineTable(tableOne.data(), count, first, &sharing);
   sharing.tableOne = tableOne.data();
+  sharing.countOne = count;
   first = NewTextBlock();
   count = LoadFile(pathTwo.c_str(), "two.txt", first, &sharing);
   EXPECT_EQ(sharing.bytesOne.data, nullptr) << "file one's bytes stay mapped";
@@ -437,11 +438,15 @@ struct SharingCase {
 
 // File two stores what it would store alone, and shares its lines that end
 // where both files' bytes still agree; a CR at the last common byte might
-// begin a CR LF in one file only, so its line is read anew.
+// begin a CR LF in one file only, so its line is read anew. Files that agree
+// to their last byte share every line.
 TEST_F(LineStoreTest, FileTwoSharesTheLinesOfTheCommonStart) {
   const SharingCase cases[] = {
       {"a\nb\n", "a\nb\n", 2},
-      {"a\nb", "a\nb", 1},
+      {"a\nb", "a\nb", 2},
+      {"a\nb", "a\nbc", 1},
+      {"a\r", "a\r", 1},
+      {"a\r", "a\r\n", 0},
       {"a\nb\n", "a\nb\nc\n", 2},
       {"a\nb\nc\n", "a\nb\n", 2},
       {"abc\nxyz\n", "abc\nxyQ\n", 1},
@@ -484,9 +489,8 @@ TEST_F(LineStoreTest, SharedLinesAreTheLinesFileTwoHasAlone) {
     SCOPED_TRACE(testing::PrintToString(one) + " / " + testing::PrintToString(two));
     LoadedPair loaded = LoadShared(dir.Write("one.txt", one), dir.Write("two.txt", two));
     EXPECT_EQ(loaded.two, LoadBytes(two));
-    // Identical files share all but a last line that no line end closes.
     if (one == two) {
-      EXPECT_GE(loaded.sharedLines + 1, static_cast<int>(loaded.two.size()));
+      EXPECT_EQ(loaded.sharedLines, static_cast<int>(loaded.two.size()));
     }
   }
 }
