@@ -356,7 +356,6 @@ TextBlock* NewTextBlock() {
   block->next = nullptr;
   block->data = static_cast<uint8_t*>(CheckedMalloc(kBlockSize + kCopyReach));
   block->used = 0;
-
   return block;
 }
 
