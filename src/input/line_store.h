@@ -40,8 +40,9 @@ struct TextBlock {
 };
 
 // The run's two line tables: entry i designates line i + 1. After the
-// composite is built, lineTableOne is compositeLines; lineTableTwo is kept for
-// the viewer only when ignoreLeading is set, else it is freed and null.
+// composite is built, lineTableOne is compositeLines; lineTableTwo is kept to
+// the end of the run. For identical files lineTableTwo is lineTableOne, and the
+// run ends before either changes.
 extern LineRef* lineTableOne;
 extern LineRef* lineTableTwo;
 extern int16_t lineCountOne;

@@ -37,6 +37,15 @@ struct Loaded {
   std::vector<size_t> capacity;  // what each data area holds after trimming
 };
 
+std::vector<Line> LinesOf(const std::vector<LineRef>& table) {
+  std::vector<Line> lines;
+  for (LineRef line : table) {
+    lines.push_back({LineIndent(line), std::string(reinterpret_cast<const char*>(line),
+                                                   static_cast<size_t>(LineLength(line)))});
+  }
+  return lines;
+}
+
 // Loads the file, builds its table and checks that the records lie back to
 // back from the start of each data area, none crossing an area's end; then
 // frees the data areas.
@@ -66,9 +75,8 @@ Loaded LoadOnce(const std::string& path) {
     EXPECT_EQ(line, areas[area] + offset + sizeof(LineHeader));
     offset += static_cast<int>(sizeof(LineHeader)) + LineLength(line);
     EXPECT_LE(offset, loaded.used[area]);
-    loaded.lines.push_back({LineIndent(line), std::string(reinterpret_cast<const char*>(line),
-                                                          static_cast<size_t>(LineLength(line)))});
   }
+  loaded.lines = LinesOf(table);
   EXPECT_EQ(area + 1, areas.size());
   EXPECT_EQ(offset, loaded.used.back());
   for (uint8_t* data : areas) std::free(data);
@@ -391,14 +399,6 @@ struct LoadedPair {
   int sharedLines = 0;
 };
 
-std::vector<Line> LinesOf(const std::vector<LineRef>& table) {
-  std::vector<Line> lines;
-  for (LineRef line : table) {
-    lines.push_back({LineIndent(line), std::string(reinterpret_cast<const char*>(line),
-                                                   static_cast<size_t>(LineLength(line)))});
-  }
-  return lines;
-}
 
 // The data areas of a chain that hold records, to be freed once its lines
 // are read (BuildLineTable frees one that holds none).
