@@ -25,10 +25,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr const char* kStems[] = {"a",    "b",      "c",     "Alpha", "alpha", "ALPHA", "x y",
-                                  "x  y", "x\ty",   "\x90",  "\x82",  "A\x90", "<NUL>", "d",
-                                  "beta", "BeTa",   "e",     "f",     "zz",    "Z",     "{",
-                                  "}",    "return", "1234"};
+constexpr const char* kStems[] = {"a",     "b",    "c",    "Alpha", "alpha",  "ALPHA",
+                                  "x y",   "x  y", "x\ty", "\x90",  "\x82",   "A\x90",
+                                  "<NUL>", "d",    "beta", "BeTa",  "e",      "f",
+                                  "zz",    "Z",    "{",    "}",     "return", "1234"};
 constexpr uint32_t kStemCount = sizeof kStems / sizeof kStems[0];
 
 // One distinct line: a stem with an indent of blanks or tabs, a case variant
@@ -69,7 +69,8 @@ Lines Pool(Random& random, uint32_t size) {
 
 Lines Draw(Random& random, const Lines& pool, uint32_t count) {
   Lines lines;
-  for (uint32_t i = 0; i < count; ++i) lines.push_back(pool[random.Below(static_cast<uint32_t>(pool.size()))]);
+  for (uint32_t i = 0; i < count; ++i)
+    lines.push_back(pool[random.Below(static_cast<uint32_t>(pool.size()))]);
   return lines;
 }
 
@@ -125,7 +126,8 @@ std::string Options(Random& random, size_t lines) {
   if (random.Chance(300)) options += " /I";
   if (random.Chance(300)) options += " /K";
   if (random.Chance(100)) options += " /T" + std::to_string(2 + random.Below(63));
-  if (random.Chance(250)) options += " /E" + std::to_string(random.Below(static_cast<uint32_t>(2 * lines + 3)));
+  if (random.Chance(250))
+    options += " /E" + std::to_string(random.Below(static_cast<uint32_t>(2 * lines + 3)));
   return options;
 }
 
@@ -152,8 +154,9 @@ int main(int argc, char** argv) {
     Lines pool = Pool(random, poolSize);
     uint32_t count = isMedium ? 100 + random.Below(2901) : random.Below(31);
     Lines one = Draw(random, pool, count);
-    Lines two = random.Chance(600) ? Edit(random, one, pool, 1 + random.Below(isMedium ? 400 : 1000))
-                                   : Draw(random, pool, isMedium ? 100 + random.Below(2901) : random.Below(31));
+    Lines two = random.Chance(600)
+                    ? Edit(random, one, pool, 1 + random.Below(isMedium ? 400 : 1000))
+                    : Draw(random, pool, isMedium ? 100 + random.Below(2901) : random.Below(31));
     if (random.Chance(20)) two = one;
     std::string name = "c" + std::to_string(i);
     WriteBytes(directory + "/" + name + ".one", Bytes(random, one));

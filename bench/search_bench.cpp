@@ -54,7 +54,8 @@ EditNode* SearchPair(const LoadedPair& pair) {
   lineTableTwo = pair.two;
   lineCountOne = static_cast<int16_t>(pair.countOne);
   lineCountTwo = static_cast<int16_t>(pair.countTwo);
-  size_t vectorBytes = sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(pair.countOne, pair.countTwo));
+  size_t vectorBytes =
+      sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(pair.countOne, pair.countTwo));
   forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
   reverseVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
   std::memset(forwardVector, 0, vectorBytes);
@@ -137,7 +138,8 @@ void TimeLoading(benchmark::State& state, std::string path) {
     TextBlock* first = NewTextBlock();
     count = LoadFile(path.c_str(), path.c_str(), first);
     std::vector<uint8_t*> areas;
-    for (TextBlock* block = first; block != nullptr; block = block->next) areas.push_back(block->data);
+    for (TextBlock* block = first; block != nullptr; block = block->next)
+      areas.push_back(block->data);
     LineRef* table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
     BuildLineTable(table, count, first);
     benchmark::DoNotOptimize(table);
@@ -163,8 +165,10 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
   pair.one = LoadTable(pathOne, pair.countOne);
   pair.two = LoadTable(pathTwo, pair.countTwo);
   benchmark::RegisterBenchmark(name.c_str(), TimeSearch, pair)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("classes/" + name).c_str(), TimeClasses, pair)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("load/" + name).c_str(), TimeLoading, pathOne)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("classes/" + name).c_str(), TimeClasses, pair)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("load/" + name).c_str(), TimeLoading, pathOne)
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ void ForEachBlock(int n1, int n2, const EditNode* head, Visit visit) {
 }
 
 CompositeEntry* WriteEntries(CompositeEntry* out, Kind kind, int first, int last) {
-  for (int line = first; line <= last; ++line) *out++ = CompositeEntry{kind, static_cast<int16_t>(line)};
+  for (int line = first; line <= last; ++line)
+    *out++ = CompositeEntry{kind, static_cast<int16_t>(line)};
   return out;
 }
 

@@ -95,7 +95,8 @@ struct Diagonals {
   int16_t& reach(int k) const { return *entry(Reach, k); }
   Row row(int k) const {
     Row row;
-    for (int plane = 0; plane < kPlaneCount; ++plane) row.planes[plane] = entry(static_cast<Plane>(plane), k);
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+      row.planes[plane] = entry(static_cast<Plane>(plane), k);
     return row;
   }
 };
@@ -164,7 +165,8 @@ Meeting ForwardPassScalar(const Pass& pass) {
     int start = std::max(in[j] + 1, static_cast<int>(in[j + 1]));
     int x = SlideForward(pass.a, pass.n, pass.b, pass.m, start, start - k);
     out[j] = static_cast<int16_t>(x);
-    if (kCheck && j >= pass.checkFirst && j <= pass.checkLast && pass.other[j - pass.checkFirst] <= x) {
+    if (kCheck && j >= pass.checkFirst && j <= pass.checkLast &&
+        pass.other[j - pass.checkFirst] <= x) {
       return Meeting{j, start};
     }
   }
@@ -182,7 +184,8 @@ Meeting ReversePassScalar(const Pass& pass) {
     int start = std::min(in[j + 1] - 1, static_cast<int>(in[j]));
     int x = SlideBack(pass.a, pass.b, start, start - c - pass.delta);
     out[j] = static_cast<int16_t>(x);
-    if (kCheck && j >= pass.checkFirst && j <= pass.checkLast && pass.other[j - pass.checkFirst] >= x) {
+    if (kCheck && j >= pass.checkFirst && j <= pass.checkLast &&
+        pass.other[j - pass.checkFirst] >= x) {
       return Meeting{j, start};
     }
   }
@@ -208,17 +211,22 @@ OSPREL_AVX2 inline void Store(int16_t* entries, __m256i values) {
 }
 
 // Two bits per 16-bit lane.
-OSPREL_AVX2 inline unsigned LaneBits(__m256i lanes) { return static_cast<unsigned>(_mm256_movemask_epi8(lanes)); }
+OSPREL_AVX2 inline unsigned LaneBits(__m256i lanes) {
+  return static_cast<unsigned>(_mm256_movemask_epi8(lanes));
+}
 
 OSPREL_AVX2 inline __m256i LaneNumbers() {
   return _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
-OSPREL_AVX2 inline __m256i Splat(int value) { return _mm256_set1_epi16(static_cast<int16_t>(value)); }
+OSPREL_AVX2 inline __m256i Splat(int value) {
+  return _mm256_set1_epi16(static_cast<int16_t>(value));
+}
 
 // Lanes whose j lies in first..last.
 OSPREL_AVX2 inline __m256i LanesWithin(__m256i j, int first, int last) {
-  return _mm256_andnot_si256(_mm256_cmpgt_epi16(Splat(first), j), _mm256_cmpgt_epi16(Splat(last + 1), j));
+  return _mm256_andnot_si256(_mm256_cmpgt_epi16(Splat(first), j),
+                             _mm256_cmpgt_epi16(Splat(last + 1), j));
 }
 
 OSPREL_AVX2 inline __m256i Select(__m256i whenClear, __m256i whenSet, __m256i mask) {
@@ -250,7 +258,8 @@ OSPREL_AVX2 inline __m256i LookUpClasses(const LineClass* classes, __m256i indic
   return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
 }
 
-OSPREL_AVX2 int SlideForwardAvx2(const LineClass* a, int n, const LineClass* b, int m, int x, int y) {
+OSPREL_AVX2 int SlideForwardAvx2(const LineClass* a, int n, const LineClass* b, int m, int x,
+                                 int y) {
   while (std::min(n - x, m - y) >= 16) {
     unsigned equal = LaneBits(_mm256_cmpeq_epi16(Load(a + x), Load(b + y)));
     if (equal != 0xFFFFFFFFu) return x + __builtin_ctz(~equal) / 2;
@@ -322,7 +331,7 @@ OSPREL_AVX2 Meeting ForwardPassAvx2(const Pass& pass) {
     __m256i j = _mm256_add_epi16(Splat(j0), lanes);
     __m256i inRow = _mm256_cmpgt_epi16(rowEnd, j);
     __m256i k = _mm256_sub_epi16(_mm256_add_epi16(j, j), Splat(pass.d));
-    __m256i below = Load(in.planes[Reach] + j0);     // diagonal k - 1
+    __m256i below = Load(in.planes[Reach] + j0);      // diagonal k - 1
     __m256i above = Load(in.planes[Reach] + j0 + 1);  // diagonal k + 1
     __m256i insertion = _mm256_cmpgt_epi16(above, below);
     __m256i x = _mm256_max_epi16(_mm256_add_epi16(below, one), above);
@@ -333,36 +342,46 @@ OSPREL_AVX2 Meeting ForwardPassAvx2(const Pass& pass) {
     // its x. Its classes are left as they were, so only diagonals inside may
     // slide on the classes they took from their neighbours.
     __m256i y = _mm256_sub_epi16(x, k);
-    __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(n, x), _mm256_cmpgt_epi16(m, y)), inRow);
+    __m256i inside = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi16(n, x), _mm256_cmpgt_epi16(m, y)), inRow);
     if (LaneBits(inside) == 0) {
       Store(out.planes[Reach] + j0, x);
     } else {
-    __m256i firstOne = Select(Load(in.planes[DeletionOne] + j0), Load(in.planes[InsertionOne] + j0 + 1), insertion);
-    __m256i firstTwo = Select(Load(in.planes[DeletionTwo] + j0), Load(in.planes[InsertionTwo] + j0 + 1), insertion);
-    // Index 0 is the kNoLineOne before file one.
-    __m256i lookOne = _mm256_and_si256(_mm256_add_epi16(firstOfA, nextX), _mm256_cmpgt_epi16(n, nextX));
-    __m256i lookTwo = Select(noLineTwo, _mm256_add_epi16(firstOfB, nextY), _mm256_cmpgt_epi16(m, nextY));
-    __m256i looked = LookUpClasses(classes, _mm256_and_si256(Select(lookOne, lookTwo, insertion), inRow));
-    Store(out.planes[Reach] + j0, x);
-    Store(out.planes[DeletionOne] + j0, Select(looked, Load(in.planes[DeletionOne] + j0 + 1), insertion));
-    Store(out.planes[DeletionTwo] + j0, firstTwo);
-    Store(out.planes[InsertionOne] + j0, firstOne);
-    Store(out.planes[InsertionTwo] + j0, Select(Load(in.planes[InsertionTwo] + j0), looked, insertion));
-    unsigned sliding = LaneBits(_mm256_and_si256(_mm256_cmpeq_epi16(firstOne, firstTwo), inside));
-    if (sliding != 0) {
-      for (unsigned rest = sliding; rest != 0; rest = WithoutFirstLane(rest)) {
-        SlideForwardLane(pass, FirstLane(j0, rest));
+      __m256i firstOne = Select(Load(in.planes[DeletionOne] + j0),
+                                Load(in.planes[InsertionOne] + j0 + 1), insertion);
+      __m256i firstTwo = Select(Load(in.planes[DeletionTwo] + j0),
+                                Load(in.planes[InsertionTwo] + j0 + 1), insertion);
+      // Index 0 is the kNoLineOne before file one.
+      __m256i lookOne =
+          _mm256_and_si256(_mm256_add_epi16(firstOfA, nextX), _mm256_cmpgt_epi16(n, nextX));
+      __m256i lookTwo =
+          Select(noLineTwo, _mm256_add_epi16(firstOfB, nextY), _mm256_cmpgt_epi16(m, nextY));
+      __m256i looked =
+          LookUpClasses(classes, _mm256_and_si256(Select(lookOne, lookTwo, insertion), inRow));
+      Store(out.planes[Reach] + j0, x);
+      Store(out.planes[DeletionOne] + j0,
+            Select(looked, Load(in.planes[DeletionOne] + j0 + 1), insertion));
+      Store(out.planes[DeletionTwo] + j0, firstTwo);
+      Store(out.planes[InsertionOne] + j0, firstOne);
+      Store(out.planes[InsertionTwo] + j0,
+            Select(Load(in.planes[InsertionTwo] + j0), looked, insertion));
+      unsigned sliding = LaneBits(_mm256_and_si256(_mm256_cmpeq_epi16(firstOne, firstTwo), inside));
+      if (sliding != 0) {
+        for (unsigned rest = sliding; rest != 0; rest = WithoutFirstLane(rest)) {
+          SlideForwardLane(pass, FirstLane(j0, rest));
+        }
+        x = Load(out.planes[Reach] + j0);
       }
-      x = Load(out.planes[Reach] + j0);
-    }
     }
     if (kCheck && j0 + 15 >= pass.checkFirst && j0 <= pass.checkLast) {
       __m256i other = Load(pass.other + (j0 - pass.checkFirst));
-      __m256i met = _mm256_andnot_si256(_mm256_cmpgt_epi16(other, x), LanesWithin(j, pass.checkFirst, pass.checkLast));
+      __m256i met = _mm256_andnot_si256(_mm256_cmpgt_epi16(other, x),
+                                        LanesWithin(j, pass.checkFirst, pass.checkLast));
       unsigned meetings = LaneBits(met);
       if (meetings != 0) {
         int lane = FirstLane(j0, meetings);
-        return Meeting{lane, std::max(in.planes[Reach][lane] + 1, static_cast<int>(in.planes[Reach][lane + 1]))};
+        return Meeting{lane, std::max(in.planes[Reach][lane] + 1,
+                                      static_cast<int>(in.planes[Reach][lane + 1]))};
       }
     }
   }
@@ -396,35 +415,45 @@ OSPREL_AVX2 Meeting ReversePassAvx2(const Pass& pass) {
     __m256i previousY = _mm256_sub_epi16(previousX, k);
     // Before the rectangle's start likewise.
     __m256i y = _mm256_sub_epi16(x, k);
-    __m256i inside = _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi16(x, zero), _mm256_cmpgt_epi16(y, zero)), inRow);
+    __m256i inside = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi16(x, zero), _mm256_cmpgt_epi16(y, zero)), inRow);
     if (LaneBits(inside) == 0) {
       Store(out.planes[Reach] + j0, x);
     } else {
-    __m256i firstOne = Select(Load(in.planes[DeletionOne] + j0 + 1), Load(in.planes[InsertionOne] + j0), insertion);
-    __m256i firstTwo = Select(Load(in.planes[DeletionTwo] + j0 + 1), Load(in.planes[InsertionTwo] + j0), insertion);
-    __m256i lookOne = _mm256_and_si256(_mm256_add_epi16(firstOfA, previousX), _mm256_cmpgt_epi16(previousX, none));
-    __m256i lookTwo = Select(noLineTwo, _mm256_add_epi16(firstOfB, previousY), _mm256_cmpgt_epi16(previousY, none));
-    __m256i looked = LookUpClasses(classes, _mm256_and_si256(Select(lookOne, lookTwo, insertion), inRow));
-    Store(out.planes[Reach] + j0, x);
-    Store(out.planes[DeletionOne] + j0, Select(looked, Load(in.planes[DeletionOne] + j0), insertion));
-    Store(out.planes[DeletionTwo] + j0, firstTwo);
-    Store(out.planes[InsertionOne] + j0, firstOne);
-    Store(out.planes[InsertionTwo] + j0, Select(Load(in.planes[InsertionTwo] + j0 + 1), looked, insertion));
-    unsigned sliding = LaneBits(_mm256_and_si256(_mm256_cmpeq_epi16(firstOne, firstTwo), inside));
-    if (sliding != 0) {
-      for (unsigned rest = sliding; rest != 0; rest = WithoutFirstLane(rest)) {
-        SlideBackLane(pass, FirstLane(j0, rest));
+      __m256i firstOne = Select(Load(in.planes[DeletionOne] + j0 + 1),
+                                Load(in.planes[InsertionOne] + j0), insertion);
+      __m256i firstTwo = Select(Load(in.planes[DeletionTwo] + j0 + 1),
+                                Load(in.planes[InsertionTwo] + j0), insertion);
+      __m256i lookOne = _mm256_and_si256(_mm256_add_epi16(firstOfA, previousX),
+                                         _mm256_cmpgt_epi16(previousX, none));
+      __m256i lookTwo = Select(noLineTwo, _mm256_add_epi16(firstOfB, previousY),
+                               _mm256_cmpgt_epi16(previousY, none));
+      __m256i looked =
+          LookUpClasses(classes, _mm256_and_si256(Select(lookOne, lookTwo, insertion), inRow));
+      Store(out.planes[Reach] + j0, x);
+      Store(out.planes[DeletionOne] + j0,
+            Select(looked, Load(in.planes[DeletionOne] + j0), insertion));
+      Store(out.planes[DeletionTwo] + j0, firstTwo);
+      Store(out.planes[InsertionOne] + j0, firstOne);
+      Store(out.planes[InsertionTwo] + j0,
+            Select(Load(in.planes[InsertionTwo] + j0 + 1), looked, insertion));
+      unsigned sliding = LaneBits(_mm256_and_si256(_mm256_cmpeq_epi16(firstOne, firstTwo), inside));
+      if (sliding != 0) {
+        for (unsigned rest = sliding; rest != 0; rest = WithoutFirstLane(rest)) {
+          SlideBackLane(pass, FirstLane(j0, rest));
+        }
+        x = Load(out.planes[Reach] + j0);
       }
-      x = Load(out.planes[Reach] + j0);
-    }
     }
     if (kCheck && j0 + 15 >= pass.checkFirst && j0 <= pass.checkLast) {
       __m256i other = Load(pass.other + (j0 - pass.checkFirst));
-      __m256i met = _mm256_andnot_si256(_mm256_cmpgt_epi16(x, other), LanesWithin(j, pass.checkFirst, pass.checkLast));
+      __m256i met = _mm256_andnot_si256(_mm256_cmpgt_epi16(x, other),
+                                        LanesWithin(j, pass.checkFirst, pass.checkLast));
       unsigned meetings = LaneBits(met);
       if (meetings != 0) {
         int lane = FirstLane(j0, meetings);
-        return Meeting{lane, std::min(in.planes[Reach][lane + 1] - 1, static_cast<int>(in.planes[Reach][lane]))};
+        return Meeting{lane, std::min(in.planes[Reach][lane + 1] - 1,
+                                      static_cast<int>(in.planes[Reach][lane]))};
       }
     }
   }
@@ -480,7 +509,9 @@ bool vectorPasses = ProcessorHasAvx2();
 
 // Every plane in two halves of L + kDiagonalPadding entries (DiagonalsOf), L
 // being at most (N1 + N2 + 1) / 2.
-int SearchVectorSize(int n1, int n2) { return kPlaneCount * 2 * ((n1 + n2 + 1) / 2 + kDiagonalPadding); }
+int SearchVectorSize(int n1, int n2) {
+  return kPlaneCount * 2 * ((n1 + n2 + 1) / 2 + kDiagonalPadding);
+}
 
 // Iteration D extends the furthest-reaching D-paths on diagonals k = x - y
 // from (0, 0) and on reverse diagonals c (k = c + delta) from (n, m). A
@@ -508,8 +539,17 @@ MiddleSnake FindMiddleSnake(const LineClass* a, int n, const LineClass* b, int m
 
     // Forward diagonal k = 2j - d meets reverse diagonal k - delta, written
     // in the iteration before, when |k - delta| <= d - 1.
-    Pass pass{a, n, b, m, d, delta, forward.row(-d - 1), forward.row(-d), nullptr,
-              std::max((delta + 1) / 2, 0), std::min(d + (delta - 1) / 2, d)};
+    Pass pass{a,
+              n,
+              b,
+              m,
+              d,
+              delta,
+              forward.row(-d - 1),
+              forward.row(-d),
+              nullptr,
+              std::max((delta + 1) / 2, 0),
+              std::min(d + (delta - 1) / 2, d)};
     if (oddDelta && pass.checkFirst <= pass.checkLast) {
       pass.other = &reverse.reach(2 * pass.checkFirst - d - delta);
     }

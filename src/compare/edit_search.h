@@ -19,9 +19,9 @@ struct EditNode {
 
 // How the search reports to its caller; the engine itself does no I/O.
 struct SearchHooks {
-  void (*progressDot)();             // iterations 0, 160, 320, ... of every call
-  void (*boundExceeded)();           // must not return
-  void (*outOfMemory)();             // must not return
+  void (*progressDot)();    // iterations 0, 160, 320, ... of every call
+  void (*boundExceeded)();  // must not return
+  void (*outOfMemory)();    // must not return
 };
 extern SearchHooks searchHooks;
 
@@ -50,7 +50,7 @@ int SearchVectorSize(int n1, int n2);
 extern bool vectorPasses;
 
 struct MiddleSnake {
-  int d;  // length of a shortest edit script of the subproblem
+  int d;           // length of a shortest edit script of the subproblem
   int x, y, u, v;  // the snake (x, y) -> (u, v)
 };
 

@@ -33,7 +33,8 @@ inline uint64_t LoadQuarterWord(const uint8_t* bytes) {
 // passing the last one: two reads that overlap in the middle.
 inline uint64_t LoadPartialWord(const uint8_t* bytes, int count) {
   if (count >= 4) return LoadHalfWord(bytes) | LoadHalfWord(bytes + count - 4) << (8 * (count - 4));
-  if (count >= 2) return LoadQuarterWord(bytes) | LoadQuarterWord(bytes + count - 2) << (8 * (count - 2));
+  if (count >= 2)
+    return LoadQuarterWord(bytes) | LoadQuarterWord(bytes + count - 2) << (8 * (count - 2));
   return bytes[0];
 }
 
@@ -63,8 +64,8 @@ inline uint64_t Mix(uint64_t one, uint64_t two) {
   return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-constexpr uint64_t kSecrets[4] = {0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull, 0x8EBC6AF09C88C6E3ull,
-                                  0x589965CC75374CC3ull};
+constexpr uint64_t kSecrets[4] = {0xA0761D6478BD642Full, 0xE7037ED1A0B428DBull,
+                                  0x8EBC6AF09C88C6E3ull, 0x589965CC75374CC3ull};
 
 // A hash of the line's compared form: its length, its indent unless
 // ignoreLeading, and its text, folded unless the comparison is exact. Lines
@@ -76,7 +77,9 @@ template <bool kFolded>
 uint64_t HashLine(LineRef line, bool withIndent) {
   LineHeader header = HeaderOf(line);
   int count = header.length;
-  auto word = [](const uint8_t* bytes) { return kFolded ? FoldWord(LoadWord(bytes)) : LoadWord(bytes); };
+  auto word = [](const uint8_t* bytes) {
+    return kFolded ? FoldWord(LoadWord(bytes)) : LoadWord(bytes);
+  };
   uint64_t seed = kSecrets[0] ^ static_cast<uint64_t>(count) << 32 ^
                   (withIndent ? static_cast<uint64_t>(header.indent) + 1 : 0);
   const uint8_t* bytes = line;
@@ -97,14 +100,16 @@ uint64_t HashLine(LineRef line, bool withIndent) {
       do {
         seed = Mix(word(bytes) ^ kSecrets[1], word(bytes + 8) ^ seed);
         for (int lane = 0; lane < 3; ++lane) {
-          seeds[lane] = Mix(word(bytes + 16 * lane + 16) ^ kSecrets[lane + 1], word(bytes + 16 * lane + 24) ^ seeds[lane]);
+          seeds[lane] = Mix(word(bytes + 16 * lane + 16) ^ kSecrets[lane + 1],
+                            word(bytes + 16 * lane + 24) ^ seeds[lane]);
         }
         bytes += 64;
         count -= 64;
       } while (count > 64);
       seed ^= seeds[0] ^ seeds[1] ^ seeds[2];
     }
-    for (; count > 16; bytes += 16, count -= 16) seed = Mix(word(bytes) ^ kSecrets[1], word(bytes + 8) ^ seed);
+    for (; count > 16; bytes += 16, count -= 16)
+      seed = Mix(word(bytes) ^ kSecrets[1], word(bytes + 8) ^ seed);
     first = word(bytes + count - 16);
     second = word(bytes + count - 8);
   }
@@ -180,7 +185,8 @@ void ClassFileTwo(ClassTable& table, int n1, int n2, bool withIndent) {
       lineClassTwo[i] = lineClassOne[guess];
       continue;
     }
-    LineClass lineClass = ClassOf(table, lineTableTwo[i], HashLine<kFolded>(lineTableTwo[i], withIndent), -1);
+    LineClass lineClass =
+        ClassOf(table, lineTableTwo[i], HashLine<kFolded>(lineTableTwo[i], withIndent), -1);
     lineClassTwo[i] = lineClass;
     if (table.onlyPlace[lineClass] >= 0) offset = table.onlyPlace[lineClass] - i;
   }
@@ -310,7 +316,8 @@ void BuildSearchClasses(int n1, int n2) {
     BuildLineClasses(n1, n2);
     return;
   }
-  lineClasses = static_cast<LineClass*>(CheckedMalloc(sizeof(LineClass) * static_cast<size_t>(2 * n1 + 3)));
+  lineClasses =
+      static_cast<LineClass*>(CheckedMalloc(sizeof(LineClass) * static_cast<size_t>(2 * n1 + 3)));
   lineClassOne = lineClasses + 1;
   lineClassTwo = lineClassOne + n1 + 1;
   lineClassOne[-1] = kNoLineOne;

@@ -156,7 +156,8 @@ char* SubstituteStar(char* name, const char* otherBase) {
   const char* rest = star + 1;
   if (*rest != '\0' && *rest != '.') return name;
   const char* dot = std::strrchr(otherBase, '.');
-  size_t stemLength = dot != nullptr ? static_cast<size_t>(dot - otherBase) : std::strlen(otherBase);
+  size_t stemLength =
+      dot != nullptr ? static_cast<size_t>(dot - otherBase) : std::strlen(otherBase);
   size_t prefixLength = static_cast<size_t>(star - name);
   size_t restLength = std::strlen(rest);
   char* result = static_cast<char*>(CheckedMalloc(prefixLength + stemLength + restLength + 1));

@@ -150,7 +150,6 @@ void RunComparison(const OutputChoice& choice) {
     RunViewer();
   }
   // A full disk must not pass for a complete output.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    Fatal("Write error for standard output\n");
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fatal("Write error for standard output\n");
   EndProcess(1);
 }

@@ -78,7 +78,8 @@ const uint8_t* SkipBlanks(const uint8_t* text, const uint8_t* end) {
   const __m128i blank = _mm_set1_epi8(' ');
   for (; text < end; text += 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))) & 0xFFFF;
+    unsigned other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))) & 0xFFFF;
     if (other != 0) return std::min(text + __builtin_ctz(other), end);
   }
   return end;
@@ -153,8 +154,9 @@ uint64_t SpecialMask(const uint8_t* bytes) {
   uint64_t mask = 0;
   for (int part = 0; part < 4; ++part) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
-    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, tab), _mm_cmpeq_epi8(chunk, lineFeed)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, endOfFile)));
+    __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, tab), _mm_cmpeq_epi8(chunk, lineFeed)),
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, endOfFile)));
     mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(special))) << (16 * part);
   }
   return mask;
@@ -225,7 +227,8 @@ void WatchMapping(const MappedBytes& bytes, const char* name) {
     if (watched.message != nullptr) continue;
     int length = std::snprintf(nullptr, 0, "Read error for file %s\n", name);
     watched.message = static_cast<char*>(CheckedMalloc(static_cast<size_t>(length) + 1));
-    std::snprintf(watched.message, static_cast<size_t>(length) + 1, "Read error for file %s\n", name);
+    std::snprintf(watched.message, static_cast<size_t>(length) + 1, "Read error for file %s\n",
+                  name);
     watched.length = length;
     watched.first = static_cast<const uint8_t*>(bytes.area);
     watched.last = watched.first + bytes.areaSize;
@@ -245,8 +248,8 @@ void UnwatchMapping(const MappedBytes& bytes) {
 
 bool MapInput(int handle, const char* name, MappedBytes& bytes) {
   struct stat status;
-  if (!mapInputFiles || fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
-      static_cast<uint64_t>(status.st_size) > kMaxMappedBytes) {
+  if (!mapInputFiles || fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) ||
+      status.st_size <= 0 || static_cast<uint64_t>(status.st_size) > kMaxMappedBytes) {
     return false;
   }
   size_t size = static_cast<size_t>(status.st_size);
@@ -275,7 +278,8 @@ size_t CommonPrefixLength(const MappedBytes& one, const MappedBytes& two) {
   constexpr size_t kStep = 4096;
   size_t limit = std::min(one.size, two.size);
   size_t offset = 0;
-  while (offset + kStep <= limit && std::memcmp(one.data + offset, two.data + offset, kStep) == 0) offset += kStep;
+  while (offset + kStep <= limit && std::memcmp(one.data + offset, two.data + offset, kStep) == 0)
+    offset += kStep;
   while (offset < limit && one.data[offset] == two.data[offset]) ++offset;
   return offset;
 }
@@ -296,7 +300,8 @@ inline bool EndsLine(const uint8_t* bytes, size_t at, size_t common) {
 // ends a line adds one to its lane of byte counters.
 int CountCommonLines(const uint8_t* bytes, size_t common, size_t& rest) {
   const void* endOfFile = std::memchr(bytes, kEndOfFile, common);
-  if (endOfFile != nullptr) common = static_cast<size_t>(static_cast<const uint8_t*>(endOfFile) - bytes);
+  if (endOfFile != nullptr)
+    common = static_cast<size_t>(static_cast<const uint8_t*>(endOfFile) - bytes);
   int lines = 0;
   size_t at = 0;
 #if defined(__SSE2__)
@@ -309,8 +314,9 @@ int CountCommonLines(const uint8_t* bytes, size_t common, size_t& rest) {
     for (int blocks = 0; blocks < 255 && at + 16 < common; ++blocks, at += 16) {
       __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
       __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
-      __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed),
-                                  _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn)));
+      __m128i ends = _mm_or_si128(
+          _mm_cmpeq_epi8(chunk, lineFeed),
+          _mm_andnot_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn)));
       counters = _mm_sub_epi8(counters, ends);
     }
     __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
@@ -522,7 +528,8 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
   return stored;
 }
 
-void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock, const PrefixSharing* sharing) {
+void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock,
+                    const PrefixSharing* sharing) {
   int shared = sharing != nullptr ? sharing->sharedLines : 0;
   if (shared > 0 && table != sharing->tableOne) {
     std::memcpy(table, sharing->tableOne, sizeof(LineRef) * static_cast<size_t>(shared));

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-inline constexpr int kBlockSize = 16320;   // bytes of one data area
-inline constexpr int kMaxColumns = 2048;   // columns of a line after tab expansion
-inline constexpr int kMaxLines = 16368;    // lines of one file
-inline constexpr int kChunkSize = 65536;   // bytes read at a time
+inline constexpr int kBlockSize = 16320;  // bytes of one data area
+inline constexpr int kMaxColumns = 2048;  // columns of a line after tab expansion
+inline constexpr int kMaxLines = 16368;   // lines of one file
+inline constexpr int kChunkSize = 65536;  // bytes read at a time
 // The largest file that is mapped whole rather than read: as many lines as a
 // file may have, of the greatest length, with CR LF.
 inline constexpr size_t kMaxMappedBytes = size_t{kMaxLines} * (kMaxColumns + 2);
@@ -114,9 +114,11 @@ struct PrefixSharing {
 // failure ends the process. With `sharing`, file one's load (tableOne null)
 // fills bytesOne when its file was mapped, and file two's load shares the
 // lines it can; the chain then holds only the lines after the shared ones.
-int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSharing* sharing = nullptr);
+int LoadFile(const char* path, const char* name, TextBlock* firstBlock,
+             PrefixSharing* sharing = nullptr);
 
 // Fills table[0..count-1], the shared lines from file one's table and the
 // others from the chain, and frees the chain's records (not their data areas).
 // The table may be file one's own when every line is shared.
-void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock, const PrefixSharing* sharing = nullptr);
+void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock,
+                    const PrefixSharing* sharing = nullptr);

@@ -19,7 +19,9 @@ constexpr Kind C = Kind::Common;
 constexpr Kind I = Kind::Inserted;
 constexpr Kind D = Kind::Deleted;
 
-std::string Text(LineRef line) { return std::string(reinterpret_cast<const char*>(line), LineLength(line)); }
+std::string Text(LineRef line) {
+  return std::string(reinterpret_cast<const char*>(line), LineLength(line));
+}
 
 // Searches and builds the composite as the driver does, checks what must hold
 // of every composite and returns its entries.
@@ -32,8 +34,10 @@ std::vector<Entry> Composite(const std::string& one, const std::string& two) {
   if (n1 > 0) std::memcpy(table, linesOne.table(), sizeof(LineRef) * n1);
   EditList list(SearchLines(table, n1, linesTwo.table(), n2));
   compositeCount = static_cast<int16_t>(n1 + CountComposite(n1, n2, list.head()));
-  lineTableOne = static_cast<LineRef*>(std::realloc(lineTableOne, sizeof(LineRef) * compositeCount));
-  compositeList = static_cast<CompositeEntry*>(std::malloc(sizeof(CompositeEntry) * compositeCount));
+  lineTableOne =
+      static_cast<LineRef*>(std::realloc(lineTableOne, sizeof(LineRef) * compositeCount));
+  compositeList =
+      static_cast<CompositeEntry*>(std::malloc(sizeof(CompositeEntry) * compositeCount));
   BuildComposite(n1, n2, list.head());
 
   std::vector<Entry> entries;
@@ -47,7 +51,8 @@ std::vector<Entry> Composite(const std::string& one, const std::string& two) {
     EXPECT_EQ(compositeLines[i], source[entry.line - 1]) << "entry " << i;
     if (!fromTwo) fileOne += Text(compositeLines[i]);
     if (entry.kind != Kind::Deleted) fileTwo += Text(compositeLines[i]);
-    EXPECT_FALSE(inserting && entry.kind == Kind::Deleted) << "deletion after an insertion at " << i;
+    EXPECT_FALSE(inserting && entry.kind == Kind::Deleted)
+        << "deletion after an insertion at " << i;
     inserting = fromTwo;
   }
   EXPECT_EQ(fileOne, one);

@@ -76,15 +76,15 @@ struct BoundCase {
 };
 
 constexpr BoundCase kBoundCases[] = {
-    {0, "ab", "ab", true},   {0, "a", "b", false},    {1, "ab", "abc", true},
-    {1, "abc", "ab", true},  {1, "a", "b", false},    {2, "a", "b", true},
-    {2, "ab", "c", false},   {2, "abc", "c", true},   {3, "ab", "c", true},
-    {3, "abc", "c", true},   {3, "ab", "cd", false},  {3, "abc", "de", false},
+    {0, "ab", "ab", true}, {0, "a", "b", false},  {1, "ab", "abc", true}, {1, "abc", "ab", true},
+    {1, "a", "b", false},  {2, "a", "b", true},   {2, "ab", "c", false},  {2, "abc", "c", true},
+    {3, "ab", "c", true},  {3, "abc", "c", true}, {3, "ab", "cd", false}, {3, "abc", "de", false},
 };
 
 TEST_F(EditSearchTest, EditDistanceLimit) {
   for (const BoundCase& test : kBoundCases) {
-    SCOPED_TRACE(::testing::Message() << "/E" << test.limit << " " << test.one << " / " << test.two);
+    SCOPED_TRACE(::testing::Message()
+                 << "/E" << test.limit << " " << test.one << " / " << test.two);
     boundPending = 1;
     settings.maxEditDistance = kNoEditLimit;
     std::vector<Node> unlimited = Search(test.one, test.two);
@@ -93,7 +93,8 @@ TEST_F(EditSearchTest, EditDistanceLimit) {
     if (test.passes) {
       EXPECT_EQ(Search(test.one, test.two), unlimited);
     } else {
-      std::string message = "^Maximum edit distance of " + std::to_string(test.limit) + " exceeded\n$";
+      std::string message =
+          "^Maximum edit distance of " + std::to_string(test.limit) + " exceeded\n$";
       EXPECT_EXIT(Search(test.one, test.two), ExitedWithCode(2), message);
     }
   }
@@ -147,8 +148,8 @@ TEST_F(EditSearchTest, EveryCallStartsWithADot) {
 // same list with the same dots whether their classes are exact or their
 // indices; under /K lines may agree without being the same bytes.
 TEST_F(EditSearchTest, AgreeingFilesSearchAsWithExactClasses) {
-  const char* const texts[][2] = {{"a", "a"}, {"ab", "ab"}, {"aaaa", "aaaa"}, {"abcabba", "abcabba"},
-                                  {"aBcA", "AbCa"}};
+  const char* const texts[][2] = {
+      {"a", "a"}, {"ab", "ab"}, {"aaaa", "aaaa"}, {"abcabba", "abcabba"}, {"aBcA", "AbCa"}};
   searchHooks.progressDot = [] { ++progressDots; };
   for (const auto& [textOne, textTwo] : texts) {
     settings.ignoreCase = std::string(textOne) != textTwo;
@@ -160,7 +161,8 @@ TEST_F(EditSearchTest, AgreeingFilesSearchAsWithExactClasses) {
     int dotsByIndex = progressDots;
     ASSERT_TRUE(LinesAgreeInOrder(n, n)) << textOne;
     progressDots = 0;
-    EditList exact(SearchLines(one.table(), n, two.table(), n, [](int n1, int n2) { BuildLineClasses(n1, n2); }));
+    EditList exact(SearchLines(one.table(), n, two.table(), n,
+                               [](int n1, int n2) { BuildLineClasses(n1, n2); }));
     EXPECT_EQ(byIndex.runs(), exact.runs()) << textOne;
     EXPECT_EQ(dotsByIndex, progressDots) << textOne;
     EXPECT_EQ(progressDots, 1) << textOne;

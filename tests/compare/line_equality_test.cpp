@@ -105,7 +105,8 @@ TEST_F(LineEqualityTest, LineClassesFollowLinesEqual) {
       BuildLineClasses(n, n);
       for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
-          SCOPED_TRACE("\"" + texts[i] + "\" and \"" + other[j] + "\", mode " + std::to_string(mode));
+          SCOPED_TRACE("\"" + texts[i] + "\" and \"" + other[j] + "\", mode " +
+                       std::to_string(mode));
           EXPECT_EQ(lineClassOne[i] == lineClassTwo[j], LinesEqual(one.table()[i], two.table()[j]));
           EXPECT_EQ(lineClassOne[i] == lineClassOne[j], LinesEqual(one.table()[i], one.table()[j]));
         }
@@ -124,9 +125,15 @@ struct SignCase {
 };
 
 constexpr SignCase kSignCases[] = {
-    {"a", "b", 1, -1, -1},  {"b", "a", 1, 1, 1},     {"B", "a", 1, -1, 1},
-    {"Z", "[", 1, -1, 1},   {"\x80", "a", 1, 1, 1},  {"aBc", "AbC", 3, 1, 0},
-    {"xa", "yb", 0, 0, 0},  {"ab", "ac", 1, 0, 0},   {"\xff", "\x01", 1, 1, 1},
+    {"a", "b", 1, -1, -1},
+    {"b", "a", 1, 1, 1},
+    {"B", "a", 1, -1, 1},
+    {"Z", "[", 1, -1, 1},
+    {"\x80", "a", 1, 1, 1},
+    {"aBc", "AbC", 3, 1, 0},
+    {"xa", "yb", 0, 0, 0},
+    {"ab", "ac", 1, 0, 0},
+    {"\xff", "\x01", 1, 1, 1},
     // One word, two words, words that overlap; past eight bytes whole words
     // are compared first.
     {"abcdefgh", "abcdefgi", 8, -1, -1},
@@ -154,7 +161,8 @@ class PackedLines {
       areas_.back().insert(areas_.back().end(), record.begin(), record.end());
     }
     for (const std::vector<uint8_t>& area : areas_) {
-      for (size_t offset = 0; offset < area.size(); offset += sizeof(LineHeader) + LineLength(area.data() + offset + sizeof(LineHeader))) {
+      for (size_t offset = 0; offset < area.size();
+           offset += sizeof(LineHeader) + LineLength(area.data() + offset + sizeof(LineHeader))) {
         refs_.push_back(area.data() + offset + sizeof(LineHeader));
       }
     }
@@ -230,7 +238,8 @@ TEST_F(LineEqualityTest, ComparisonSignsTreatBytesAsUnsigned) {
     auto one = reinterpret_cast<const uint8_t*>(test.one);
     auto two = reinterpret_cast<const uint8_t*>(test.two);
     EXPECT_EQ(Sign(CompareExact(one, two, test.count)), test.exact) << test.one << " " << test.two;
-    EXPECT_EQ(Sign(CompareFolded(one, two, test.count)), test.folded) << test.one << " " << test.two;
+    EXPECT_EQ(Sign(CompareFolded(one, two, test.count)), test.folded)
+        << test.one << " " << test.two;
   }
 }
 

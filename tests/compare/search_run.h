@@ -101,8 +101,9 @@ class CompareTest : public ::testing::Test {
   void SetUp() override {
     settings = Settings{};
     boundPending = 1;
-    searchHooks = {[] {}, [] { Fatal("Maximum edit distance of %d exceeded\n", settings.maxEditDistance); },
-                   OutOfMemory};
+    searchHooks = {
+        [] {}, [] { Fatal("Maximum edit distance of %d exceeded\n", settings.maxEditDistance); },
+        OutOfMemory};
   }
   void TearDown() override {
     lineTableOne = lineTableTwo = nullptr;

@@ -54,8 +54,8 @@ TEST(ApplyOption, OutputFormsAndOverrides) {
 }
 
 TEST(ApplyOption, RejectedForms) {
-  for (const char* argument : {"/T08", "/T+8", "/T8x", "/T1", "/T65", "/T", "/E", "/E70000",
-                               "/E00", "/E-1", "/S+", "/SS", "/x", "/", "-", "/24", "/IK", "/B "}) {
+  for (const char* argument : {"/T08", "/T+8", "/T8x", "/T1", "/T65", "/T", "/E", "/E70000", "/E00",
+                               "/E-1", "/S+", "/SS", "/x", "/", "-", "/24", "/IK", "/B "}) {
     SCOPED_TRACE(argument);
     settings = Settings{};
     OutputChoice choice;
@@ -118,12 +118,9 @@ TEST(MakeFullPath, AbsoluteAndLexicallyNormalised) {
     std::string name, full;
   };
   const Row rows[] = {
-      {"Prog.TXT", cwd + "/Prog.TXT"},
-      {"/a/./b//c/", "/a/b/c"},
-      {"/a/b/../../..", "/"},
-      {"/..", "/"},
-      {"/a/b/..x", "/a/b/..x"},
-      {"/x/../y/.", "/y"},
+      {"Prog.TXT", cwd + "/Prog.TXT"}, {"/a/./b//c/", "/a/b/c"},
+      {"/a/b/../../..", "/"},          {"/..", "/"},
+      {"/a/b/..x", "/a/b/..x"},        {"/x/../y/.", "/y"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

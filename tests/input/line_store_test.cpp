@@ -399,7 +399,6 @@ struct LoadedPair {
   int sharedLines = 0;
 };
 
-
 // The data areas of a chain that hold records, to be freed once its lines
 // are read (BuildLineTable frees one that holds none).
 std::vector<uint8_t*> AreasOf(const TextBlock* first) {
@@ -454,7 +453,11 @@ TEST_F(LineStoreTest, FileTwoSharesTheLinesOfTheCommonStart) {
       {"a\rb\n", "a\r\nb\n", 0},
       {"a\r\nx\n", "a\r\ny\n", 1},
       {"a\rb\rc", "a\rb\rd", 1},
-      {"a\n\x1a" "b\n", "a\n\x1a" "b\n", 1},
+      {"a\n\x1a"
+       "b\n",
+       "a\n\x1a"
+       "b\n",
+       1},
       {"\tx  \n y\t\n", "\tx  \n y\t\n", 2},
       {"a\n", "\x1a", 0},
   };

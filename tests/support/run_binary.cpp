@@ -19,7 +19,8 @@ std::string Drain(int fd) {
   std::string data;
   char buffer[65536];
   ssize_t count;
-  while ((count = read(fd, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(count));
+  while ((count = read(fd, buffer, sizeof buffer)) > 0)
+    data.append(buffer, static_cast<size_t>(count));
   close(fd);
   return data;
 }
