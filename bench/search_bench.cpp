@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal.h"
+#include "base/memory.h"
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
-#include "driver/settings.h"
 #include "input/line_store.h"
 
 namespace {

@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "driver/settings.h"
+#include "base/fatal.h"
+#include "base/settings.h"
 
 namespace {
 

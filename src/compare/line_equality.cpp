@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/settings.h"
+#include "base/memory.h"
+#include "base/settings.h"
 
 namespace {
 

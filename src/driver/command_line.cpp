@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fatal.h"
+#include "base/memory.h"
+#include "base/settings.h"
 #include "driver/configuration.h"
 #include "driver/driver.h"
-#include "driver/settings.h"
+#include "driver/numbers.h"
 #include "output/batch_output.h"
 
 namespace {
@@ -25,6 +28,13 @@ constexpr const char kUsage[] =
     "\t  /En     Maximum edit distance.  Range is 0-32736.  Default is 32736.\n"
     "\t  /I      Ignore leading space and tab characters.\n"
     "\t  /K      Consider upper-case and lower-case letters equivalent.\n";
+
+constexpr const char kBanner[] =
+    "Osprel, Version 1.40\n"
+    "Copyright (c) the Osprel developers.  Free to use, copy and change.\n"
+    "A line-by-line comparator of two text files with a full-screen viewer.\n"
+    "Report problems to the Osprel project's issue tracker.\n"
+    "\n";
 
 constexpr uint16_t kEditDistanceClamp = 32737;
 
@@ -106,6 +116,8 @@ void MakeMarkers() {
 }
 
 }  // namespace
+
+void PrintBanner() { std::fputs(kBanner, stderr); }
 
 bool ApplyOption(const char* argument, OutputChoice& choice) {
   const char* form = argument + 1;

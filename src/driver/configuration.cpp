@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/settings.h"
+#include "base/fatal.h"
+#include "base/memory.h"
+#include "base/settings.h"
+#include "driver/numbers.h"
 #include "input/line_store.h"
 
 namespace {

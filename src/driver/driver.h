@@ -10,6 +10,9 @@ struct OutputChoice {
   bool differences = false;  // /D
 };
 
+// The four banner lines and the empty line after them, on standard error.
+void PrintBanner();
+
 // The whole program, from the banner to the exit status.
 [[noreturn]] void StartUp(int argc, char** argv);
 

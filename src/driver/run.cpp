@@ -5,11 +5,13 @@
 #include <malloc.h>
 #endif
 
+#include "base/fatal.h"
+#include "base/memory.h"
+#include "base/settings.h"
 #include "compare/composite.h"
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
 #include "driver/driver.h"
-#include "driver/settings.h"
 #include "input/line_store.h"
 #include "output/batch_output.h"
 #include "viewer/viewer.h"
@@ -148,6 +150,8 @@ void RunComparison(const OutputChoice& choice) {
     WriteDifferenceFile(stdout);
   } else {
     RunViewer();
+    std::fputs("\n", stderr);
+    PrintBanner();
   }
   // A full disk must not pass for a complete output.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fatal("Write error for standard output\n");

@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/settings.h"
+#include "base/fatal.h"
+#include "base/memory.h"
+#include "base/settings.h"
 
 bool mapInputFiles = true;
 LineRef* lineTableOne = nullptr;

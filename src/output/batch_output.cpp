@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/assert.h"
+#include "base/memory.h"
+#include "base/settings.h"
 #include "compare/composite.h"
-#include "driver/settings.h"
 #include "input/line_store.h"
 
 // Every writer ignores failed writes: the run ends with status 1 either way.

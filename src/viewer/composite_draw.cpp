@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/settings.h"
+#include "base/assert.h"
+#include "base/settings.h"
 #include "viewer/composite_view.h"
 
 ViewState viewState;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "viewer/screen/screen.h"
 #include "viewer/viewer.h"
 

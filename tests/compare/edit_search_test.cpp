@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "compare/line_equality.h"
-#include "driver/settings.h"
 #include "search_run.h"
 #include "support/stored_lines.h"
 

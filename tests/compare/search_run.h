@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal.h"
+#include "base/settings.h"
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
-#include "driver/settings.h"
 #include "input/line_store.h"
 #include "support/stored_lines.h"
 

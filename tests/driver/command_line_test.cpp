@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/fatal.h"
+#include "base/memory.h"
+#include "base/settings.h"
 #include "driver/driver.h"
-#include "driver/settings.h"
+#include "driver/numbers.h"
 
 namespace {
 

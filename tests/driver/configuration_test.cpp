@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "support/run_binary.h"
 
 namespace {

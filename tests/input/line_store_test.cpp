@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/settings.h"
+#include "base/fatal.h"
+#include "base/settings.h"
 #include "support/run_binary.h"
 
 namespace {

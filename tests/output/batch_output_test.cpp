@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/memory.h"
+#include "base/settings.h"
 #include "compare/composite.h"
-#include "driver/settings.h"
 #include "support/stored_lines.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
 #include "compare/composite.h"
-#include "driver/settings.h"
 #include "support/stored_lines.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/terminal.h"

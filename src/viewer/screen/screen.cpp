@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/settings.h"
+#include "base/fatal.h"
+#include "base/memory.h"
+#include "base/settings.h"
 #include "viewer/screen/terminal.h"
 
 int16_t screenRows = 0;
@@ -123,8 +125,8 @@ void ResolveColours(bool monochromeCompatible) {
   } else if (monochromeCompatible) {
     if (settings.attributesGiven == 0)
       std::memcpy(settings.attributes, kMonochromeAttributes, sizeof kMonochromeAttributes);
-    if (settings.shadow == 2) settings.shadow = 0;
-  } else if (settings.shadow == 2) {
+    if (settings.shadow == kShadowNotGiven) settings.shadow = 0;
+  } else if (settings.shadow == kShadowNotGiven) {
     settings.shadow = 1;
   }
 }
@@ -166,8 +168,6 @@ void OpenScreen() {
 void CloseScreen() {
   SetFatalCleanup(nullptr);
   CurrentTerminal().Close();
-  std::fputs("\n", stderr);
-  PrintBanner();
   RestoreBreakKeys();
 }
 

@@ -14,7 +14,8 @@
 #include <cwchar>
 #include <new>
 
-#include "driver/settings.h"
+#include "base/fatal.h"
+#include "base/memory.h"
 #include "viewer/screen/code_page_437.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/terminal.h"

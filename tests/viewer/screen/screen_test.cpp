@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/settings.h"
+#include "base/fatal.h"
+#include "base/settings.h"
 #include "support/fake_terminal_guard.h"
 #include "viewer/screen/terminal.h"
 
@@ -27,12 +28,6 @@ class ClosingTerminal : public FakeTerminal {
   }
 };
 
-std::string Banner() {
-  ::testing::internal::CaptureStderr();
-  PrintBanner();
-  return ::testing::internal::GetCapturedStderr();
-}
-
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override { settings = Settings{}; }
@@ -47,7 +42,7 @@ class ScreenTest : public ::testing::Test {
     OpenScreen();
     open_ = true;
   }
-  // CloseScreen, its banner kept off the test's output.
+  // CloseScreen, and what it printed on standard error.
   std::string Close() {
     if (!open_) return "";
     open_ = false;
@@ -382,12 +377,13 @@ TEST_F(ScreenTest, BreakKeysAreIgnoredUntilCloseScreen) {
   sigaction(SIGQUIT, &savedQuit, nullptr);
 }
 
-TEST_F(ScreenTest, CloseScreenGivesTheTerminalBackThenPrintsTheBanner) {
+// The banner after the viewer is the driver's to print.
+TEST_F(ScreenTest, CloseScreenGivesTheTerminalBackAndPrintsNothing) {
   Open();
   EXPECT_TRUE(fake_->open);
   const std::string printed = Close();
   EXPECT_FALSE(fake_->open);
-  EXPECT_EQ(printed, "\n" + Banner());
+  EXPECT_EQ(printed, "");
 }
 
 }  // namespace

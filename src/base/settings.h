@@ -1,0 +1,41 @@
+// The run's settings and the two file names: program-wide state that every
+// subsystem reads, complete before the run begins.
+#pragma once
+
+#include <cstdint>
+
+// The shadow setting before the viewer resolves it: neither YES nor NO given.
+inline constexpr int16_t kShadowNotGiven = 2;
+
+// The options of the run: built-in defaults, then OSPREL.INI, then the
+// command line. Flags hold 0 or 1. Tests reset it with `settings = Settings{}`.
+struct Settings {
+  int16_t tabWidth = 8;
+  uint8_t stripTrailing = 1;
+  uint8_t ignoreLeading = 0;
+  uint8_t ignoreCase = 0;
+  uint16_t maxEditDistance = 0xFFFF;  // 0xFFFF: no limit
+  uint8_t showWorking = 1;
+  char* oneStart = nullptr;  // owned marker texts, or none
+  char* oneEnd = nullptr;
+  char* twoStart = nullptr;
+  char* twoEnd = nullptr;
+  uint8_t tabsOut = 0;
+  int16_t screenLines = 0;  // 0: the display is left as it is
+  uint8_t monochrome = 0;
+  uint8_t attributes[7] = {0x1B, 0x1C, 0x1A, 0x1E, 0x3F, 0x4F, 0x0F};
+  uint8_t attributesGiven = 0;
+  int16_t shadow = kShadowNotGiven;  // 1 YES, 0 NO; the viewer resolves the rest
+};
+
+inline constexpr uint16_t kNoEditLimit = 0xFFFF;
+
+extern Settings settings;
+
+// The names as finally used: completed from each other, absolute, lower case.
+// Owned, NUL-terminated.
+extern char* fileOneName;
+extern char* fileTwoName;
+// The same absolute paths in their own case: what is opened.
+extern char* fileOnePath;
+extern char* fileTwoPath;
