@@ -51,10 +51,6 @@ void CountDot() { ++dotCount; }
 [[noreturn]] void SearchOutOfMemory() { OutOfMemory(); }
 
 EditNode* SearchPair(const LoadedPair& pair) {
-  lineTableOne = pair.one;
-  lineTableTwo = pair.two;
-  lineCountOne = static_cast<int16_t>(pair.countOne);
-  lineCountTwo = static_cast<int16_t>(pair.countTwo);
   size_t vectorBytes =
       sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(pair.countOne, pair.countTwo));
   forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
@@ -66,7 +62,7 @@ EditNode* SearchPair(const LoadedPair& pair) {
   boundPending = 1;
 
   SelectCompareText();
-  BuildSearchClasses(pair.countOne, pair.countTwo);
+  BuildSearchClasses(pair.one, pair.countOne, pair.two, pair.countTwo);
   SearchEdits(lineClassOne, pair.countOne, lineClassTwo, pair.countTwo);
   std::free(forwardVector);
   std::free(reverseVector);
@@ -119,12 +115,10 @@ void TimeSearch(benchmark::State& state, LoadedPair pair) {
 // The exact line classes alone, as the run builds them before the search of
 // files that do not agree line for line.
 void TimeClasses(benchmark::State& state, LoadedPair pair) {
-  lineTableOne = pair.one;
-  lineTableTwo = pair.two;
   SelectCompareText();
   int classes = 0;
   for (auto _ : state) {
-    classes = BuildLineClasses(pair.countOne, pair.countTwo);
+    classes = BuildLineClasses(pair.one, pair.countOne, pair.two, pair.countTwo);
     FreeLineClasses();
   }
   state.counters["classes"] = classes;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-CompositeEntry* compositeList = nullptr;
-int16_t compositeCount = 0;
-LineRef*& compositeLines = lineTableOne;
+#include "base/memory.h"
+
+RunTables runTables;
 
 namespace {
 
@@ -43,8 +43,18 @@ int16_t CountComposite(int n1, int n2, const EditNode* head) {
 // File one's line i stays at index shift + i - 1 until an insertion block
 // before it moves the rest of the table up; so each insertion block costs one
 // block move and the table is rearranged in place.
-void BuildComposite(int n1, int n2, const EditNode* head) {
-  CompositeEntry* out = compositeList;
+void BuildComposite(RunTables& tables, const EditNode* head, int count) {
+  const int n1 = tables.lineCountOne;
+  const int n2 = tables.lineCountTwo;
+  LineRef* compositeLines =
+      static_cast<LineRef*>(CheckedRealloc(tables.lineTableOne, sizeof(LineRef) * count));
+  tables.lineTableOne = nullptr;
+  tables.compositeLines = compositeLines;
+  tables.compositeCount = static_cast<int16_t>(count);
+  tables.compositeList =
+      static_cast<CompositeEntry*>(CheckedMalloc(sizeof(CompositeEntry) * count));
+  const LineRef* lineTableTwo = tables.lineTableTwo;
+  CompositeEntry* out = tables.compositeList;
   int place = 0;
   int shift = 0;
   ForEachBlock(n1, n2, head, [&](int previousOne, int previousTwo, const EditNode& node) {
@@ -55,12 +65,12 @@ void BuildComposite(int n1, int n2, const EditNode* head) {
       place += x - previousOne;
     }
     if (y > previousTwo) {
-      int count = y - previousTwo;
-      std::memmove(compositeLines + place + count, compositeLines + place,
+      int inserted = y - previousTwo;
+      std::memmove(compositeLines + place + inserted, compositeLines + place,
                    sizeof(LineRef) * (n1 + shift - place));
-      shift += count;
-      std::memcpy(compositeLines + place, lineTableTwo + previousTwo, sizeof(LineRef) * count);
-      place += count;
+      shift += inserted;
+      std::memcpy(compositeLines + place, lineTableTwo + previousTwo, sizeof(LineRef) * inserted);
+      place += inserted;
       out = WriteEntries(out, Kind::Inserted, previousTwo + 1, y);
     }
     if (node.endOne > x) {

@@ -22,15 +22,29 @@ struct CompositeEntry {
   int16_t line;  // file one's number for Common and deletions, file two's for insertions
 };
 
-extern CompositeEntry* compositeList;
-extern int16_t compositeCount;
-// Entry i is the stored line of composite entry i (lineTableOne, grown and
-// rearranged by BuildComposite).
-extern LineRef*& compositeLines;
+// The run's tables: the two files' line tables, in which entry i designates
+// line i + 1, and then the composite. The driver fills them once; the batch
+// writers and the viewer read them, and the viewer changes only the kinds of
+// entries and the numbers of common ones. The composite's lines take over
+// file one's table, grown and rearranged in place, so lineTableOne is null
+// once they exist. For identical files lineTableTwo is lineTableOne, and the
+// run ends before either changes. Tests reset it with `runTables = RunTables{}`.
+struct RunTables {
+  LineRef* lineTableOne = nullptr;
+  int16_t lineCountOne = 0;
+  LineRef* lineTableTwo = nullptr;
+  int16_t lineCountTwo = 0;
+  CompositeEntry* compositeList = nullptr;
+  int16_t compositeCount = 0;
+  LineRef* compositeLines = nullptr;  // entry i: the stored line of composite entry i
+};
+
+extern RunTables runTables;
 
 // The number of Inserted entries the build will write.
 int16_t CountComposite(int n1, int n2, const EditNode* head);
 
-// Fills compositeList and rearranges lineTableOne into compositeLines; both
-// must hold compositeCount entries.
-void BuildComposite(int n1, int n2, const EditNode* head);
+// Builds the composite of `count` entries (n1 + CountComposite) from the
+// edit list: compositeList, and compositeLines made of file one's table,
+// which it takes over. File two's table stays.
+void BuildComposite(RunTables& tables, const EditNode* head, int count);

@@ -130,6 +130,8 @@ struct ClassTable {
   // -1 when file one has it twice or more, or not at all.
   int16_t* onlyPlace;
   int count;
+  const LineRef* one;  // the two files' line tables
+  const LineRef* two;
 };
 
 // The class of `line`, whose hash is `hash`; a new class when no line met so
@@ -162,11 +164,11 @@ void ClassFileOne(ClassTable& table, int n1, bool withIndent) {
     int count = std::min(kClassBatch, n1 - first);
     uint64_t hashes[kClassBatch];
     for (int k = 0; k < count; ++k) {
-      hashes[k] = HashLine<kFolded>(lineTableOne[first + k], withIndent);
+      hashes[k] = HashLine<kFolded>(table.one[first + k], withIndent);
       __builtin_prefetch(&table.entries[hashes[k] & table.mask]);
     }
     for (int k = 0; k < count; ++k) {
-      lineClassOne[first + k] = ClassOf(table, lineTableOne[first + k], hashes[k], first + k);
+      lineClassOne[first + k] = ClassOf(table, table.one[first + k], hashes[k], first + k);
     }
   }
 }
@@ -182,12 +184,12 @@ void ClassFileTwo(ClassTable& table, int n1, int n2, bool withIndent) {
   int offset = 0;  // line i of file two is first tried against line i + offset of file one
   for (int i = 0; i < n2; ++i) {
     int guess = i + offset;
-    if (guess >= 0 && guess < n1 && LinesEqual(lineTableOne[guess], lineTableTwo[i])) {
+    if (guess >= 0 && guess < n1 && LinesEqual(table.one[guess], table.two[i])) {
       lineClassTwo[i] = lineClassOne[guess];
       continue;
     }
     LineClass lineClass =
-        ClassOf(table, lineTableTwo[i], HashLine<kFolded>(lineTableTwo[i], withIndent), -1);
+        ClassOf(table, table.two[i], HashLine<kFolded>(table.two[i], withIndent), -1);
     lineClassTwo[i] = lineClass;
     if (table.onlyPlace[lineClass] >= 0) offset = table.onlyPlace[lineClass] - i;
   }
@@ -242,7 +244,7 @@ bool LinesEqual(LineRef lineOne, LineRef lineTwo) {
   return CompareText(lineOne, lineTwo, headerOne.length) == 0;
 }
 
-int BuildLineClasses(int n1, int n2) {
+int BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
   uint64_t capacity = 16;
   while (capacity < 2 * static_cast<uint64_t>(n1 + n2)) capacity *= 2;
   size_t classBytes = sizeof(LineClass) * static_cast<size_t>(n1 + n2 + 3);
@@ -264,6 +266,8 @@ int BuildLineClasses(int n1, int n2) {
   table.representatives =
       static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * static_cast<size_t>(n1 + n2)));
   table.count = 0;
+  table.one = one;
+  table.two = two;
   // Folding the hash is safe under any comparison; skipping it only under the
   // exact one.
   bool withIndent = settings.ignoreLeading == 0;
@@ -284,37 +288,37 @@ int BuildLineClasses(int n1, int n2) {
 // one piece of records, headers included; bytes that agree make the lines
 // equal under any comparison. A piece that differs somewhere is gone through
 // line by line, since folding or leading blanks may still make its lines equal.
-bool LinesAgreeInOrder(int n1, int n2) {
+bool LinesAgreeInOrder(const LineRef* one, int n1, const LineRef* two, int n2) {
   if (n1 != n2) return false;
-  if (lineTableOne == lineTableTwo) return true;
+  if (one == two) return true;
   int i = 0;
   while (i < n1) {
-    if (lineTableOne[i] == lineTableTwo[i]) {
+    if (one[i] == two[i]) {
       ++i;
       continue;
     }
     int first = i;
-    const uint8_t* pieceOne = lineTableOne[i] - sizeof(LineHeader);
-    const uint8_t* pieceTwo = lineTableTwo[i] - sizeof(LineHeader);
+    const uint8_t* pieceOne = one[i] - sizeof(LineHeader);
+    const uint8_t* pieceTwo = two[i] - sizeof(LineHeader);
     size_t size = 0;
     do {
-      int16_t length = LineLength(lineTableOne[i]);
-      if (length != LineLength(lineTableTwo[i])) return false;
+      int16_t length = LineLength(one[i]);
+      if (length != LineLength(two[i])) return false;
       size += sizeof(LineHeader) + static_cast<size_t>(length);
       ++i;
-    } while (i < n1 && lineTableOne[i] == pieceOne + size + sizeof(LineHeader) &&
-             lineTableTwo[i] == pieceTwo + size + sizeof(LineHeader));
+    } while (i < n1 && one[i] == pieceOne + size + sizeof(LineHeader) &&
+             two[i] == pieceTwo + size + sizeof(LineHeader));
     if (std::memcmp(pieceOne, pieceTwo, size) == 0) continue;
     for (int k = first; k < i; ++k) {
-      if (!LinesEqual(lineTableOne[k], lineTableTwo[k])) return false;
+      if (!LinesEqual(one[k], two[k])) return false;
     }
   }
   return true;
 }
 
-void BuildSearchClasses(int n1, int n2) {
-  if (!LinesAgreeInOrder(n1, n2)) {
-    BuildLineClasses(n1, n2);
+void BuildSearchClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
+  if (!LinesAgreeInOrder(one, n1, two, n2)) {
+    BuildLineClasses(one, n1, two, n2);
     return;
   }
   lineClasses =

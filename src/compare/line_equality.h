@@ -37,15 +37,16 @@ extern LineClass* lineClasses;
 extern LineClass* lineClassOne;
 extern LineClass* lineClassTwo;
 
-// Classes the lines of lineTableOne (n1 lines) and lineTableTwo (n2 lines)
-// under the comparison SelectCompareText chose and ignoreLeading; returns the
-// number of classes. FreeLineClasses releases the block.
-int BuildLineClasses(int n1, int n2);
+// Classes the lines of file one's table `one` (n1 lines) and file two's
+// table `two` (n2 lines) under the comparison SelectCompareText chose and
+// ignoreLeading; returns the number of classes. FreeLineClasses releases the
+// block.
+int BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2);
 void FreeLineClasses();
 
 // Whether the two files agree line for line: as many lines, and LinesEqual
 // for line i of file one and line i of file two, for every i.
-bool LinesAgreeInOrder(int n1, int n2);
+bool LinesAgreeInOrder(const LineRef* one, int n1, const LineRef* two, int n2);
 
 // The classes the search is given. When the files agree line for line, line
 // i of both gets class i: the search then meets at its first iteration,
@@ -53,4 +54,4 @@ bool LinesAgreeInOrder(int n1, int n2);
 // just as exact ones would, so its result and its dots are the same, without
 // a line being hashed. Otherwise the exact classes of BuildLineClasses.
 // FreeLineClasses releases them either way.
-void BuildSearchClasses(int n1, int n2);
+void BuildSearchClasses(const LineRef* one, int n1, const LineRef* two, int n2);

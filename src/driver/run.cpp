@@ -51,22 +51,24 @@ void WriteProgressDot() { std::fputc('.', stderr); }
 int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
   TextBlock* first = NewTextBlock();
   int count = LoadFile(path, name, first, &sharing);
+  RunTables& tables = runTables;
   LineRef* table;
-  if (lineTableOne != nullptr && sharing.sharedLines == count && count == lineCountOne) {
-    table = lineTableOne;
+  if (tables.lineTableOne != nullptr && sharing.sharedLines == count &&
+      count == tables.lineCountOne) {
+    table = tables.lineTableOne;
   } else {
     PrefaultHeap(sizeof(LineRef) * static_cast<size_t>(count));
     table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
   }
   BuildLineTable(table, count, first, &sharing);
-  if (lineTableOne == nullptr) {
-    lineTableOne = table;
-    lineCountOne = static_cast<int16_t>(count);
+  if (tables.lineTableOne == nullptr) {
+    tables.lineTableOne = table;
+    tables.lineCountOne = static_cast<int16_t>(count);
     sharing.tableOne = table;
     sharing.countOne = count;
   } else {
-    lineTableTwo = table;
-    lineCountTwo = static_cast<int16_t>(count);
+    tables.lineTableTwo = table;
+    tables.lineCountTwo = static_cast<int16_t>(count);
   }
   return count;
 }
@@ -76,7 +78,7 @@ int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
 // The search reads only vector entries it wrote, so they are not cleared.
 EditNode* SearchFiles(int n1, int n2) {
   SelectCompareText();
-  BuildSearchClasses(n1, n2);
+  BuildSearchClasses(runTables.lineTableOne, n1, runTables.lineTableTwo, n2);
   size_t vectorBytes = sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(n1, n2));
   forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
   reverseVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
@@ -101,16 +103,13 @@ EditNode* SearchFiles(int n1, int n2) {
 // lines is one common run, so the first lines decide.
 bool FilesIdentical(const EditNode* head, int n1, int n2) {
   return head->startOne == 1 && head->startTwo == 1 && head->endOne == n1 && head->endTwo == n2 &&
-         LinesEqual(lineTableOne[0], lineTableTwo[0]);
+         LinesEqual(runTables.lineTableOne[0], runTables.lineTableTwo[0]);
 }
 
 void BuildRunComposite(const EditNode* head, int n1, int n2) {
   int count = n1 + CountComposite(n1, n2, head);
   if (count > kMaxComposite) Fatal("Composite file contains more than %d lines\n", kMaxComposite);
-  compositeCount = static_cast<int16_t>(count);
-  lineTableOne = static_cast<LineRef*>(CheckedRealloc(lineTableOne, sizeof(LineRef) * count));
-  compositeList = static_cast<CompositeEntry*>(CheckedMalloc(sizeof(CompositeEntry) * count));
-  BuildComposite(n1, n2, head);
+  BuildComposite(runTables, head, count);
 }
 
 void FreeEditList(EditNode* node) {
@@ -137,7 +136,6 @@ void RunComparison(const OutputChoice& choice) {
   // File two's table stays: the viewer reads it only when leading blanks or
   // case were ignored, but file two's lines that are common are reached
   // through nothing else, and their storage lives until the process ends.
-  if (settings.ignoreCase == 1) settings.ignoreLeading = 1;
   FreeEditList(head);
 
   static char outputBuffer[1 << 16];

@@ -21,10 +21,6 @@
 #include "base/settings.h"
 
 bool mapInputFiles = true;
-LineRef* lineTableOne = nullptr;
-LineRef* lineTableTwo = nullptr;
-int16_t lineCountOne = 0;
-int16_t lineCountTwo = 0;
 
 namespace {
 

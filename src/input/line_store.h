@@ -39,15 +39,6 @@ struct TextBlock {
   int32_t used;
 };
 
-// The run's two line tables: entry i designates line i + 1. After the
-// composite is built, lineTableOne is compositeLines; lineTableTwo is kept to
-// the end of the run. For identical files lineTableTwo is lineTableOne, and the
-// run ends before either changes.
-extern LineRef* lineTableOne;
-extern LineRef* lineTableTwo;
-extern int16_t lineCountOne;
-extern int16_t lineCountTwo;
-
 // Makes the next `bytes` of heap resident in one system call and hands them
 // back to the heap, where the allocations that follow find them when freed
 // memory stays in the heap (the run sees to that): populating pages in bulk

@@ -20,16 +20,17 @@ struct ChangedRun {
   Kind kind;
 };
 
-bool IsChange(int index) { return compositeList[index].kind != Kind::Common; }
+bool IsChange(int index) { return runTables.compositeList[index].kind != Kind::Common; }
 
 // The run that begins at or after `from`; false when none is left.
 bool NextRun(int from, ChangedRun& run) {
   int first = from;
-  while (first < compositeCount && !IsChange(first)) ++first;
-  if (first >= compositeCount) return false;
-  Kind kind = compositeList[first].kind;
+  while (first < runTables.compositeCount && !IsChange(first)) ++first;
+  if (first >= runTables.compositeCount) return false;
+  Kind kind = runTables.compositeList[first].kind;
   int last = first;
-  while (last + 1 < compositeCount && compositeList[last + 1].kind == kind) ++last;
+  while (last + 1 < runTables.compositeCount && runTables.compositeList[last + 1].kind == kind)
+    ++last;
   run = {first, last, kind};
   return true;
 }
@@ -39,15 +40,17 @@ bool PreviousRun(int upTo, ChangedRun& run) {
   int last = upTo;
   while (last >= 0 && !IsChange(last)) --last;
   if (last < 0) return false;
-  Kind kind = compositeList[last].kind;
+  Kind kind = runTables.compositeList[last].kind;
   int first = last;
-  while (first > 0 && compositeList[first - 1].kind == kind) --first;
+  while (first > 0 && runTables.compositeList[first - 1].kind == kind) --first;
   run = {first, last, kind};
   return true;
 }
 
 // The file-one line just before an insertion run; 0 before the first line.
-int Anchor(const ChangedRun& run) { return run.first == 0 ? 0 : compositeList[run.first - 1].line; }
+int Anchor(const ChangedRun& run) {
+  return run.first == 0 ? 0 : runTables.compositeList[run.first - 1].line;
+}
 
 int RunLength(const ChangedRun& run) { return run.last - run.first + 1; }
 
@@ -67,7 +70,7 @@ void WriteStoredLine(std::FILE* out, LineRef line) {
 }
 
 void WriteRunLines(std::FILE* out, const ChangedRun& run) {
-  for (int i = run.first; i <= run.last; ++i) WriteStoredLine(out, compositeLines[i]);
+  for (int i = run.first; i <= run.last; ++i) WriteStoredLine(out, runTables.compositeLines[i]);
 }
 
 void WriteScriptHeader(std::FILE* out) {
@@ -78,10 +81,10 @@ void WriteCommand(std::FILE* out, const ChangedRun& run) {
   if (run.kind == Kind::Inserted) {
     std::fprintf(out, "Insert after line %d:\r\n", Anchor(run));
   } else if (run.first == run.last) {
-    std::fprintf(out, "Delete line %d:\r\n", compositeList[run.first].line);
+    std::fprintf(out, "Delete line %d:\r\n", runTables.compositeList[run.first].line);
   } else {
-    std::fprintf(out, "Delete lines %d-%d:\r\n", compositeList[run.first].line,
-                 compositeList[run.last].line);
+    std::fprintf(out, "Delete lines %d-%d:\r\n", runTables.compositeList[run.first].line,
+                 runTables.compositeList[run.last].line);
   }
   WriteRunLines(out, run);
 }
@@ -89,14 +92,14 @@ void WriteCommand(std::FILE* out, const ChangedRun& run) {
 // The entry's number field, "line:" padded on the right to 7 characters,
 // then the line; an empty line gets the bare "line:".
 void WriteNumberedLine(std::FILE* out, int index) {
-  LineRef line = compositeLines[index];
+  LineRef line = runTables.compositeLines[index];
   if (LineLength(line) == 0) {
-    std::fprintf(out, "%d:", compositeList[index].line);
+    std::fprintf(out, "%d:", runTables.compositeList[index].line);
     EndLine(out);
     return;
   }
   char field[16];
-  std::snprintf(field, sizeof field, "%d:", compositeList[index].line);
+  std::snprintf(field, sizeof field, "%d:", runTables.compositeList[index].line);
   std::fprintf(out, "%-7s", field);
   WriteStoredLine(out, line);
 }
@@ -129,7 +132,7 @@ void WriteEditScript(std::FILE* out) {
 void WriteReverseEditScript(std::FILE* out) {
   WriteScriptHeader(out);
   ChangedRun run;
-  for (int upTo = compositeCount - 1; PreviousRun(upTo, run); upTo = run.first - 1) {
+  for (int upTo = runTables.compositeCount - 1; PreviousRun(upTo, run); upTo = run.first - 1) {
     WriteCommand(out, run);
   }
 }
@@ -143,7 +146,7 @@ void WriteDifferenceFile(std::FILE* out) {
   for (int from = 0; NextRun(from, run); from = run.last + 1) {
     int count = RunLength(run);
     if (run.kind == Kind::Deleted) {
-      int before = compositeList[run.first].line - 1;
+      int before = runTables.compositeList[run.first].line - 1;
       std::fprintf(out, "%d %d 1 %d\r\n", before, before + inserted - deleted, count);
       deleted += count;
     } else {
@@ -164,7 +167,7 @@ void WriteCompositeFile(std::FILE* out) {
     for (; next <= run.last; ++next) WriteNumberedLine(out, next);
     WriteMarker(out, deletion ? settings.oneEnd : settings.twoEnd);
   }
-  for (; next < compositeCount; ++next) WriteNumberedLine(out, next);
+  for (; next < runTables.compositeCount; ++next) WriteNumberedLine(out, next);
 }
 
 char* MakeMarker(char* text, const char* name, MarkerEnd which, bool fileOne) {

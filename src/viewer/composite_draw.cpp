@@ -83,17 +83,19 @@ void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char
 }
 
 LineRef LineOfRow(int row, int index) {
-  if (settings.ignoreLeading == 1 && viewState.viewMode == FileTwoView) {
-    const int number = pane != WholeScreen ? fileTwoNumbers[row - 1] : compositeList[index].line;
-    OSPREL_ASSERT(lineTableTwo != nullptr && number >= 1 && number <= lineCountTwo);
-    return lineTableTwo[number - 1];
+  if (viewState.commonLinesMayDiffer && viewState.viewMode == FileTwoView) {
+    const int number =
+        pane != WholeScreen ? fileTwoNumbers[row - 1] : runTables.compositeList[index].line;
+    OSPREL_ASSERT(runTables.lineTableTwo != nullptr && number >= 1 &&
+                  number <= runTables.lineCountTwo);
+    return runTables.lineTableTwo[number - 1];
   }
-  return compositeLines[index];
+  return runTables.compositeLines[index];
 }
 
 void DrawLine(int row, int index) {
   const int width = InSideBySidePane() ? kPaneColumns : kScreenColumns;
-  const CompositeEntry entry = compositeList[index];
+  const CompositeEntry entry = runTables.compositeList[index];
   const LineRef line = LineOfRow(row, index);
   const LineHeader header = HeaderOf(line);
   const int hScroll = viewState.hScroll;
@@ -115,7 +117,8 @@ void DrawLine(int row, int index) {
 void RedrawText() {
   const int lastRow = screenRows - 2;
   int row = 1;
-  for (int index = std::max<int>(rowMap[0], 0); index < compositeCount && row <= lastRow; ++index)
+  for (int index = std::max<int>(rowMap[0], 0); index < runTables.compositeCount && row <= lastRow;
+       ++index)
     if (IsEntryShown(index)) DrawLine(row++, index);
   ClearTextRows(row, lastRow);
 }

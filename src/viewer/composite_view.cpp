@@ -47,7 +47,7 @@ constexpr Kind kLiveKind[5] = {Kind::Common, Kind::Inserted, Kind::Deleted, Kind
 constexpr Kind kRemovedKind[5] = {Kind::Common, Kind::RemovedInsertion, Kind::RemovedDeletion,
                                   Kind::RemovedInsertion, Kind::RemovedDeletion};
 
-Kind KindOf(int index) { return compositeList[index].kind; }
+Kind KindOf(int index) { return runTables.compositeList[index].kind; }
 Kind LiveKind(Kind kind) { return kLiveKind[static_cast<uint8_t>(kind)]; }
 Kind RemovedKind(Kind kind) { return kRemovedKind[static_cast<uint8_t>(kind)]; }
 uint8_t Attribute(int entry) { return settings.attributes[entry]; }
@@ -60,7 +60,7 @@ int TopEntry() { return std::max<int>(rowMap[0], 0); }
 
 // The first index after `index` whose entry is shown, or -1.
 int NextShown(int index) {
-  for (int next = index + 1; next < compositeCount; ++next)
+  for (int next = index + 1; next < runTables.compositeCount; ++next)
     if (IsEntryShown(next)) return next;
   return -1;
 }
@@ -128,8 +128,8 @@ int ShowEntry(int index) {
 int Reposition(int index, bool always) {
   const int start = TopEntry();
   int top = start;
-  while (top < compositeCount && IsLineHidden(KindOf(top))) ++top;
-  if (top >= compositeCount)
+  while (top < runTables.compositeCount && IsLineHidden(KindOf(top))) ++top;
+  if (top >= runTables.compositeCount)
     for (top = start; top > 0 && IsLineHidden(KindOf(top));) --top;
   rowMap[0] = static_cast<int16_t>(top);
   FillLastPage();
@@ -171,11 +171,11 @@ int NextChange(int cursorRow) {
   if (index >= 0) {
     const Kind kind = KindOf(index);
     if (LeavesOwnRun(kind))
-      while (index < compositeCount && KindOf(index) == kind) ++index;
+      while (index < runTables.compositeCount && KindOf(index) == kind) ++index;
   }
   index = std::max(index, 0);
-  while (index < compositeCount && !IsChangeLine(KindOf(index))) ++index;
-  if (index < compositeCount) return CenterOn(index);
+  while (index < runTables.compositeCount && !IsChangeLine(KindOf(index))) ++index;
+  if (index < runTables.compositeCount) return CenterOn(index);
   return cursorRow > 0 ? NoMoreChanges(cursorRow) : CenterOn(0);
 }
 
@@ -205,8 +205,8 @@ void DrawTopLine() {
 // each entry that has a line of that file.
 void NumberCommonLines(Kind ownKind, Kind removedKind) {
   int16_t number = 1;
-  for (int index = 0; index < compositeCount; ++index) {
-    CompositeEntry& entry = compositeList[index];
+  for (int index = 0; index < runTables.compositeCount; ++index) {
+    CompositeEntry& entry = runTables.compositeList[index];
     if (entry.kind == Kind::Common) entry.line = number;
     if (entry.kind == Kind::Common || entry.kind == ownKind || entry.kind == removedKind) ++number;
   }
@@ -254,8 +254,8 @@ int ConvertRun(int index, Kind a, Kind b) {
   int first = index;
   while (first > 0 && inRun(first - 1)) --first;
   int past = index;
-  while (past < compositeCount && inRun(past)) ++past;
-  for (int i = first; i < past; ++i) compositeList[i].kind = b;
+  while (past < runTables.compositeCount && inRun(past)) ++past;
+  for (int i = first; i < past; ++i) runTables.compositeList[i].kind = b;
   return past;
 }
 
@@ -278,7 +278,7 @@ int RemoveLine(int cursorRow) {
   const int index = EntryOnRow(cursorRow);
   if (index < 0 || (KindOf(index) != Kind::Deleted && KindOf(index) != Kind::Inserted))
     return cursorRow;
-  compositeList[index].kind = RemovedKind(KindOf(index));
+  runTables.compositeList[index].kind = RemovedKind(KindOf(index));
   return AfterRemoval(cursorRow, index + 1);
 }
 
@@ -287,15 +287,15 @@ int RestoreLine(int cursorRow) {
   if (index < 0 ||
       (KindOf(index) != Kind::RemovedDeletion && KindOf(index) != Kind::RemovedInsertion))
     return cursorRow;
-  compositeList[index].kind = LiveKind(KindOf(index));
+  runTables.compositeList[index].kind = LiveKind(KindOf(index));
   DrawLine(cursorRow, index);
   FlushScreen();
   return cursorRow;
 }
 
 int RemoveAll(int cursorRow, Kind from) {
-  for (int index = 0; index < compositeCount; ++index)
-    if (KindOf(index) == from) compositeList[index].kind = RemovedKind(from);
+  for (int index = 0; index < runTables.compositeCount; ++index)
+    if (KindOf(index) == from) runTables.compositeList[index].kind = RemovedKind(from);
   return AfterRemoval(cursorRow, EntryOnRow(cursorRow));
 }
 
@@ -355,7 +355,7 @@ int CursorUp(int cursorRow) {
 // follows the top line.
 int PageDown(int cursorRow) {
   int counted = 0;
-  for (int index = TopEntry(); index < compositeCount; ++index) {
+  for (int index = TopEntry(); index < runTables.compositeCount; ++index) {
     if (!IsEntryShown(index) || ++counted < TextRows()) continue;
     rowMap[0] = static_cast<int16_t>(index);
     FillLastPage();
@@ -373,7 +373,7 @@ int PageUp(int cursorRow) {
 
 int LastPage(int cursorRow) {
   if (NextShown(0) < 0) return cursorRow;
-  rowMap[0] = static_cast<int16_t>(TopAbove(compositeCount - 1, TextRows()));
+  rowMap[0] = static_cast<int16_t>(TopAbove(runTables.compositeCount - 1, TextRows()));
   Redrawn(cursorRow);
   const int row = LastFilledRow();
   SetCursor(row, 0);
@@ -496,19 +496,20 @@ void CommandLoop(int cursorRow) {
 void FillLastPage() {
   const int rows = TextRows();
   int shown = 0;
-  for (int index = TopEntry(); index < compositeCount && shown < rows; ++index)
+  for (int index = TopEntry(); index < runTables.compositeCount && shown < rows; ++index)
     shown += IsEntryShown(index) ? 1 : 0;
-  if (shown < rows) rowMap[0] = static_cast<int16_t>(TopAbove(compositeCount - 1, rows));
+  if (shown < rows) rowMap[0] = static_cast<int16_t>(TopAbove(runTables.compositeCount - 1, rows));
 }
 
 int PreviousShown(int index) {
-  for (int previous = std::min<int>(index, compositeCount) - 1; previous >= 0; --previous)
+  for (int previous = std::min<int>(index, runTables.compositeCount) - 1; previous >= 0; --previous)
     if (IsEntryShown(previous)) return previous;
   return -1;
 }
 
 void RunViewer() {
   viewState = ViewState{};
+  viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
   pane = WholeScreen;
   OpenScreen();
   CommandLoop(DrawFirstScreen());

@@ -14,9 +14,12 @@ enum ViewMode : uint8_t { CompositeView = 0, FileOneView = 1, FileTwoView = 2 };
 // pane, lowerPaneTop) lives in the screen layer, whose scrolls move rowMap.
 struct ViewState {
   uint8_t viewMode = CompositeView;
-  uint8_t hideRemoved = 1;                  // removed insertions and deletions are not shown
-  uint8_t showNumbers = 0;                  // each text row begins with an 8-column number field
-  int16_t hScroll = 0;                      // display columns scrolled off to the left
+  uint8_t hideRemoved = 1;  // removed insertions and deletions are not shown
+  uint8_t showNumbers = 0;  // each text row begins with an 8-column number field
+  int16_t hScroll = 0;      // display columns scrolled off to the left
+  // Leading blanks or letter case were ignored, so a common line may differ
+  // in form between the files: file two's view shows file two's own lines.
+  bool commonLinesMayDiffer = false;
   uint8_t lineBuffer[kScreenColumns] = {};  // one text row is composed here
 };
 
@@ -27,7 +30,7 @@ extern ViewState viewState;
 bool IsLineShown(Kind kind);
 bool IsLineHidden(Kind kind);
 bool IsChangeLine(Kind kind);
-inline bool IsEntryShown(int index) { return IsLineShown(compositeList[index].kind); }
+inline bool IsEntryShown(int index) { return IsLineShown(runTables.compositeList[index].kind); }
 
 // `label` at (row, col) with attr on its first three cells, then the last 35
 // characters of `name` from col + 4.

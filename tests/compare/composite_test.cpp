@@ -25,6 +25,8 @@ std::string Text(LineRef line) {
 
 // Searches and builds the composite as the driver does, checks what must hold
 // of every composite and returns its entries.
+int compositeCount = 0;  // of the last Composite
+
 std::vector<Entry> Composite(const std::string& one, const std::string& two) {
   StoredLines linesOne(CharacterLines(one));
   StoredLines linesTwo(CharacterLines(two));
@@ -33,33 +35,34 @@ std::vector<Entry> Composite(const std::string& one, const std::string& two) {
   auto* table = static_cast<LineRef*>(std::malloc(sizeof(LineRef) * (n1 + 1)));
   if (n1 > 0) std::memcpy(table, linesOne.table(), sizeof(LineRef) * n1);
   EditList list(SearchLines(table, n1, linesTwo.table(), n2));
-  compositeCount = static_cast<int16_t>(n1 + CountComposite(n1, n2, list.head()));
-  lineTableOne =
-      static_cast<LineRef*>(std::realloc(lineTableOne, sizeof(LineRef) * compositeCount));
-  compositeList =
-      static_cast<CompositeEntry*>(std::malloc(sizeof(CompositeEntry) * compositeCount));
-  BuildComposite(n1, n2, list.head());
+  RunTables tables;
+  tables.lineTableOne = table;
+  tables.lineCountOne = static_cast<int16_t>(n1);
+  tables.lineTableTwo = linesTwo.table();
+  tables.lineCountTwo = static_cast<int16_t>(n2);
+  BuildComposite(tables, list.head(), n1 + CountComposite(n1, n2, list.head()));
+  EXPECT_EQ(tables.lineTableOne, nullptr) << "the composite's lines take file one's table over";
+  compositeCount = tables.compositeCount;
 
   std::vector<Entry> entries;
   std::string fileOne, fileTwo;
   bool inserting = false;
-  for (int i = 0; i < compositeCount; ++i) {
-    CompositeEntry entry = compositeList[i];
+  for (int i = 0; i < tables.compositeCount; ++i) {
+    CompositeEntry entry = tables.compositeList[i];
     entries.emplace_back(entry.kind, entry.line);
     bool fromTwo = entry.kind == Kind::Inserted;
     LineRef* source = fromTwo ? linesTwo.table() : linesOne.table();
-    EXPECT_EQ(compositeLines[i], source[entry.line - 1]) << "entry " << i;
-    if (!fromTwo) fileOne += Text(compositeLines[i]);
-    if (entry.kind != Kind::Deleted) fileTwo += Text(compositeLines[i]);
+    EXPECT_EQ(tables.compositeLines[i], source[entry.line - 1]) << "entry " << i;
+    if (!fromTwo) fileOne += Text(tables.compositeLines[i]);
+    if (entry.kind != Kind::Deleted) fileTwo += Text(tables.compositeLines[i]);
     EXPECT_FALSE(inserting && entry.kind == Kind::Deleted)
         << "deletion after an insertion at " << i;
     inserting = fromTwo;
   }
   EXPECT_EQ(fileOne, one);
   EXPECT_EQ(fileTwo, two);
-  std::free(compositeList);
-  std::free(lineTableOne);
-  compositeList = nullptr;
+  std::free(tables.compositeList);
+  std::free(tables.compositeLines);
   return entries;
 }
 

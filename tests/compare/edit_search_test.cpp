@@ -107,8 +107,6 @@ int progressDots = 0;
 int DotsOfOneCall(int lines, uint8_t showWorking) {
   StoredLines one(std::vector<std::string>(lines, "a"));
   StoredLines two(std::vector<std::string>(lines, "b"));
-  lineTableOne = one.table();
-  lineTableTwo = two.table();
   std::vector<int16_t> forward(SearchVectorSize(lines, lines));
   std::vector<int16_t> reverse(forward.size());
   forwardVector = forward.data();
@@ -116,7 +114,7 @@ int DotsOfOneCall(int lines, uint8_t showWorking) {
   settings.showWorking = showWorking;
   searchHooks.progressDot = [] { ++progressDots; };
   progressDots = 0;
-  BuildLineClasses(lines, lines);
+  BuildLineClasses(one.table(), lines, two.table(), lines);
   MiddleSnake snake = FindMiddleSnake(lineClassOne, lines, lineClassTwo, lines);
   FreeLineClasses();
   EXPECT_EQ(snake.d, 2 * lines);
@@ -159,10 +157,12 @@ TEST_F(EditSearchTest, AgreeingFilesSearchAsWithExactClasses) {
     progressDots = 0;
     EditList byIndex(SearchLines(one.table(), n, two.table(), n));
     int dotsByIndex = progressDots;
-    ASSERT_TRUE(LinesAgreeInOrder(n, n)) << textOne;
+    ASSERT_TRUE(LinesAgreeInOrder(one.table(), n, two.table(), n)) << textOne;
     progressDots = 0;
     EditList exact(SearchLines(one.table(), n, two.table(), n,
-                               [](int n1, int n2) { BuildLineClasses(n1, n2); }));
+                               [](const LineRef* a, int n1, const LineRef* b, int n2) {
+                                 BuildLineClasses(a, n1, b, n2);
+                               }));
     EXPECT_EQ(byIndex.runs(), exact.runs()) << textOne;
     EXPECT_EQ(dotsByIndex, progressDots) << textOne;
     EXPECT_EQ(progressDots, 1) << textOne;
@@ -183,13 +183,11 @@ TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
       {
         std::vector<void*> filler;
         filler.reserve(1 << 20);
-        lineTableOne = one.table();
-        lineTableTwo = two.table();
         std::vector<int16_t> forward(SearchVectorSize(3, 3));
         std::vector<int16_t> reverse(forward.size());
         forwardVector = forward.data();
         reverseVector = reverse.data();
-        BuildLineClasses(3, 3);
+        BuildLineClasses(one.table(), 3, two.table(), 3);
         EditNode head{};
         editTail = &head;
         rlimit limit{};

@@ -96,13 +96,11 @@ TEST_F(LineEqualityTest, LineClassesFollowLinesEqual) {
   int n = one.count();
   for (const std::vector<std::string>& other : {reversed, rotated}) {
     StoredLines two(other);
-    lineTableOne = one.table();
-    lineTableTwo = two.table();
     for (int mode = 0; mode < 4; ++mode) {
       settings.ignoreLeading = mode & 1;
       settings.ignoreCase = mode >> 1;
       SelectCompareText();
-      BuildLineClasses(n, n);
+      BuildLineClasses(one.table(), n, two.table(), n);
       for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
           SCOPED_TRACE("\"" + texts[i] + "\" and \"" + other[j] + "\", mode " +
@@ -114,7 +112,6 @@ TEST_F(LineEqualityTest, LineClassesFollowLinesEqual) {
       FreeLineClasses();
     }
   }
-  lineTableOne = lineTableTwo = nullptr;
 }
 
 struct SignCase {
@@ -206,14 +203,13 @@ TEST_F(LineEqualityTest, LinesAgreeInOrderAsLinesEqualDoes) {
   for (const AgreementCase& test : cases) {
     PackedLines one(test.one, test.breaksOne);
     PackedLines two(test.two, test.breaksTwo);
-    lineTableOne = one.table();
-    lineTableTwo = two.table();
     const bool expected[] = {test.plain, test.ignoreLeading, test.ignoreCase};
     for (int mode = 0; mode < 3; ++mode) {
       settings.ignoreLeading = mode == 1;
       settings.ignoreCase = mode == 2;
       SelectCompareText();
-      EXPECT_EQ(LinesAgreeInOrder(one.count(), two.count()), expected[mode])
+      EXPECT_EQ(LinesAgreeInOrder(one.table(), one.count(), two.table(), two.count()),
+                expected[mode])
           << "case " << &test - cases << ", mode " << mode;
     }
   }
@@ -221,14 +217,11 @@ TEST_F(LineEqualityTest, LinesAgreeInOrderAsLinesEqualDoes) {
   PackedLines one(text);
   PackedLines tail({"", "x"});
   std::vector<LineRef> two(one.table(), one.table() + one.count());
-  lineTableOne = one.table();
-  lineTableTwo = two.data();
-  EXPECT_TRUE(LinesAgreeInOrder(one.count(), one.count()));
+  EXPECT_TRUE(LinesAgreeInOrder(one.table(), one.count(), two.data(), one.count()));
   two.back() = tail.table()[0];
-  EXPECT_TRUE(LinesAgreeInOrder(one.count(), one.count()));
+  EXPECT_TRUE(LinesAgreeInOrder(one.table(), one.count(), two.data(), one.count()));
   two.back() = tail.table()[1];
-  EXPECT_FALSE(LinesAgreeInOrder(one.count(), one.count()));
-  lineTableOne = lineTableTwo = nullptr;
+  EXPECT_FALSE(LinesAgreeInOrder(one.table(), one.count(), two.data(), one.count()));
 }
 
 int Sign(int value) { return (value > 0) - (value < 0); }

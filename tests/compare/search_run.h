@@ -60,11 +60,8 @@ class EditList {
 // editTail, the end node closed afterwards) and returns the list. `classes`
 // builds the classes, as the driver does unless a test wants others.
 inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2,
-                             void (*classes)(int, int) = BuildSearchClasses) {
-  lineTableOne = one;
-  lineTableTwo = two;
-  lineCountOne = static_cast<int16_t>(n1);
-  lineCountTwo = static_cast<int16_t>(n2);
+                             void (*classes)(const LineRef*, int, const LineRef*,
+                                             int) = BuildSearchClasses) {
   std::vector<int16_t> forward(static_cast<size_t>(SearchVectorSize(n1, n2)));
   std::vector<int16_t> reverse(forward.size());
   forwardVector = forward.data();
@@ -72,7 +69,7 @@ inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2,
   EditNode* head = static_cast<EditNode*>(std::malloc(sizeof(EditNode)));
   editTail = head;
   SelectCompareText();
-  classes(n1, n2);
+  classes(one, n1, two, n2);
   SearchEdits(lineClassOne, n1, lineClassTwo, n2);
   FreeLineClasses();
   forwardVector = reverseVector = nullptr;
@@ -105,9 +102,5 @@ class CompareTest : public ::testing::Test {
     searchHooks = {
         [] {}, [] { Fatal("Maximum edit distance of %d exceeded\n", settings.maxEditDistance); },
         OutOfMemory};
-  }
-  void TearDown() override {
-    lineTableOne = lineTableTwo = nullptr;
-    lineCountOne = lineCountTwo = 0;
   }
 };

@@ -38,7 +38,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 const std::string kScriptHeader =
     Lines({"File one:  c:\\work\\one.txt", "File two:  c:\\work\\two.txt", ""});
 
-// Sets the composite globals to a list of entries and captures what a writer
+// Sets the run's composite to a list of entries and captures what a writer
 // puts on its stream.
 class BatchOutput : public testing::Test {
  protected:
@@ -49,9 +49,7 @@ class BatchOutput : public testing::Test {
   }
 
   void TearDown() override {
-    compositeList = nullptr;
-    compositeCount = 0;
-    lineTableOne = nullptr;
+    runTables = RunTables{};
     fileOneName = nullptr;
     fileTwoName = nullptr;
     for (char* marker : {settings.oneStart, settings.oneEnd, settings.twoStart, settings.twoEnd}) {
@@ -68,9 +66,9 @@ class BatchOutput : public testing::Test {
       texts.push_back(entry.text);
     }
     stored_ = std::make_unique<StoredLines>(texts);
-    compositeList = entries_.data();
-    compositeCount = static_cast<int16_t>(entries_.size());
-    lineTableOne = stored_->table();
+    runTables.compositeList = entries_.data();
+    runTables.compositeCount = static_cast<int16_t>(entries_.size());
+    runTables.compositeLines = stored_->table();
   }
 
   void UseDefaultMarkers() {

@@ -121,9 +121,7 @@ class CompositeViewTest : public ::testing::Test {
   void TearDown() override {
     UseTerminal(nullptr);
     fileOneName = fileTwoName = nullptr;
-    lineTableOne = lineTableTwo = nullptr;
-    compositeList = nullptr;
-    compositeCount = 0;
+    runTables = RunTables{};
   }
 
   // One entry per letter: C common, D deleted, I inserted, d a removed
@@ -148,17 +146,17 @@ class CompositeViewTest : public ::testing::Test {
       two += inFileTwo;
     }
     stored_ = std::make_unique<StoredLines>(lines);
-    lineTableOne = stored_->table();
-    compositeList = entries_.data();
-    compositeCount = static_cast<int16_t>(entries_.size());
+    runTables.compositeLines = stored_->table();
+    runTables.compositeList = entries_.data();
+    runTables.compositeCount = static_cast<int16_t>(entries_.size());
   }
 
   // File two's own lines, for the views that show them when leading blanks
   // or case were ignored.
   void SetFileTwo(const std::vector<std::string>& lines) {
     storedTwo_ = std::make_unique<StoredLines>(lines);
-    lineTableTwo = storedTwo_->table();
-    lineCountTwo = static_cast<int16_t>(storedTwo_->count());
+    runTables.lineTableTwo = storedTwo_->table();
+    runTables.lineCountTwo = static_cast<int16_t>(storedTwo_->count());
   }
 
   // Runs the viewer on `keys` then Esc; screens[k] is the screen after k keys.
@@ -429,13 +427,17 @@ TEST_F(CompositeViewTest, ViewsShowOneFileAndNumberCommonLinesInIt) {
   EXPECT_EQ(LineAt(4), 4);  // file one's numbers again
 }
 
-TEST_F(CompositeViewTest, FileTwoViewShowsFileTwosOwnFormWhenLeadingBlanksWereIgnored) {
-  Build("CDC", {"Alpha", "", "gamma"});
-  SetFileTwo({"  alpha", "GAMMA"});
-  settings.ignoreLeading = 1;
-  const auto& screens = Run({Key::F6, Key::F6});
-  EXPECT_EQ(Rows(screens[1], 1, 2), "Alpha\nd2\n");
-  EXPECT_EQ(Rows(screens[2], 1, 2), "  alpha\nGAMMA\n");
+TEST_F(CompositeViewTest, FileTwoViewShowsFileTwosOwnFormWhenBlanksOrCaseWereIgnored) {
+  for (bool ignoreCase : {false, true}) {
+    SCOPED_TRACE(ignoreCase ? "/K" : "/I");
+    Build("CDC", {"Alpha", "", "gamma"});
+    SetFileTwo({"  alpha", "GAMMA"});
+    settings = Settings{};
+    (ignoreCase ? settings.ignoreCase : settings.ignoreLeading) = 1;
+    const auto& screens = Run({Key::F6, Key::F6});
+    EXPECT_EQ(Rows(screens[1], 1, 2), "Alpha\nd2\n");
+    EXPECT_EQ(Rows(screens[2], 1, 2), "  alpha\nGAMMA\n");
+  }
 }
 
 TEST_F(CompositeViewTest, CommonLinesShowFileOnesTextInEveryViewWithoutIgnoring) {
