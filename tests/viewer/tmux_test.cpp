@@ -45,7 +45,10 @@ class TmuxSession {
   explicit TmuxSession(const std::string& directory, int width = 80, int height = 25)
       : socket_("osprel-viewer-" + std::to_string(getpid()) + "-" + std::to_string(++sessions_)),
         height_(height) {
-    const std::string shell = "env -i PATH=/usr/bin:/bin HOME=" + Quote(directory) +
+    // The binary is found on PATH, so that the commands typed stay short
+    // wherever the build lives.
+    const std::string shell = "env -i PATH=" + Quote(directory + "/bin") +
+                              ":/usr/bin:/bin HOME=" + Quote(directory) +
                               " TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' /bin/sh";
     Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
          " -s main -c " + Quote(directory) + " " + Quote(shell));
@@ -109,6 +112,16 @@ bool Contains(const Pane& pane, const std::string& text) {
   return Joined(pane).find(text) != std::string::npos;
 }
 
+// A row that the shell's "echo status=$?" printed (not the command echoed).
+bool HasStatusLine(const Pane& pane) {
+  for (const std::string& row : pane) {
+    if (row.rfind("status=", 0) == 0 && row.size() > 7 &&
+        row.find_first_not_of("0123456789", 7) == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 // The viewer has ended and the shell prompts again on the last line written.
 bool ShellIsBack(const Pane& pane) {
   if (Contains(pane, "F1=Help")) return false;
@@ -135,6 +148,8 @@ class TmuxViewerTest : public ::testing::Test {
     dir_.Write("one.txt", Numbered("line ", 1, 50));
     dir_.Write("two.txt", Numbered("line ", 1, 29) + "changed 30\n" + Numbered("line ", 31, 44) +
                               Numbered("line ", 46, 50));
+    dir_.Write("bin/.keep", "");
+    ASSERT_EQ(symlink(OSPRELP_BINARY, (dir_.path() + "/bin/osprelp").c_str()), 0);
   }
 
   // Starts the viewer from the shell, `prefix` before its name, and waits
@@ -142,7 +157,7 @@ class TmuxViewerTest : public ::testing::Test {
   Pane StartViewer(TmuxSession& session, const std::string& one = "one.txt",
                    const std::string& two = "two.txt", const std::string& prefix = "") {
     session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
-    session.Type("echo before; " + prefix + std::string(OSPRELP_BINARY) + " " + one + " " + two);
+    session.Type("echo before; " + prefix + "osprelp " + one + " " + two);
     return session.WaitForRow(24, kStatusLine);
   }
 
@@ -156,7 +171,7 @@ class TmuxViewerTest : public ::testing::Test {
   // After the viewer ended: the shell's own "status=N" line for it.
   static Pane ShowStatus(const TmuxSession& session) {
     session.Type("echo status=$?");
-    return session.WaitFor([](const Pane& p) { return Contains(p, "\nstatus="); });
+    return session.WaitFor(HasStatusLine);
   }
 
   TempDir dir_;
@@ -223,7 +238,7 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
   session.Keys("F3");
   Pane pane = session.WaitFor(ShellIsBack);
   session.Type("echo status=$?");
-  pane = session.WaitFor([](const Pane& p) { return Contains(p, "\nstatus="); });
+  pane = session.WaitFor(HasStatusLine);
   const std::string text = Joined(pane);
   EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << text;  // the shell's screen is back
   const size_t banner = text.find("Osprel, Version 1.40");
@@ -280,9 +295,9 @@ TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
   for (const RefusedDisplay& c : kRefusedDisplays) {
     TmuxSession session(dir_.path(), c.width, c.height);
     session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
-    session.Type("echo before; " + std::string(c.prefix) + OSPRELP_BINARY + " one.txt two.txt" +
-                 c.suffix + "; echo status=$?");
-    const Pane pane = session.WaitFor([](const Pane& p) { return Contains(p, "\nstatus="); });
+    session.Type("echo before; " + std::string(c.prefix) + "osprelp one.txt two.txt" + c.suffix +
+                 "; echo status=$?");
+    const Pane pane = session.WaitFor(HasStatusLine);
     const std::string text = Joined(pane);
     const std::string context = std::to_string(c.width) + "x" + std::to_string(c.height) + " " +
                                 c.prefix + c.suffix + "\n" + text;
@@ -377,7 +392,7 @@ TEST_F(TmuxViewerTest, WithoutUtf8OtherGlyphsAreQuestionMarks) {
   TmuxSession session(dir_.path());
   const std::string title = session.Tmux("display-message -p -t main '#{pane_title}'");
   session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
-  session.Type(std::string("LANG=C ") + OSPRELP_BINARY + " ctl1.txt ctl2.txt");
+  session.Type("LANG=C osprelp ctl1.txt ctl2.txt");
   const std::string status =
       "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=?one "
       "F8=?two F9=Split";
