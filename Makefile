@@ -1,11 +1,12 @@
 # The two entry points are `make run` and `make test`; everything they need is
 # installed by `make deps` from Debian packages.
-PACKAGES := g++ cmake ninja-build libgtest-dev libncurses-dev tmux libbenchmark-dev time
+PACKAGES := g++ cmake ninja-build libgtest-dev libncurses-dev tmux libbenchmark-dev time \
+  clang-format clang-tidy git
 BUILD := build
 ASAN_BUILD := build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-asan run test test-release test-asan bench clean
+.PHONY: all deps build build-asan run test test-release test-asan format format-check lint bench clean
 
 all: build
 
@@ -47,7 +48,24 @@ test-release: build
 test-asan: build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-release test-asan
+# Every C++ file as .clang-format lays it out.
+SOURCES = $$(git ls-files '*.cpp' '*.h')
+
+format: deps
+	clang-format -i $(SOURCES)
+
+format-check: deps
+	@clang-format --dry-run -Werror $(SOURCES) || \
+	  { echo "not formatted: run make format"; exit 1; }
+
+# clang-tidy with the checks of .clang-tidy over the Release build's
+# compile_commands.json; any finding fails.
+lint: build
+	@run-clang-tidy -p $(BUILD) -quiet -j $(JOBS) -extra-arg=-Wno-unknown-warning-option \
+	  '$(CURDIR)/(src|tests|bench)/.*\.cpp$$' >$(BUILD)/lint.log 2>&1 || \
+	  { sed 's/\x1b\[[0-9;]*m//g' $(BUILD)/lint.log | grep -E 'warning:|error:' | sort -u; echo "lint failed: see $(BUILD)/lint.log"; exit 1; }
+
+test: format-check lint test-release test-asan
 
 bench: build
 	BUILD_DIR=$(BUILD) bench/run

@@ -106,6 +106,10 @@ bool FilesIdentical(const EditNode* head, int n1, int n2) {
          LinesEqual(runTables.lineTableOne[0], runTables.lineTableTwo[0]);
 }
 
+// File two's table stays after the build: the viewer reads it only when
+// leading blanks or case were ignored, but file two's lines that are common
+// are reached through nothing else, and their storage lives until the
+// process ends.
 void BuildRunComposite(const EditNode* head, int n1, int n2) {
   int count = n1 + CountComposite(n1, n2, head);
   if (count > kMaxComposite) Fatal("Composite file contains more than %d lines\n", kMaxComposite);
@@ -133,9 +137,6 @@ void RunComparison(const OutputChoice& choice) {
     EndProcess(0);
   }
   BuildRunComposite(head, n1, n2);
-  // File two's table stays: the viewer reads it only when leading blanks or
-  // case were ignored, but file two's lines that are common are reached
-  // through nothing else, and their storage lives until the process ends.
   FreeEditList(head);
 
   static char outputBuffer[1 << 16];

@@ -9,7 +9,8 @@
 #include "compare/composite.h"
 #include "input/line_store.h"
 
-// Every writer ignores failed writes: the run ends with status 1 either way.
+// The writers do not test each write: the driver tests the stream once at the
+// end, and a failed write ends the run with status 2.
 
 namespace {
 

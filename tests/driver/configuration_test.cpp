@@ -330,7 +330,7 @@ TEST(ReadConfigurationFile, MissingValuesNameTheKeywordsLine) {
 
 TEST(FindConfigurationFile, CurrentDirectoryFirstThenPathInOrder) {
   TempDir dir;
-  const std::string root = dir.path();
+  const std::string& root = dir.path();
   for (const char* sub : {"cwd", "a", "b", "c"}) mkdir((root + "/" + sub).c_str(), 0755);
   dir.Write("b/OSPREL.INI", "");
   dir.Write("c/OSPREL.INI", "");

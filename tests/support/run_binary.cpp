@@ -11,8 +11,6 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 std::string Drain(int fd) {

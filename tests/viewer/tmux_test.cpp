@@ -156,7 +156,7 @@ class TmuxViewerTest : public ::testing::Test {
   // for its status line.
   Pane StartViewer(TmuxSession& session, const std::string& one = "one.txt",
                    const std::string& two = "two.txt", const std::string& prefix = "") {
-    session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
+    session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
     session.Type("echo before; " + prefix + "osprelp " + one + " " + two);
     return session.WaitForRow(24, kStatusLine);
   }
@@ -294,7 +294,7 @@ constexpr RefusedDisplay kRefusedDisplays[] = {
 TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
   for (const RefusedDisplay& c : kRefusedDisplays) {
     TmuxSession session(dir_.path(), c.width, c.height);
-    session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
+    session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
     session.Type("echo before; " + std::string(c.prefix) + "osprelp one.txt two.txt" + c.suffix +
                  "; echo status=$?");
     const Pane pane = session.WaitFor(HasStatusLine);
@@ -391,7 +391,7 @@ TEST_F(TmuxViewerTest, WithoutUtf8OtherGlyphsAreQuestionMarks) {
   dir_.Write("ctl2.txt", "plain\nother\n");
   TmuxSession session(dir_.path());
   const std::string title = session.Tmux("display-message -p -t main '#{pane_title}'");
-  session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
   session.Type("LANG=C osprelp ctl1.txt ctl2.txt");
   const std::string status =
       "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=?one "
@@ -410,7 +410,7 @@ TEST_F(TmuxViewerTest, WithoutUtf8OtherGlyphsAreQuestionMarks) {
 TEST_F(TmuxViewerTest, XtermSendsAltAsEscAndALetter) {
   TmuxSession session(dir_.path());
   const std::string output = dir_.path() + "/output.bin";
-  session.WaitFor([](const Pane& pane) { return pane[0].rfind("$", 0) == 0; });
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
   session.Tmux("pipe-pane -t main -o " + Quote("cat >" + Quote(output)));
   StartViewer(session);
   session.Keys("F3");
