@@ -5,7 +5,7 @@
 #include "compare/edit_search.h"
 
 #include <immintrin.h>
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #endif
 
@@ -488,10 +488,11 @@ void StartDiagonals(const Diagonals& forward, const Diagonals& reverse, const Li
   *reverse.entry(InsertionTwo, 1) = ClassOrNone(b, m - 2, m, kNoLineTwo);
 }
 
-// glibc has asked the processor already (for its own string functions);
+// glibc has asked the processor already (for its own string functions; its
+// header is C that only g++ takes as C++);
 // elsewhere the compiler's runtime asks it.
 bool ProcessorHasAvx2() {
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
   return CPU_FEATURE_ACTIVE(AVX2);
 #else
   __builtin_cpu_init();

@@ -131,7 +131,8 @@ inline void StoreLine(RecordWriter& writer, const uint8_t* first, int column) {
   writer.used += recordSize;
 }
 
-constexpr bool IsSpecial(uint8_t byte) {
+// The scalar form of SpecialMask, where SSE2 is not at hand.
+[[maybe_unused]] constexpr bool IsSpecial(uint8_t byte) {
   return byte == kTab || byte == kLineFeed || byte == kReturn || byte == kEndOfFile;
 }
 

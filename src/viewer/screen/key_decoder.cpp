@@ -227,12 +227,11 @@ DecodedKey DecodeCsi(const uint8_t* bytes, int count, bool final) {
       if (paramCount == 0) paramCount = 1;
       if (paramCount <= 2 && params[paramCount - 1] < 1000)
         params[paramCount - 1] = params[paramCount - 1] * 10 + (byte - '0');
-    } else if (byte == ':') {
-      continue;  // sub-parameters: not needed for any key
     } else if (byte == ';') {
       paramCount = paramCount == 0 ? 2 : paramCount + 1;
-    } else if ((byte >= 0x3C && byte <= 0x3F) || (byte >= 0x20 && byte <= 0x2F && byte != '$')) {
-      continue;  // private markers and intermediates: no key of ours uses them
+    } else if (byte == ':' || (byte >= 0x3C && byte <= 0x3F) ||
+               (byte >= 0x20 && byte <= 0x2F && byte != '$')) {
+      continue;  // sub-parameters, private markers, intermediates: no key of ours uses them
     } else {
       break;
     }

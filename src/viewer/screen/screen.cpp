@@ -133,7 +133,7 @@ void ResolveColours(bool monochromeCompatible) {
 
 // Copies the cells of columns [first, first + width) of row `from` to row `to`.
 void CopyWindowCells(int from, int to, int first, int width) {
-  std::memmove(CellAt(to, first), CellAt(from, first), static_cast<size_t>(2 * width));
+  std::memmove(CellAt(to, first), CellAt(from, first), 2 * static_cast<size_t>(width));
 }
 
 int WindowColumn() { return pane == RightPane ? kRightPaneColumn : 0; }
@@ -228,7 +228,7 @@ void ScrollRowsUp() {
   if (SideBySide()) {
     for (int k = 1; k <= n; ++k) CopyWindowCells(k + 1, k, WindowColumn(), kPaneWidth);
   } else {
-    std::memmove(CellAt(top, 0), CellAt(top + 1, 0), static_cast<size_t>(n * kRowBytes));
+    std::memmove(CellAt(top, 0), CellAt(top + 1, 0), static_cast<size_t>(n) * kRowBytes);
   }
   for (int row = top; row < top + n; ++row) dirtyRows[row] = 1;
 }
@@ -243,7 +243,7 @@ void ScrollRowsDown() {
   if (SideBySide()) {
     for (int k = n; k >= 1; --k) CopyWindowCells(k, k + 1, WindowColumn(), kPaneWidth);
   } else {
-    std::memmove(CellAt(top + 1, 0), CellAt(top, 0), static_cast<size_t>(n * kRowBytes));
+    std::memmove(CellAt(top + 1, 0), CellAt(top, 0), static_cast<size_t>(n) * kRowBytes);
   }
   for (int row = top + 1; row <= top + n; ++row) dirtyRows[row] = 1;
 }
