@@ -488,9 +488,9 @@ void StartDiagonals(const Diagonals& forward, const Diagonals& reverse, const Li
   *reverse.entry(InsertionTwo, 1) = ClassOrNone(b, m - 2, m, kNoLineTwo);
 }
 
-// glibc has asked the processor already (for its own string functions; its
-// header is C that only g++ takes as C++);
-// elsewhere the compiler's runtime asks it.
+// glibc has asked the processor already (for its own string functions);
+// elsewhere, and under clang, which does not take that C header as C++, the
+// compiler's runtime asks it.
 bool ProcessorHasAvx2() {
 #if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
   return CPU_FEATURE_ACTIVE(AVX2);
