@@ -32,6 +32,9 @@ inline constexpr uint16_t kNoEditLimit = 0xFFFF;
 
 extern Settings settings;
 
+// The name that stands for standard input, as given, shown and printed.
+inline constexpr char kStandardInputName[] = "-";
+
 // The names as finally used: completed from each other, absolute, lower case.
 // Owned, NUL-terminated.
 extern char* fileOneName;

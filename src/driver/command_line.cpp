@@ -29,6 +29,25 @@ constexpr const char kUsage[] =
     "\t  /I      Ignore leading space and tab characters.\n"
     "\t  /K      Consider upper-case and lower-case letters equivalent.\n";
 
+// What --help adds to the usage text: the Linux forms of the command line
+// and the viewer's keys.
+constexpr const char kHelpTail[] =
+    "\n"
+    "Names     A name that begins with / and holds another / is a file name.\n"
+    "\t  --      Every argument after it is a file name.\n"
+    "\t  -       Standard input, as one of the two files.\n"
+    "\t  --help  Show this text.  --version  Show the version.\n"
+    "\n"
+    "Keys      Up Down PgUp PgDn Ctrl-PgUp Ctrl-PgDn move, Left Right Home End\n"
+    "\t  scroll, Alt-N Alt-P go to the next and previous change, F6 changes the\n"
+    "\t  view, F9 splits it, Del Shift-Del remove, Ins Shift-Ins restore, F5\n"
+    "\t  shows removed lines, F7 F8 remove every deletion or insertion, F4\n"
+    "\t  numbers the lines, F2 writes the composite, F1 helps, F3 Esc leave.\n"
+    "\n"
+    "Status    0 identical files, 1 differences, 2 trouble.\n";
+
+constexpr const char kVersion[] = "Osprel, Version 1.40\n";
+
 constexpr const char kBanner[] =
     "Osprel, Version 1.40\n"
     "Copyright (c) the Osprel developers.  Free to use, copy and change.\n"
@@ -55,6 +74,31 @@ bool LetterNumber(const char* text, char letter, uint16_t& value) {
   return text[1 + DigitCount(value)] == '\0';
 }
 
+// "-" alone names standard input; it is neither completed nor made absolute.
+bool IsStandardInput(const char* name) { return std::strcmp(name, kStandardInputName) == 0; }
+
+// What stands before the options end: an option, or a name. Besides the
+// forms that begin with a letter, a name is "-", and an argument that begins
+// with '/' and holds another '/' (an absolute path, never an option).
+bool IsOption(const char* argument) {
+  if (IsStandardInput(argument)) return false;
+  if (argument[0] == '/') return std::strchr(argument + 1, '/') == nullptr;
+  return argument[0] == '-';
+}
+
+// --help or --version among the arguments before "--": the text on standard
+// output, status 0, and nothing on standard error.
+void AnswerInformationRequest(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    const bool help = std::strcmp(argv[i], "--help") == 0;
+    if (!help && std::strcmp(argv[i], "--version") != 0) continue;
+    std::fputs(help ? kUsage : kVersion, stdout);
+    if (help) std::fputs(kHelpTail, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fatal("Write error for standard output\n");
+    EndProcess(0);
+  }
+}
+
 bool IsDirectoryEnd(char c) { return c == '\\' || c == '/'; }
 
 const char* BaseName(const char* name) {
@@ -79,6 +123,10 @@ char* LowerCase(const char* text) {
 // Replaces the name by its full path: `path` keeps its case for opening,
 // `name` is the lower-case form that is shown.
 void CompletePath(char*& name, char*& path) {
+  if (IsStandardInput(name)) {
+    path = CopyString(name);
+    return;
+  }
   char* full = MakeFullPath(name);
   if (full == nullptr) {
     path = CopyString(name);
@@ -91,9 +139,12 @@ void CompletePath(char*& name, char*& path) {
 
 void ReadArguments(int argc, char** argv, OutputChoice& choice) {
   int names = 0;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (argument[0] == '/' || argument[0] == '-') {
+    if (!optionsEnded && std::strcmp(argument, "--") == 0) {
+      optionsEnded = true;
+    } else if (!optionsEnded && IsOption(argument)) {
       if (!ApplyOption(argument, choice)) Fatal("Invalid option \"%s\"\n", argument);
     } else if (names == 0) {
       fileOneName = CopyString(argument);
@@ -106,6 +157,8 @@ void ReadArguments(int argc, char** argv, OutputChoice& choice) {
     }
   }
   if (names < 2) Fatal("Two files required\n");
+  if (IsStandardInput(fileOneName) && IsStandardInput(fileTwoName))
+    Fatal("Standard input can be only one of the files\n");
 }
 
 void MakeMarkers() {
@@ -181,6 +234,7 @@ char* SubstituteStar(char* name, const char* otherBase) {
 }
 
 void ResolveNames() {
+  if (IsStandardInput(fileOneName) || IsStandardInput(fileTwoName)) return;
   if (EndsInDirectory(fileOneName)) {
     fileOneName = JoinDirectory(fileOneName, BaseName(fileTwoName));
   } else if (EndsInDirectory(fileTwoName)) {
@@ -233,6 +287,7 @@ char* MakeFullPath(const char* name) {
 }
 
 void StartUp(int argc, char** argv) {
+  AnswerInformationRequest(argc, argv);
   PrintBanner();
   if (argc < 3) {
     std::fputs(kUsage, stderr);

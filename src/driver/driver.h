@@ -20,7 +20,8 @@ void PrintBanner();
 // and `choice`; false when it matches no form.
 bool ApplyOption(const char* argument, OutputChoice& choice);
 
-// Completes fileOneName or fileTwoName from the other (at most one changes).
+// Completes fileOneName or fileTwoName from the other (at most one changes);
+// standard input takes no part.
 void ResolveNames();
 // Each returns a new owned string and frees its first argument, except where
 // SubstituteStar returns the name unchanged.

@@ -274,6 +274,109 @@ TEST(Cli, EveryCaseGivesItsOutputMessageAndStatus) {
   }
 }
 
+// The forms a Linux command line needs beside the options: absolute names,
+// "--", "-" for standard input, process substitution, --help and --version.
+// `shell`, when given, runs the binary as "$0" with the arguments as "$@";
+// "{0}" in an argument is the test's directory.
+struct LinuxCase {
+  const char* name;
+  const char* shell;
+  std::vector<std::string> arguments;
+  std::string out;
+  std::string message;  // after the banner; "(none)": nothing at all on standard error
+  int status;
+};
+
+const LinuxCase kLinuxCases[] = {
+    {"absolute names",
+     nullptr,
+     {"{0}/one", "{0}/two", "/D"},
+     "1 1 1 1\r\n2 1 2 1\r\n",
+     "Working...\n\n",
+     1},
+    {"an absolute name among options",
+     nullptr,
+     {"/D", "{0}/one", "two"},
+     "1 1 1 1\r\n2 1 2 1\r\n",
+     "Working...\n\n",
+     1},
+    {"-- ends the options",
+     nullptr,
+     {"/D", "--", "-x", "two"},
+     "1 1 1 1\r\n2 1 2 1\r\n",
+     "Working...\n\n",
+     1},
+    {"an option after -- is a name",
+     nullptr,
+     {"--", "one", "/D"},
+     "",
+     "File or path name not found for file /d\n",
+     2},
+    {"process substitution",
+     "exec \"$0\" <(printf 'a\\nb\\nc\\n') <(printf 'a\\nx\\nc\\n') \"$@\"",
+     {"/D"},
+     "1 1 1 1\r\n2 1 2 1\r\n",
+     "Working...\n\n",
+     1},
+    {"standard input twice",
+     nullptr,
+     {"-", "-"},
+     "",
+     "Standard input can be only one of the files\n",
+     2},
+    {"--version", nullptr, {"--version"}, "Osprel, Version 1.40\n", "(none)", 0},
+    {"--version among names",
+     nullptr,
+     {"one", "--version", "two"},
+     "Osprel, Version 1.40\n",
+     "(none)",
+     0},
+    {"--version after -- is a name",
+     nullptr,
+     {"one", "--", "--version"},
+     "",
+     "File or path name not found for file {0}/--version\n",
+     2},
+    {"/T1 is still an option", nullptr, {"one", "two", "/T1"}, "", "Invalid option \"/T1\"\n", 2},
+};
+
+TEST(Cli, LinuxFormsOfTheCommandLine) {
+  for (const LinuxCase& c : kLinuxCases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.Write("one", kAbc.at("one"));
+    dir.Write("two", kAbc.at("two"));
+    dir.Write("-x", kAbc.at("one"));
+    std::vector<std::string> arguments = c.arguments;
+    for (std::string& argument : arguments)
+      if (argument.rfind("{0}", 0) == 0) argument.replace(0, 3, dir.path());
+    const std::vector<std::string> launcher =
+        c.shell == nullptr ? std::vector<std::string>{}
+                           : std::vector<std::string>{"/bin/bash", "-c", c.shell};
+    RunResult result = RunOsprelThrough(launcher, arguments, dir.path());
+    EXPECT_EQ(result.out, c.out);
+    std::string message = c.message;
+    for (size_t at; (at = message.find("{0}")) != std::string::npos;)
+      message.replace(at, 3, Lower(dir.path()));
+    if (message == "(none)") {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(Message(result.err), message);
+    }
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
+TEST(Cli, HelpIsTheUsageTextWithTheLinuxFormsAndTheKeys) {
+  TempDir dir;
+  RunResult result = RunOsprel({"--help"}, dir.path());
+  EXPECT_EQ(result.out.rfind(kUsage, 0), 0u) << result.out;
+  for (const char* part : {"\n\t  --      ", "\n\t  -       ", "Alt-N", "F3"})
+    EXPECT_NE(result.out.find(part), std::string::npos) << part;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
 TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
   struct NameCase {
     std::vector<std::string> arguments;
