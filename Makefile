@@ -38,8 +38,10 @@ build: deps $(BUILD)/build.ninja
 build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-# Status 1 only says that the files differ.
-run: build
+# Only the program is built here; the tests are built by make test. Status 1
+# only says that the files differ.
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target osprelp
 	./$(BUILD)/osprelp examples/one.txt examples/two.txt || [ $$? -eq 1 ]
 
 test-release: build

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,34 @@ TEST(CliConfiguration, OpenErrorsAreTheLoadersMessages) {
   RunResult result = RunOsprelThrough(launcher, {"one", "two"}, dir.path());
   EXPECT_EQ(Message(result.err), "Access denied for file " + dir.path() + "/OSPREL.INI\n");
   EXPECT_EQ(result.status, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The README's example is a configuration file as printed: read as one, it
+// is applied without a message (its markers show in the composite file).
+TEST(CliConfiguration, TheReadmesExampleIsAValidFile) {
+  std::ifstream readme(std::string(OSPREL_SOURCE_DIR) + "/README.md");
+  std::stringstream text;
+  text << readme.rdbuf();
+  const std::string all = text.str();
+  const size_t section = all.find("\n## OSPREL.INI");
+  ASSERT_NE(section, std::string::npos);
+  const size_t start = all.find("```\n", section);
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = all.find("```\n", start + 4);
+  ASSERT_NE(end, std::string::npos);
+  TempDir dir;
+  dir.Write("OSPREL.INI", all.substr(start + 4, end - start - 4));
+  dir.Write("one", "a\nb\n");
+  dir.Write("two", "a\nc\n");
+  RunResult result = RunOsprel({"one", "two", "/C"}, dir.path());
+  EXPECT_EQ(Message(result.err), "");
+  EXPECT_NE(result.out.find("<<<<<<< " + Lower(dir.path()) + "/one\r\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.status, 1);
 }
 
 }  // namespace
