@@ -1,0 +1,139 @@
+#include "viewer/screen/text_cells.h"
+
+#include <cwchar>
+
+#include "viewer/screen/code_page_437.h"
+
+bool utf8Text = false;
+
+namespace {
+
+// One step of the layout: a character of `width` cells (0: a combining
+// character for the cell before), or a byte shown as its glyph.
+struct Unit {
+  int bytes;
+  char32_t ch;
+  int width;
+  bool glyph;
+};
+
+Unit ByteGlyph(uint8_t byte) { return Unit{1, kCodePage437[byte], 1, true}; }
+
+bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// Characters that could change how a terminal shows what follows them, or
+// that it shows as nothing at all.
+bool Rejected(char32_t ch) {
+  return ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0x202A && ch <= 0x202E) ||
+         (ch >= 0x2066 && ch <= 0x2069) || ch == 0x2028 || ch == 0x2029;
+}
+
+// The shortest form only: the second byte's range excludes the overlong forms
+// after E0 and F0, the surrogates after ED and what lies past U+10FFFF after
+// F4. 0 when `bytes` begins no valid sequence.
+int SequenceLength(const uint8_t* bytes, int available, char32_t& ch) {
+  const uint8_t lead = bytes[0];
+  int length;
+  uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    ch = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    ch = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    ch = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < length || bytes[1] < low || bytes[1] > high) return 0;
+  for (int i = 1; i < length; ++i) {
+    if (!IsContinuation(bytes[i])) return 0;
+    ch = (ch << 6) | (bytes[i] & 0x3F);
+  }
+  return length;
+}
+
+Unit NextUnit(const uint8_t* text, int available, bool haveBase) {
+  const uint8_t byte = text[0];
+  if (!utf8Text) return ByteGlyph(byte);
+  if (byte < 0x80) return byte < 0x20 || byte == 0x7F ? ByteGlyph(byte) : Unit{1, byte, 1, false};
+  char32_t ch = 0;
+  const int length = SequenceLength(text, available, ch);
+  if (length == 0 || Rejected(ch)) return ByteGlyph(byte);
+  const int width = wcwidth(static_cast<wchar_t>(ch));
+  if (width < 0 || width > 2 || (width == 0 && !haveBase)) return ByteGlyph(byte);
+  return Unit{length, ch, width, false};
+}
+
+void JoinMark(Cell& cell, char32_t mark) {
+  for (char32_t& slot : cell.marks) {
+    if (slot == 0) {
+      slot = mark;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Cell GlyphCell(uint8_t byte, uint8_t attr) { return Cell{kCodePage437[byte], {}, attr}; }
+
+// `column` counts the text's cells from its start; a mark joins the last
+// cell written when its character was written whole.
+int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr) {
+  int written = 0;
+  int column = 0;
+  bool baseWritten = false;
+  for (int at = 0; at < length && written < width;) {
+    const Unit unit = NextUnit(text + at, length - at, column > 0);
+    at += unit.bytes;
+    if (unit.width == 0) {
+      if (baseWritten)
+        JoinMark(out[written - (out[written - 1].ch == kWideRightHalf ? 2 : 1)], unit.ch);
+      continue;
+    }
+    const int first = column;
+    column += unit.width;
+    baseWritten = false;
+    if (column <= skip) continue;
+    if (first < skip || written + unit.width > width) {
+      // Cut by the left or the right edge: blanks where the part shows.
+      for (int c = first < skip ? skip : first; c < column && written < width; ++c)
+        out[written++] = Cell{U' ', {}, attr};
+      continue;
+    }
+    out[written++] = Cell{unit.ch, {}, attr};
+    if (unit.width == 2) out[written++] = Cell{kWideRightHalf, {}, attr};
+    baseWritten = true;
+  }
+  return written;
+}
+
+int TextCells(const uint8_t* text, int length) {
+  int cells = 0;
+  for (int at = 0; at < length;) {
+    const Unit unit = NextUnit(text + at, length - at, cells > 0);
+    at += unit.bytes;
+    cells += unit.width;
+  }
+  return cells;
+}
+
+int TailOffset(const uint8_t* text, int length, int cells) {
+  int remaining = TextCells(text, length);
+  int column = 0;
+  for (int at = 0; at < length;) {
+    const Unit unit = NextUnit(text + at, length - at, column > 0);
+    if (unit.width > 0 && remaining <= cells) return at;
+    at += unit.bytes;
+    column += unit.width;
+    remaining -= unit.width;
+  }
+  return length;
+}

@@ -1,0 +1,48 @@
+// How text becomes screen cells: the bytes of a line shown as characters
+// where the locale and the bytes allow it, and as code page 437 glyphs
+// everywhere else, so that nothing in a file reaches the terminal as a
+// control sequence.
+#pragma once
+
+#include <cstdint>
+
+// Combining characters a cell keeps after its character; more are dropped.
+inline constexpr int kCellMarks = 2;
+
+// The right half of a wide character: a cell of its own, drawn by the left
+// half.
+inline constexpr char32_t kWideRightHalf = 0x110000;
+
+// One screen cell: a character, the combining characters joined to it, and
+// its attribute byte.
+struct Cell {
+  char32_t ch = U' ';
+  char32_t marks[kCellMarks] = {};
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+// A cell showing the code page 437 glyph of `byte`.
+Cell GlyphCell(uint8_t byte, uint8_t attr);
+
+// Whether LayOutText decodes UTF-8 (a UTF-8 locale: the viewer sets it when
+// the screen opens) or shows every byte as its glyph.
+extern bool utf8Text;
+
+// Lays out `length` bytes of `text` as cells and writes those from cell
+// `skip` of the text on into out[0, width), each in `attr`; returns how many
+// were written. In UTF-8, a valid sequence shows as its character: two
+// cells for an East Asian wide one, none of its own for a combining or
+// zero-width one, which joins the cell before it (the glyphs of its bytes at
+// the start of the text). Malformed and overlong sequences, surrogates, C0
+// and C1 controls, DEL, the bidirectional overrides and isolates, the line
+// and paragraph separators and characters without a width show each of
+// their bytes as its glyph. A wide character cut by either edge is a blank.
+int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr);
+
+// The number of cells `length` bytes of `text` take.
+int TextCells(const uint8_t* text, int length);
+
+// The byte offset in `text` from which the last `cells` cells of it begin
+// (a whole character at most that wide; 0 when all of it fits).
+int TailOffset(const uint8_t* text, int length, int cells);

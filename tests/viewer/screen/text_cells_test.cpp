@@ -1,0 +1,173 @@
+// Lines as the cells the viewer shows them in: characters in UTF-8, glyphs
+// of their bytes where a character must not reach the terminal, and cuts at
+// both edges.
+#include "viewer/screen/text_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+namespace {
+
+// UTF-8 of one character.
+std::string Utf8(char32_t ch) {
+  std::string out;
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  return out;
+}
+
+// The cells as text: each cell's character and marks, a wide character's
+// right half as nothing (the cell count tells it apart).
+std::string Shown(const std::vector<Cell>& cells) {
+  std::string out;
+  for (const Cell& cell : cells) {
+    if (cell.ch == kWideRightHalf) continue;
+    out += Utf8(cell.ch);
+    for (char32_t mark : cell.marks)
+      if (mark != 0) out += Utf8(mark);
+  }
+  return out;
+}
+
+std::vector<Cell> Lay(const std::string& text, int skip = 0, int width = 80) {
+  std::vector<Cell> cells(static_cast<size_t>(width));
+  const int count = LayOutText(reinterpret_cast<const uint8_t*>(text.data()),
+                               static_cast<int>(text.size()), skip, cells.data(), width, 0x1B);
+  cells.resize(static_cast<size_t>(count));
+  return cells;
+}
+
+class TextCellsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    utf8Text = true;
+  }
+  void TearDown() override {
+    utf8Text = false;
+    std::setlocale(LC_CTYPE, "C");
+  }
+};
+
+struct LayoutCase {
+  const char* name;
+  std::string text;
+  std::string shown;
+  int cells;
+};
+
+// ← ☺ • ⌂ are the glyphs of ESC, 0x01, BEL and DEL; Γ, Ç and the like those
+// of bytes above 0x7F.
+const LayoutCase kLayouts[] = {
+    {"ASCII", "plain text", "plain text", 10},
+    {"Latin-1 letters as two bytes", "caf\xC3\xA9 na\xC3\xAFve", "café naïve", 10},
+    {"CJK takes two cells each", "\xE4\xB8\xAD\xE6\x96\x87!", "中文!", 5},
+    {"an emoji takes two cells", "ok \xF0\x9F\x98\x80", "ok 😀", 5},
+    {"a combining mark joins its letter", "e\xCC\x81t\xC3\xA9", "e\xCC\x81té", 3},
+    {"a zero-width joiner joins too",
+     "a\xE2\x80\x8D"
+     "b",
+     "a\xE2\x80\x8D"
+     "b",
+     2},
+    {"a combining mark at the start shows its bytes", "\xCC\x81x", "╠üx", 3},
+    {"C0 controls and DEL", "a\x1b[2J\x07\x7f\x01", "a←[2J•⌂☺", 8},
+    {"C1 controls",
+     "\xC2\x9B"
+     "1m",
+     "┬¢1m", 4},
+    {"a lone continuation byte", "a\x80z", "aÇz", 3},
+    {"a cut-off sequence", "a\xE4\xB8", "aΣ╕", 3},
+    {"an overlong slash", "\xC0\xAF", "└»", 2},
+    {"an overlong three-byte form", "\xE0\x80\xAF", "αÇ»", 3},
+    {"a surrogate", "\xED\xA0\x80", "φáÇ", 3},
+    {"past U+10FFFF", "\xF4\x90\x80\x80", "⌠ÉÇÇ", 4},
+    {"right-to-left override",
+     "a\xE2\x80\xAE"
+     "b",
+     "aΓÇ«b", 5},
+    {"left-to-right isolate", "\xE2\x81\xA6", "Γüª", 3},
+    {"line separator", "\xE2\x80\xA8", "ΓÇ¿", 3},
+    {"paragraph separator", "\xE2\x80\xA9", "ΓÇ⌐", 3},
+};
+
+TEST_F(TextCellsTest, LinesBecomeTheirCells) {
+  for (const LayoutCase& c : kLayouts) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Cell> cells = Lay(c.text);
+    EXPECT_EQ(Shown(cells), c.shown);
+    EXPECT_EQ(static_cast<int>(cells.size()), c.cells);
+    EXPECT_EQ(
+        TextCells(reinterpret_cast<const uint8_t*>(c.text.data()), static_cast<int>(c.text.size())),
+        c.cells);
+    for (const Cell& cell : cells) EXPECT_EQ(cell.attr, 0x1B);
+  }
+}
+
+TEST_F(TextCellsTest, WideCharactersCutByAnEdgeAreBlanks) {
+  const std::string text =
+      "a\xE4\xB8\xAD"
+      "b\xE6\x96\x87";  // a中b文: cells a 中 中 b 文 文
+  const struct {
+    int skip, width;
+    const char* shown;
+    int cells;
+  } cuts[] = {
+      {0, 6, "a中b文", 6},  // all of it
+      {2, 4, " b文", 4},    // the left edge cuts 中
+      {0, 2, "a ", 2},      // the right edge cuts 中
+      {0, 5, "a中b ", 5},   // and 文 at a pane's edge
+      {1, 3, "中b", 3},     // both edges fall between characters
+      {2, 1, " ", 1},       // one cell, the right half of 中
+      {6, 4, "", 0},        // scrolled past the end
+  };
+  for (const auto& cut : cuts) {
+    SCOPED_TRACE(std::to_string(cut.skip) + "+" + std::to_string(cut.width));
+    const std::vector<Cell> cells = Lay(text, cut.skip, cut.width);
+    EXPECT_EQ(Shown(cells), cut.shown);
+    EXPECT_EQ(static_cast<int>(cells.size()), cut.cells);
+  }
+}
+
+TEST_F(TextCellsTest, AMarkGoesWithItsCharacter) {
+  // é as e and a combining acute: scrolled off together, cut off together.
+  EXPECT_EQ(Shown(Lay("xe\xCC\x81y", 1)), "e\xCC\x81y");
+  EXPECT_EQ(Shown(Lay("xe\xCC\x81y", 2)), "y");
+  EXPECT_EQ(Shown(Lay("\xE4\xB8\xAD\xCC\x81", 1)), " ");
+}
+
+TEST_F(TextCellsTest, OutsideUtf8EveryByteIsItsGlyph) {
+  utf8Text = false;
+  const std::vector<Cell> cells = Lay("caf\xC3\xA9\x1b");
+  EXPECT_EQ(Shown(cells), "caf├⌐←");
+  EXPECT_EQ(cells.size(), 6u);
+}
+
+TEST_F(TextCellsTest, TheTailOfANameIsWholeCharacters) {
+  const std::string name = "/d/\xE4\xB8\xAD\xE6\x96\x87.txt";  // /d/中文.txt: 11 cells
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name.data());
+  const int length = static_cast<int>(name.size());
+  EXPECT_EQ(TailOffset(bytes, length, 11), 0);
+  EXPECT_EQ(name.substr(TailOffset(bytes, length, 8)), "\xE4\xB8\xAD\xE6\x96\x87.txt");
+  EXPECT_EQ(name.substr(TailOffset(bytes, length, 7)), "\xE6\x96\x87.txt");
+  EXPECT_EQ(name.substr(TailOffset(bytes, length, 6)), "\xE6\x96\x87.txt");
+  EXPECT_EQ(name.substr(TailOffset(bytes, length, 5)), ".txt");
+}
+
+}  // namespace
