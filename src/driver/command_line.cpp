@@ -1,5 +1,7 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,21 +122,44 @@ char* LowerCase(const char* text) {
   return copy;
 }
 
-// Replaces the name by its full path: `path` keeps its case for opening,
-// `name` is the lower-case form that is shown.
+bool SameFile(const char* one, const char* two) {
+  struct stat first {};
+  struct stat second {};
+  return stat(one, &first) == 0 && stat(two, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// The directory part of `name` resolved by the kernel, joined with its base
+// name; null when the directory can't be resolved within PATH_MAX.
+char* ResolvedDirectoryJoin(const char* name) {
+  const char* base = BaseName(name);
+  char* directory;
+  if (base == name) {
+    directory = realpath(".", nullptr);
+  } else {
+    char* part = CopyString(name, base == name + 1 ? 1 : static_cast<size_t>(base - name - 1));
+    directory = realpath(part, nullptr);
+    std::free(part);
+  }
+  if (directory == nullptr) return nullptr;
+  const bool root = std::strcmp(directory, "/") == 0;
+  char* joined = JoinDirectory(root ? directory : JoinDirectory(directory, "/"), base);
+  if (std::strlen(joined) < PATH_MAX) return joined;
+  std::free(joined);
+  return nullptr;
+}
+
+// Replaces the name by the absolute form that is shown, in lower case;
+// `path`, what is opened, is the name as given, in its own case, so that the
+// kernel resolves it as the shell would.
 void CompletePath(char*& name, char*& path) {
-  if (IsStandardInput(name)) {
-    path = CopyString(name);
-    return;
-  }
-  char* full = MakeFullPath(name);
-  if (full == nullptr) {
-    path = CopyString(name);
-    return;
-  }
+  path = CopyString(name);
+  if (IsStandardInput(name)) return;
+  char* full = ShownFullPath(name);
+  if (full == nullptr) return;
   std::free(name);
-  path = full;
   name = LowerCase(full);
+  std::free(full);
 }
 
 void ReadArguments(int argc, char** argv, OutputChoice& choice) {
@@ -244,6 +269,19 @@ void ResolveNames() {
   } else if (*BaseName(fileTwoName) == '*') {
     fileTwoName = SubstituteStar(fileTwoName, BaseName(fileOneName));
   }
+}
+
+char* ShownFullPath(const char* name) {
+  char* lexical = MakeFullPath(name);
+  if (lexical != nullptr && std::strlen(lexical) >= PATH_MAX) {
+    std::free(lexical);
+    lexical = nullptr;
+  }
+  if (lexical != nullptr && SameFile(lexical, name)) return lexical;
+  char* resolved = ResolvedDirectoryJoin(name);
+  if (resolved == nullptr) return lexical;
+  std::free(lexical);
+  return resolved;
 }
 
 char* MakeFullPath(const char* name) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -395,6 +397,7 @@ TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
     TempDir dir;
     dir.Write(c.one, "a\n");
     dir.Write(c.two, "b\n");
+    dir.Write("sub/.keep", "");
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("/S");
     RunResult result = RunOsprel(arguments, dir.path());
@@ -403,6 +406,41 @@ TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
               "File one:  " + base + Lower(c.one) + "\r\nFile two:  " + base + Lower(c.two));
     EXPECT_EQ(result.status, 1) << result.err;
   }
+}
+
+// A name is opened as the shell would open it: with `link` standing for
+// other/sub, link/../a.txt is other/a.txt, and the name shown says so.
+TEST(Cli, ASymbolicLinkBeforeDotDotIsFollowed) {
+  TempDir dir;
+  dir.Write("other/sub/.keep", "");
+  dir.Write("other/a.txt", "x\n");
+  dir.Write("a.txt", "y\n");
+  dir.Write("b.txt", "y\n");
+  ASSERT_EQ(symlink("other/sub", (dir.path() + "/link").c_str()), 0);
+  RunResult result = RunOsprel({"link/../a.txt", "b.txt", "/S"}, dir.path());
+  const std::string base = Lower(dir.path()) + "/";
+  EXPECT_EQ(result.out.substr(0, result.out.find("\r\n\r\n")),
+            "File one:  " + base + "other/a.txt\r\nFile two:  " + base + "b.txt");
+  EXPECT_EQ(result.status, 1) << result.err;
+}
+
+// From a directory whose absolute name is longer than PATH_MAX the files
+// are still read, and their names are shown as given.
+TEST(Cli, NamesTooLongToBeMadeAbsoluteAreKept) {
+  TempDir dir;
+  const std::string component(200, 'd');
+  std::string script;
+  for (int level = 0; level < 25; ++level)
+    script += "/bin/mkdir " + component + " && cd " + component + " && ";
+  ASSERT_GT((dir.path().size() + 1) + 25 * (component.size() + 1), static_cast<size_t>(PATH_MAX));
+  script += "printf 'a\\nb\\n' >F.txt && printf 'a\\nc\\n' >g.txt && exec \"$0\" \"$@\"";
+  RunResult result =
+      RunOsprelThrough({"/bin/bash", "-c", script}, {"F.txt", "g.txt", "/S"}, dir.path());
+  EXPECT_EQ(result.out.substr(0, result.out.find("\r\n\r\n")),
+            "File one:  F.txt\r\nFile two:  g.txt");
+  EXPECT_EQ(result.status, 1) << result.err;
+  // Too deep for the paths of std::filesystem; rm walks it by handles.
+  EXPECT_EQ(std::system(("rm -rf '" + dir.path() + "/" + component + "'").c_str()), 0);
 }
 
 TEST(Cli, StarAgainstStarChangesNothing) {
