@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/fatal.h"
@@ -163,8 +164,8 @@ void OpenScreen() {
 
 // The terminal itself puts back what it showed before (its normal screen, or
 // a cleared one where it has no second screen), so the viewer's last screen
-// stays in the cell buffer and in a fake terminal for inspection. The buffers
-// live on until the next OpenScreen.
+// stays in the cell buffer and in a test's terminal for inspection. The
+// buffers live on until the next OpenScreen.
 void CloseScreen() {
   SetFatalCleanup(nullptr);
   CurrentTerminal().Close();

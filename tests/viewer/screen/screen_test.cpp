@@ -12,8 +12,7 @@
 
 #include "base/fatal.h"
 #include "base/settings.h"
-#include "support/fake_terminal_guard.h"
-#include "viewer/screen/terminal.h"
+#include "support/fake_terminal.h"
 
 namespace {
 
