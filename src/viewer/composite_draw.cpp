@@ -2,22 +2,19 @@
 #include <cstring>
 
 #include "base/assert.h"
-#include "base/settings.h"
 #include "viewer/composite_view.h"
+#include "viewer/screen/screen.h"
 
 ViewState viewState;
 
 namespace {
 
-constexpr int kPaneColumns = 39;  // one window of the side-by-side split
-constexpr int kRightPaneColumn = 41;
-constexpr int kNumberColumns = 8;
-constexpr int kRemovedMarkColumn = 6;
-constexpr uint8_t kCheckMark = 0xFB;
-constexpr int kLabelCells = 3;  // "One" of "One=": the '=' keeps the line's attribute
-constexpr int kNameColumns = 35;
+constexpr int kRemovedMarkColumn = 6;  // of the number field
+// Entries of screenColours.attributes.
+constexpr int kBlankRowsAttr = 0, kMessageBoxAttr = 5;
 
-enum Visibility : uint8_t { Never, WhileNotHidden, Always };
+enum class Visibility : uint8_t { Never, WhileNotHidden, Always };
+using enum Visibility;
 
 // Rows: CompositeView, FileOneView, FileTwoView. Columns: the kinds in their
 // order Common, Inserted, Deleted, RemovedInsertion, RemovedDeletion.
@@ -30,9 +27,10 @@ constexpr Visibility kVisibility[3][5] = {
 // Attribute entries by kind: common lines 0, file one's 1, file two's 2.
 constexpr uint8_t kKindAttribute[5] = {0, 2, 1, 2, 1};
 
-bool InSideBySidePane() { return pane == LeftPane || pane == RightPane; }
-bool InFileTwoPane() { return pane == LowerPane || pane == RightPane; }
-int ScreenRowOf(int row) { return pane == LowerPane ? lowerPaneTop + row - 1 : row; }
+// File two's window of the split view: its rows take their numbers from
+// viewState.fileTwoNumbers.
+bool InFileTwoPane() { return pane == Pane::LowerPane || pane == Pane::RightPane; }
+int ScreenRowOf(int row) { return pane == Pane::LowerPane ? lowerPaneTop + row - 1 : row; }
 bool IsRemoved(Kind kind) {
   return kind == Kind::RemovedInsertion || kind == Kind::RemovedDeletion;
 }
@@ -50,7 +48,7 @@ void WriteNumber(uint8_t* field, int number) {
 }
 
 void WriteNumberField(uint8_t* buffer, int row, const CompositeEntry& entry) {
-  WriteNumber(buffer, InFileTwoPane() ? fileTwoNumbers[row - 1] : entry.line);
+  WriteNumber(buffer, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : entry.line);
   if (IsRemoved(entry.kind)) buffer[kRemovedMarkColumn] = kCheckMark;
 }
 
@@ -58,14 +56,15 @@ void WriteNumberField(uint8_t* buffer, int row, const CompositeEntry& entry) {
 void ClearTextRows(int first, int last) {
   if (first > last) return;
   const int shift = ScreenRowOf(1) - 1;
-  ClearRows(first + shift, last + shift, settings.attributes[0]);
-  for (int row = first; row <= last; ++row) rowMap[row - 1] = -1;
+  ClearRows(first + shift, last + shift, screenColours.attributes[kBlankRowsAttr]);
+  for (int row = first; row <= last; ++row) viewState.rowMap[row - 1] = -1;
 }
 
 }  // namespace
 
 bool IsLineShown(Kind kind) {
-  const Visibility visibility = kVisibility[viewState.viewMode][static_cast<uint8_t>(kind)];
+  const Visibility visibility =
+      kVisibility[static_cast<uint8_t>(viewState.viewMode)][static_cast<uint8_t>(kind)];
   return visibility == Always || (visibility == WhileNotHidden && viewState.hideRemoved == 0);
 }
 
@@ -79,13 +78,13 @@ void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char
   PutText(row, col, label);
   FillAttr(row, col, attr, kLabelCells);
   const size_t length = std::strlen(name);
-  PutText(row, col + 4, length > kNameColumns ? name + length - kNameColumns : name);
+  PutText(row, col + 4, length > kLabelNameColumns ? name + length - kLabelNameColumns : name);
 }
 
 LineRef LineOfRow(int row, int index) {
-  if (viewState.commonLinesMayDiffer && viewState.viewMode == FileTwoView) {
-    const int number =
-        pane != WholeScreen ? fileTwoNumbers[row - 1] : runTables.compositeList[index].line;
+  if (viewState.commonLinesMayDiffer && viewState.viewMode == ViewMode::FileTwoView) {
+    const int number = pane != Pane::WholeScreen ? viewState.fileTwoNumbers[row - 1]
+                                                 : runTables.compositeList[index].line;
     OSPREL_ASSERT(runTables.lineTableTwo != nullptr && number >= 1 &&
                   number <= runTables.lineCountTwo);
     return runTables.lineTableTwo[number - 1];
@@ -94,7 +93,8 @@ LineRef LineOfRow(int row, int index) {
 }
 
 void DrawLine(int row, int index) {
-  const int width = InSideBySidePane() ? kPaneColumns : kScreenColumns;
+  const ColumnSpan columns = WindowColumns(pane);
+  const int width = columns.width;
   const CompositeEntry entry = runTables.compositeList[index];
   const LineRef line = LineOfRow(row, index);
   const LineHeader header = HeaderOf(line);
@@ -109,32 +109,48 @@ void DrawLine(int row, int index) {
   }
   if (col < width && skip < header.length)
     std::memcpy(buffer + col, line + skip, std::min(header.length - skip, width - col));
-  const uint8_t attr = settings.attributes[kKindAttribute[static_cast<uint8_t>(entry.kind)]];
-  PutCharsAttr(ScreenRowOf(row), pane == RightPane ? kRightPaneColumn : 0, buffer, width, attr);
-  rowMap[row - 1] = static_cast<int16_t>(index);
+  const uint8_t attr = screenColours.attributes[kKindAttribute[static_cast<uint8_t>(entry.kind)]];
+  PutCharsAttr(ScreenRowOf(row), columns.first, buffer, width, attr);
+  viewState.rowMap[row - 1] = static_cast<int16_t>(index);
 }
 
 void RedrawText() {
   const int lastRow = screenRows - 2;
   int row = 1;
-  for (int index = std::max<int>(rowMap[0], 0); index < runTables.compositeCount && row <= lastRow;
-       ++index)
+  for (int index = std::max<int>(viewState.rowMap[0], 0);
+       index < runTables.compositeCount && row <= lastRow; ++index)
     if (IsEntryShown(index)) DrawLine(row++, index);
   ClearTextRows(row, lastRow);
+}
+
+// n = screenRows - 3 entries move, as many as the rows the screen layer moves.
+void ScrollText(ScrollDirection direction) {
+  const int moved = screenRows - 3;
+  if (moved <= 0 || moved >= viewState.mapEntries) return;
+  int16_t* map = viewState.rowMap;
+  const size_t bytes = sizeof(int16_t) * static_cast<size_t>(moved);
+  if (direction == ScrollDirection::Up) {
+    ScrollRowsUp();
+    std::memmove(map, map + 1, bytes);
+  } else {
+    ScrollRowsDown();
+    std::memmove(map + 1, map, bytes);
+  }
 }
 
 void RedrawRows(int first, int last) {
   int row = std::max(first, 1);
   last = std::min(last, screenRows - 2);
-  for (; row <= last && rowMap[row - 1] != -1; ++row) DrawLine(row, rowMap[row - 1]);
+  for (; row <= last && viewState.rowMap[row - 1] != -1; ++row)
+    DrawLine(row, viewState.rowMap[row - 1]);
   ClearTextRows(row, last);
 }
 
 void ShowMessage(const char* text, int length) {
   OSPREL_ASSERT(length >= 0 && length <= 67);  // the box and its shadow stay on the screen
   const int top = (screenRows - 5) / 2;
-  const int left = (70 - length) / 2;
-  DrawBox(top, left, top + 4, left + length + 9, settings.attributes[5]);
+  const int left = (kScreenColumns - 10 - length) / 2;  // the box is length + 10 wide
+  DrawBox(top, left, top + 4, left + length + 9, screenColours.attributes[kMessageBoxAttr]);
   PutText(top + 2, left + 5, text);
   FlushScreen();
   ToggleCursor();

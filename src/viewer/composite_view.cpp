@@ -1,30 +1,30 @@
 #include "viewer/composite_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
+#include "base/memory.h"
 #include "base/settings.h"
 #include "viewer/screen/screen.h"
 #include "viewer/viewer.h"
 
 namespace {
 
-// Entries of settings.attributes.
+// Entries of screenColours.attributes.
 constexpr int kFileOneAttr = 1, kFileTwoAttr = 2, kOuterLinesAttr = 3;
 
 constexpr char kStatusLine[] =
     "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7= one F8= two F9=Split";
 static_assert(std::string_view(kStatusLine).size() == 75);
 constexpr int kCheckColumns[] = {54, 62};  // F7=√one, F8=√two
-constexpr uint8_t kCheckMark = 0xFB;
 constexpr int kShowHideColumn = 38;
 constexpr int kSplitKeyColumn = 67;
 constexpr char kSplitKey[] = "F9=Split";
-constexpr int kLabelTwoColumn = 41;
-constexpr int kLabelCells = 3;
-constexpr int kHalfLineColumns = 39;  // columns 41 to 79 of the top line
-constexpr int kNameColumns = 35;
+// The right half of the top line, where file two's label stands.
+constexpr ColumnSpan kLabelTwoColumns = kPaneGeometry.right;
 
 struct Message {
   const char* text;
@@ -50,13 +50,14 @@ constexpr Kind kRemovedKind[5] = {Kind::Common, Kind::RemovedInsertion, Kind::Re
 Kind KindOf(int index) { return runTables.compositeList[index].kind; }
 Kind LiveKind(Kind kind) { return kLiveKind[static_cast<uint8_t>(kind)]; }
 Kind RemovedKind(Kind kind) { return kRemovedKind[static_cast<uint8_t>(kind)]; }
-uint8_t Attribute(int entry) { return settings.attributes[entry]; }
+uint8_t Attribute(int entry) { return screenColours.attributes[entry]; }
 int TextRows() { return screenRows - 2; }
 int StatusRow() { return screenRows - 1; }
 // The composite entry on text row `row`; -1 for an empty row, which is where
 // the cursor stands when the view shows no line at all.
-int EntryOnRow(int row) { return rowMap[row - 1]; }
-int TopEntry() { return std::max<int>(rowMap[0], 0); }
+int EntryOnRow(int row) { return viewState.rowMap[row - 1]; }
+int TopEntry() { return std::max<int>(viewState.rowMap[0], 0); }
+void SetTopEntry(int index) { viewState.rowMap[0] = static_cast<int16_t>(index); }
 
 // The first index after `index` whose entry is shown, or -1.
 int NextShown(int index) {
@@ -106,7 +107,7 @@ int PlaceCursor(int row) {
 
 // Puts `index` on the middle text row when enough lines precede and follow it.
 int CenterOn(int index) {
-  rowMap[0] = static_cast<int16_t>(TopAbove(index, (screenRows - 1) / 2));
+  SetTopEntry(TopAbove(index, (screenRows - 1) / 2));
   FillLastPage();
   RedrawText();
   const int row = FirstRowFrom(index);
@@ -131,7 +132,7 @@ int Reposition(int index, bool always) {
   while (top < runTables.compositeCount && IsLineHidden(KindOf(top))) ++top;
   if (top >= runTables.compositeCount)
     for (top = start; top > 0 && IsLineHidden(KindOf(top));) --top;
-  rowMap[0] = static_cast<int16_t>(top);
+  SetTopEntry(top);
   FillLastPage();
   RedrawText();
   int row = FirstRowFromOrEmpty(index);
@@ -159,7 +160,7 @@ bool LeavesOwnRun(Kind kind) {
 }
 
 int NoMoreChanges(int cursorRow) {
-  const Message& message = kNoMoreChanges[viewState.viewMode];
+  const Message& message = kNoMoreChanges[static_cast<uint8_t>(viewState.viewMode)];
   ShowMessage(message.text, message.length);
   return cursorRow;
 }
@@ -198,7 +199,7 @@ int PreviousChange(int cursorRow) {
 void DrawTopLine() {
   ClearRows(0, 0, Attribute(kOuterLinesAttr));
   DrawFileLabel(0, 0, "One=", Attribute(kFileOneAttr), fileOneName);
-  DrawFileLabel(0, kLabelTwoColumn, "Two=", Attribute(kFileTwoAttr), fileTwoName);
+  DrawFileLabel(0, kLabelTwoColumns.first, "Two=", Attribute(kFileTwoAttr), fileTwoName);
 }
 
 // Common entries take the numbers of one file: a count from 1 that grows at
@@ -213,15 +214,15 @@ void NumberCommonLines(Kind ownKind, Kind removedKind) {
 }
 
 int IntoFileOneView(int entry) {
-  FillChars(0, kLabelTwoColumn, ' ', kHalfLineColumns);
-  FillAttr(0, kLabelTwoColumn, Attribute(kOuterLinesAttr), kLabelCells);
+  FillChars(0, kLabelTwoColumns.first, ' ', kLabelTwoColumns.width);
+  FillAttr(0, kLabelTwoColumns.first, Attribute(kOuterLinesAttr), kLabelCells);
   FillChars(StatusRow(), kSplitKeyColumn, ' ', std::string_view(kSplitKey).size());
   return Reposition(entry, true);
 }
 
 int IntoFileTwoView(int entry) {
   NumberCommonLines(Kind::Inserted, Kind::RemovedInsertion);
-  FillChars(0, 4, ' ', kNameColumns);
+  FillChars(0, 4, ' ', kLabelNameColumns);
   DrawFileLabel(0, 0, "Two=", Attribute(kFileTwoAttr), fileTwoName);
   const int row = Reposition(entry, false);
   if (row != screenRows - 1) return row;
@@ -237,11 +238,16 @@ int IntoCompositeView(int entry) {
   return ShowEntry(entry);
 }
 
+// CompositeView, FileOneView, FileTwoView and round again.
+ViewMode NextViewMode(ViewMode mode) {
+  return static_cast<ViewMode>((static_cast<uint8_t>(mode) + 1) % 3);
+}
+
 int NextView(int cursorRow) {
   const int entry = EntryOnRow(cursorRow);
-  viewState.viewMode = static_cast<uint8_t>((viewState.viewMode + 1) % 3);
-  if (viewState.viewMode == FileOneView) return IntoFileOneView(entry);
-  if (viewState.viewMode == FileTwoView) return IntoFileTwoView(entry);
+  viewState.viewMode = NextViewMode(viewState.viewMode);
+  if (viewState.viewMode == ViewMode::FileOneView) return IntoFileOneView(entry);
+  if (viewState.viewMode == ViewMode::FileTwoView) return IntoFileTwoView(entry);
   return IntoCompositeView(entry);
 }
 
@@ -306,7 +312,7 @@ int ToggleRemoved(int cursorRow) {
   if (viewState.hideRemoved == 1) {
     viewState.hideRemoved = 0;
     PutText(StatusRow(), kShowHideColumn, "Hide");
-    if (rowMap[0] == -1) rowMap[0] = 0;
+    if (viewState.rowMap[0] == -1) SetTopEntry(0);
     return ShowEntry(EntryOnRow(cursorRow));
   }
   viewState.hideRemoved = 1;
@@ -332,7 +338,7 @@ int CursorDown(int cursorRow) {
   const int bottom = EntryOnRow(lastRow);
   const int next = bottom < 0 ? -1 : NextShown(bottom);
   if (next < 0) return cursorRow;
-  ScrollRowsUp();
+  ScrollText(ScrollDirection::Up);
   DrawLine(lastRow, next);
   FlushScreen();
   return cursorRow;
@@ -343,9 +349,9 @@ int CursorUp(int cursorRow) {
     SetCursor(cursorRow - 1, 0);
     return cursorRow - 1;
   }
-  const int previous = PreviousShown(rowMap[0]);
+  const int previous = PreviousShown(viewState.rowMap[0]);
   if (previous < 0) return cursorRow;
-  ScrollRowsDown();
+  ScrollText(ScrollDirection::Down);
   DrawLine(1, previous);
   FlushScreen();
   return cursorRow;
@@ -357,7 +363,7 @@ int PageDown(int cursorRow) {
   int counted = 0;
   for (int index = TopEntry(); index < runTables.compositeCount; ++index) {
     if (!IsEntryShown(index) || ++counted < TextRows()) continue;
-    rowMap[0] = static_cast<int16_t>(index);
+    SetTopEntry(index);
     FillLastPage();
     return Redrawn(cursorRow);
   }
@@ -366,14 +372,14 @@ int PageDown(int cursorRow) {
 
 // The old top line ends on the last text row.
 int PageUp(int cursorRow) {
-  if (rowMap[0] <= 0) return cursorRow;
-  rowMap[0] = static_cast<int16_t>(TopAbove(rowMap[0], TextRows()));
+  if (viewState.rowMap[0] <= 0) return cursorRow;
+  SetTopEntry(TopAbove(viewState.rowMap[0], TextRows()));
   return Redrawn(cursorRow);
 }
 
 int LastPage(int cursorRow) {
   if (NextShown(0) < 0) return cursorRow;
-  rowMap[0] = static_cast<int16_t>(TopAbove(runTables.compositeCount - 1, TextRows()));
+  SetTopEntry(TopAbove(runTables.compositeCount - 1, TextRows()));
   Redrawn(cursorRow);
   const int row = LastFilledRow();
   SetCursor(row, 0);
@@ -381,7 +387,7 @@ int LastPage(int cursorRow) {
 }
 
 int FirstPage(int) {
-  rowMap[0] = 0;
+  SetTopEntry(0);
   Redrawn(1);
   SetCursor(1, 0);
   return 1;
@@ -405,7 +411,7 @@ int ScrollHome(int cursorRow) {
 
 // The longest line on screen ends in the last column.
 int ScrollEnd(int cursorRow) {
-  const int width = viewState.showNumbers == 1 ? 72 : 80;
+  const int width = kScreenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0);
   int longest = 0;
   for (int row = 1; row <= TextRows() && EntryOnRow(row) != -1; ++row) {
     const LineHeader header = HeaderOf(LineOfRow(row, EntryOnRow(row)));
@@ -478,17 +484,42 @@ int DrawFirstScreen() {
   ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
   PutText(StatusRow(), 0, kStatusLine);
   for (int col : kCheckColumns) PutChar(StatusRow(), col, kCheckMark);
-  std::fill(rowMap, rowMap + TextRows(), -1);
+  std::fill(viewState.rowMap, viewState.rowMap + TextRows(), -1);
   return NextChange(0);
 }
 
 void CommandLoop(int cursorRow) {
   for (;;) {
     KeyCode key = ReadKey();
-    if (key == Key::F9 && viewState.viewMode == CompositeView) key = RunSplitViewKey();
+    if (key == Key::F9 && viewState.viewMode == ViewMode::CompositeView) key = RunSplitViewKey();
     if (key == Key::F3 || key == Key::Esc) return;
     cursorRow = RunCommand(key, cursorRow);
   }
+}
+
+std::array<int16_t**, 4> Maps() {
+  return {&viewState.rowMap, &viewState.paneOneMap, &viewState.paneTwoMap,
+          &viewState.fileTwoNumbers};
+}
+
+// Every map with one entry per text row of the screen just opened; the rows
+// are empty and no number is known yet.
+void AllocateMaps() {
+  const int entries = screenRows - 2;
+  viewState.mapEntries = static_cast<int16_t>(entries);
+  for (int16_t** map : Maps()) {
+    *map = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * static_cast<size_t>(entries)));
+    std::fill(*map, *map + entries, -1);
+  }
+  std::fill(viewState.fileTwoNumbers, viewState.fileTwoNumbers + entries, 0);
+}
+
+void FreeMaps() {
+  for (int16_t** map : Maps()) {
+    std::free(*map);
+    *map = nullptr;
+  }
+  viewState.mapEntries = 0;
 }
 
 }  // namespace
@@ -498,7 +529,7 @@ void FillLastPage() {
   int shown = 0;
   for (int index = TopEntry(); index < runTables.compositeCount && shown < rows; ++index)
     shown += IsEntryShown(index) ? 1 : 0;
-  if (shown < rows) rowMap[0] = static_cast<int16_t>(TopAbove(runTables.compositeCount - 1, rows));
+  if (shown < rows) SetTopEntry(TopAbove(runTables.compositeCount - 1, rows));
 }
 
 int PreviousShown(int index) {
@@ -510,8 +541,10 @@ int PreviousShown(int index) {
 void RunViewer() {
   viewState = ViewState{};
   viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
-  pane = WholeScreen;
+  pane = Pane::WholeScreen;
   OpenScreen();
+  AllocateMaps();
   CommandLoop(DrawFirstScreen());
   CloseScreen();
+  FreeMaps();
 }

@@ -8,19 +8,41 @@
 #include "input/line_store.h"
 #include "viewer/screen/screen.h"
 
-enum ViewMode : uint8_t { CompositeView = 0, FileOneView = 1, FileTwoView = 2 };
+// The whole composite, the lines of file one only, the lines of file two only.
+enum class ViewMode : uint8_t { CompositeView = 0, FileOneView = 1, FileTwoView = 2 };
 
-// The viewer-wide state, reset when the viewer starts. The rest of it (rowMap,
-// pane, lowerPaneTop) lives in the screen layer, whose scrolls move rowMap.
+// The check mark of code page 437: F7=√one and F8=√two on the status line, and
+// the mark of a removed line in its number field.
+inline constexpr uint8_t kCheckMark = 0xFB;
+// A file label ("One=", "Two=") colours its first three cells; the name
+// follows from four columns on, only its last 35 characters when longer.
+inline constexpr int kLabelCells = 3;
+inline constexpr int kLabelNameColumns = 35;
+// With numbers on, each text row begins with a number field this wide.
+inline constexpr int kNumberColumns = 8;
+
+// The viewer-wide state, reset when the viewer starts. The window that rows
+// are drawn into (pane, lowerPaneTop) is the screen layer's.
 struct ViewState {
-  uint8_t viewMode = CompositeView;
+  ViewMode viewMode = ViewMode::CompositeView;
   uint8_t hideRemoved = 1;  // removed insertions and deletions are not shown
-  uint8_t showNumbers = 0;  // each text row begins with an 8-column number field
+  uint8_t showNumbers = 0;  // each text row begins with the number field
   int16_t hScroll = 0;      // display columns scrolled off to the left
   // Leading blanks or letter case were ignored, so a common line may differ
   // in form between the files: file two's view shows file two's own lines.
   bool commonLinesMayDiffer = false;
   uint8_t lineBuffer[kScreenColumns] = {};  // one text row is composed here
+  // The maps below have one entry per text row, mapEntries of them (the
+  // screen's text rows when the viewer started), and live while it runs.
+  int16_t mapEntries = 0;
+  // rowMap[r - 1]: the composite entry that text row r shows, -1 for an
+  // empty row; rowMap[0] is the top line, from which drawing starts.
+  int16_t* rowMap = nullptr;
+  // The split view uses these: one map per window in rowMap's form, and
+  // file two's line number on each row of file two's window.
+  int16_t* paneOneMap = nullptr;
+  int16_t* paneTwoMap = nullptr;
+  int16_t* fileTwoNumbers = nullptr;
 };
 
 extern ViewState viewState;
@@ -32,8 +54,8 @@ bool IsLineHidden(Kind kind);
 bool IsChangeLine(Kind kind);
 inline bool IsEntryShown(int index) { return IsLineShown(runTables.compositeList[index].kind); }
 
-// `label` at (row, col) with attr on its first three cells, then the last 35
-// characters of `name` from col + 4.
+// `label` at (row, col) with attr on its first kLabelCells cells, then the
+// last kLabelNameColumns characters of `name` from col + 4.
 void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name);
 
 // The stored line that text row `row` shows for composite entry `index`: file
@@ -48,6 +70,12 @@ void DrawLine(int row, int index);
 // Draws the shown entries from rowMap[0] on; rows left over are cleared and
 // mapped to -1.
 void RedrawText();
+
+// The text area of the current window moves up or down one row, and rowMap
+// with it, so that the map still describes the screen; the caller draws the
+// uncovered row.
+enum class ScrollDirection : uint8_t { Up, Down };
+void ScrollText(ScrollDirection direction);
 
 // Draws rows first to last again from rowMap after a box over them closed;
 // rows past the last line are cleared.

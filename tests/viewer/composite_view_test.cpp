@@ -12,9 +12,10 @@
 
 #include "base/settings.h"
 #include "compare/composite.h"
+#include "support/fake_terminal.h"
+#include "support/screen_text.h"
 #include "support/stored_lines.h"
 #include "viewer/screen/screen.h"
-#include "viewer/screen/terminal.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -49,50 +50,12 @@ struct Snapshot {
   bool cursorVisible;
 };
 
-// Row `row` as it reads on screen: trailing blanks dropped, the glyphs the
-// view uses in UTF-8.
-std::string Render(const std::string& row) {
-  std::string out;
-  for (unsigned char c : row) {
-    switch (c) {
-      case 0xFB:
-        out += "√";
-        break;
-      case 0xC9:
-        out += "╔";
-        break;
-      case 0xBB:
-        out += "╗";
-        break;
-      case 0xC8:
-        out += "╚";
-        break;
-      case 0xBC:
-        out += "╝";
-        break;
-      case 0xCD:
-        out += "═";
-        break;
-      case 0xBA:
-        out += "║";
-        break;
-      default:
-        out += static_cast<char>(c);
-    }
-  }
-  return out.erase(out.find_last_not_of(' ') + 1);
-}
-
-// Rows first to last, one line each.
+// Rows first to last as they read, one line each.
 std::string Rows(const Snapshot& screen, int first, int last) {
-  std::string out;
-  for (int row = first; row <= last; ++row) out += Render(screen.text[row]) + "\n";
-  return out;
+  return RenderRows(screen.text, first, last);
 }
 
-std::string Whole(const Snapshot& screen) {
-  return Rows(screen, 0, static_cast<int>(screen.text.size()) - 1);
-}
+std::string Whole(const Snapshot& screen) { return RenderScreen(screen.text); }
 
 // A fake terminal that keeps the screen as it was each time a key is asked for.
 class RecordingTerminal : public FakeTerminal {
@@ -262,7 +225,7 @@ TEST_F(CompositeViewTest, ArrowsMoveTheCursorAndScrollAtBothEdges) {
   Build("D" + Repeat("C", 29));  // 30 entries: d1, c2 .. c30
   const auto& screens = Run({Key::Up, Key::Down, Key::Down});
   EXPECT_EQ(screens[0].cursorRow, 1);
-  EXPECT_EQ(Render(screens[1].text[1]), "d1");  // ↑ at the start of the list: nothing
+  EXPECT_EQ(RenderRow(screens[1].text[1]), "d1");  // ↑ at the start of the list: nothing
   EXPECT_EQ(screens[3].cursorRow, 3);
 
   // Down to the last text row, then the text scrolls one line per key until
@@ -283,24 +246,24 @@ TEST_F(CompositeViewTest, UpOnTheFirstRowScrollsBackOneLine) {
   const auto& screens = Run({Key::Up, Key::Up, Key::Up, Key::Up, Key::Up, Key::Up, Key::Up, Key::Up,
                              Key::Up, Key::Up, Key::Up, Key::Up, Key::Up});
   EXPECT_EQ(screens[11].cursorRow, 1);
-  EXPECT_EQ(Render(screens[11].text[1]), "c20");
+  EXPECT_EQ(RenderRow(screens[11].text[1]), "c20");
   EXPECT_EQ(screens[13].cursorRow, 1);
   EXPECT_EQ(Rows(screens[13], 1, 3), "c18\nc19\nc20\n");
-  EXPECT_EQ(Render(screens[13].text[23]), "c40");
+  EXPECT_EQ(RenderRow(screens[13].text[23]), "c40");
 }
 
 TEST_F(CompositeViewTest, PagesMoveByWholePagesAndStopAtTheEnds) {
   Build("D" + Repeat("C", 59));  // d1, c2 .. c60
   const auto& screens =
       Run({Key::Down, Key::PgDn, Key::PgDn, Key::PgDn, Key::PgUp, Key::PgUp, Key::PgUp});
-  EXPECT_EQ(Render(screens[2].text[1]), "c23");  // the old bottom line on top
+  EXPECT_EQ(RenderRow(screens[2].text[1]), "c23");  // the old bottom line on top
   EXPECT_EQ(screens[2].cursorRow, 2);
   EXPECT_EQ(Rows(screens[3], 1, 23), Commons(38, 60));  // the last page filled
   EXPECT_EQ(Rows(screens[4], 1, 23), Commons(38, 60));  // already on the last page
-  EXPECT_EQ(Render(screens[5].text[1]), "c16");         // c38 ends on the last row
-  EXPECT_EQ(Render(screens[5].text[23]), "c38");
-  EXPECT_EQ(Render(screens[6].text[1]), "d1");  // the first entry is passed first
-  EXPECT_EQ(Render(screens[7].text[1]), "d1");
+  EXPECT_EQ(RenderRow(screens[5].text[1]), "c16");      // c38 ends on the last row
+  EXPECT_EQ(RenderRow(screens[5].text[23]), "c38");
+  EXPECT_EQ(RenderRow(screens[6].text[1]), "d1");  // the first entry is passed first
+  EXPECT_EQ(RenderRow(screens[7].text[1]), "d1");
   EXPECT_EQ(screens[7].cursorRow, 2);
 }
 
@@ -309,7 +272,7 @@ TEST_F(CompositeViewTest, CtrlPagesGoToTheLastAndFirstPage) {
   const auto& screens = Run({Key::CtrlPgDn, Key::CtrlPgUp});
   EXPECT_EQ(Rows(screens[1], 1, 23), Commons(39, 61));
   EXPECT_EQ(screens[1].cursorRow, 23);
-  EXPECT_EQ(Render(screens[2].text[1]), "c1");
+  EXPECT_EQ(RenderRow(screens[2].text[1]), "c1");
   EXPECT_EQ(screens[2].cursorRow, 1);
 }
 
@@ -326,16 +289,16 @@ TEST_F(CompositeViewTest, HorizontalScrollAndEndFitTheLongestLine) {
   const std::string longLine = "x" + std::string(98, '-') + "y";  // 100 columns
   Build("CDC", {"", longLine, ""});
   auto screens = Run({Key::End, Key::Left, Key::Home, Key::Right, Key::Right});
-  EXPECT_EQ(Render(screens[1].text[2]), longLine.substr(20));
-  EXPECT_EQ(Render(screens[2].text[2]), longLine.substr(19, 80));
-  EXPECT_EQ(Render(screens[3].text[2]), longLine.substr(0, 80));
-  EXPECT_EQ(Render(screens[4].text[1]), "1");  // "c1" one column to the left
-  EXPECT_EQ(Render(screens[5].text[1]), "");
-  EXPECT_EQ(Render(screens[5].text[2]), longLine.substr(2, 80));
+  EXPECT_EQ(RenderRow(screens[1].text[2]), longLine.substr(20));
+  EXPECT_EQ(RenderRow(screens[2].text[2]), longLine.substr(19, 80));
+  EXPECT_EQ(RenderRow(screens[3].text[2]), longLine.substr(0, 80));
+  EXPECT_EQ(RenderRow(screens[4].text[1]), "1");  // "c1" one column to the left
+  EXPECT_EQ(RenderRow(screens[5].text[1]), "");
+  EXPECT_EQ(RenderRow(screens[5].text[2]), longLine.substr(2, 80));
 
   // With numbers on the text has 72 columns.
   const Snapshot& numbered = After({Key::F4, Key::End});
-  EXPECT_EQ(Render(numbered.text[2]), "2:      " + longLine.substr(28));
+  EXPECT_EQ(RenderRow(numbered.text[2]), "2:      " + longLine.substr(28));
 }
 
 TEST_F(CompositeViewTest, EndWhenEveryLineFitsScrollsBackToColumnZero) {
@@ -379,8 +342,8 @@ TEST_F(CompositeViewTest, NoFurtherChangeShowsTheMessageBoxUntilAKey) {
   const Snapshot& before = screens[1];
   const Snapshot& box = screens[2];  // the box waits for its key
   EXPECT_EQ(box.text[12].substr(26, 27), "   \xBA No more deletions \xBA   ");
-  EXPECT_EQ(Render(box.text[11].substr(26, 27)), "   ╔" + Repeat("═", 19) + "╗");
-  EXPECT_EQ(Render(box.text[13].substr(26, 27)), "   ╚" + Repeat("═", 19) + "╝");
+  EXPECT_EQ(RenderRow(box.text[11].substr(26, 27)), "   ╔" + Repeat("═", 19) + "╗");
+  EXPECT_EQ(RenderRow(box.text[13].substr(26, 27)), "   ╚" + Repeat("═", 19) + "╝");
   EXPECT_EQ(box.attributes[12].substr(26, 27), std::string(27, 0x4F));
   EXPECT_FALSE(box.cursorVisible);
   const Snapshot& after = screens[3];  // the key closed it and did nothing else
@@ -409,14 +372,14 @@ TEST_F(CompositeViewTest, ViewsShowOneFileAndNumberCommonLinesInIt) {
             "1:      c1\n2:      d2\n3:      d3\n2:      i2\n4:      c4\n4:      i4\n5:      c5\n");
 
   const Snapshot& fileOne = screens[2];
-  EXPECT_EQ(Render(fileOne.text[0]), "One=/w/one.txt");
+  EXPECT_EQ(RenderRow(fileOne.text[0]), "One=/w/one.txt");
   EXPECT_EQ(fileOne.attributes[0].substr(41, 3), std::string(3, static_cast<char>(kOuter)));
-  EXPECT_EQ(Render(fileOne.text[24]),
+  EXPECT_EQ(RenderRow(fileOne.text[24]),
             "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=√one F8=√two");
   EXPECT_EQ(Rows(fileOne, 1, 6), "1:      c1\n2:      d2\n3:      d3\n4:      c4\n5:      c5\n\n");
 
   const Snapshot& fileTwo = screens[3];
-  EXPECT_EQ(Render(fileTwo.text[0]), "Two=/w/two.txt");
+  EXPECT_EQ(RenderRow(fileTwo.text[0]), "Two=/w/two.txt");
   EXPECT_EQ(fileTwo.attributes[0].substr(0, 4),
             std::string(3, static_cast<char>(kInserted)) + static_cast<char>(kOuter));
   EXPECT_EQ(Rows(fileTwo, 1, 6), "1:      c1\n2:      i2\n3:      c4\n4:      i4\n5:      c5\n\n");
@@ -451,7 +414,7 @@ TEST_F(CompositeViewTest, FileTwoViewKeepsTheCursorNearItsLineWhenThePageEndsBef
   // the page, so the last shown line before it is centred.
   Build(Repeat("C", 30) + "DDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDDD");
   const auto& screens = Run({Key::F6, Key::CtrlPgDn, Key::F6});
-  EXPECT_EQ(Render(screens[2].text[23]), "d64");
+  EXPECT_EQ(RenderRow(screens[2].text[23]), "d64");
   const Snapshot& fileTwo = screens[3];
   EXPECT_EQ(Rows(fileTwo, 1, 23), Commons(8, 30));
   EXPECT_EQ(fileTwo.cursorRow, 23);
@@ -515,8 +478,8 @@ TEST_F(CompositeViewTest, ShiftInsRestoresOneLineInPlace) {
   Build("CdDC");
   const auto& screens = Run({Key::F4, Key::F5, Key::Up, Key::ShiftIns});
   EXPECT_EQ(screens[2].cursorRow, 3);  // on d3
-  EXPECT_EQ(Render(screens[2].text[2]), "2:    √ d2");
-  EXPECT_EQ(Render(screens[4].text[2]), "2:      d2");
+  EXPECT_EQ(RenderRow(screens[2].text[2]), "2:    √ d2");
+  EXPECT_EQ(RenderRow(screens[4].text[2]), "2:      d2");
   EXPECT_EQ(screens[4].cursorRow, 2);
   EXPECT_EQ(KindAt(1), Kind::Deleted);
 }

@@ -1,4 +1,4 @@
-#include "viewer/screen/terminal.h"
+#include "viewer/screen/cell_style.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 // (character 0xE0), function keys and Alt combinations with character 0, and
 // typed characters with the scan code of their key on a US layout, so that
 // no typed character carries the keypad's Ins or Del scan code.
+#include "viewer/screen/key_decoder.h"
+
 #include <cstring>
 
 #include "viewer/screen/code_page_437.h"
-#include "viewer/screen/terminal.h"
 
 namespace {
 

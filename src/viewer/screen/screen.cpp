@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/fatal.h"
@@ -14,12 +15,9 @@ int16_t screenRows = 0;
 int16_t initialRows = 0;
 uint8_t* cellBuffer = nullptr;
 uint8_t* dirtyRows = nullptr;
-int16_t* rowMap = nullptr;
-int16_t* paneOneMap = nullptr;
-int16_t* paneTwoMap = nullptr;
-int16_t* fileTwoNumbers = nullptr;
-uint8_t pane = WholeScreen;
+Pane pane = Pane::WholeScreen;
 int16_t lowerPaneTop = 0;
+ScreenColours screenColours = {};
 
 namespace {
 
@@ -28,9 +26,9 @@ constexpr int kMinimumRows = 25;
 // More dirty rows than this go to the display as one whole-screen write.
 constexpr int kRowWriteLimit = 20;
 constexpr uint8_t kShadowAttribute = 0x07;
+// Entries 0 to 5 on a monochrome display; entry 6 keeps its colour.
 constexpr uint8_t kMonochromeAttributes[6] = {0x07, 0x70, 0x0F, 0x07, 0x70, 0x70};
-constexpr int kPaneWidth = 39;
-constexpr int kRightPaneColumn = 41;
+constexpr int kHighlightedKeysAttr = 6;
 
 // Rows the cell buffer was allocated with. The split view lowers screenRows
 // while it draws its lower window below that many rows, so bounds are
@@ -85,10 +83,9 @@ T* AllocateArray(int count) {
 }
 
 void FreeBuffers() {
-  void* buffers[] = {cellBuffer, dirtyRows, rowMap, paneOneMap, paneTwoMap, fileTwoNumbers};
-  for (void* buffer : buffers) std::free(buffer);
+  std::free(cellBuffer);
+  std::free(dirtyRows);
   cellBuffer = dirtyRows = nullptr;
-  rowMap = paneOneMap = paneTwoMap = fileTwoNumbers = nullptr;
   bufferRows = 0;
 }
 
@@ -102,13 +99,6 @@ void AllocateBuffers() {
   }
   dirtyRows = AllocateArray<uint8_t>(bufferRows);
   std::memset(dirtyRows, 0, static_cast<size_t>(bufferRows));
-  int textRows = bufferRows - 2;
-  rowMap = AllocateArray<int16_t>(textRows);
-  paneOneMap = AllocateArray<int16_t>(textRows);
-  paneTwoMap = AllocateArray<int16_t>(textRows);
-  fileTwoNumbers = AllocateArray<int16_t>(textRows);
-  for (int row = 0; row < textRows; ++row) rowMap[row] = paneOneMap[row] = paneTwoMap[row] = -1;
-  std::memset(fileTwoNumbers, 0, sizeof(int16_t) * static_cast<size_t>(textRows));
 }
 
 // The requested line count when the terminal can show it, else its own.
@@ -118,16 +108,20 @@ int16_t ChooseRows(int16_t terminalRows) {
   return known && wanted <= terminalRows ? wanted : terminalRows;
 }
 
+// The monochrome option wins over everything the configuration gave; a
+// monochrome-compatible display keeps only the colours and shadow given.
 void ResolveColours(bool monochromeCompatible) {
-  if (settings.monochrome == 1) {
-    std::memcpy(settings.attributes, kMonochromeAttributes, sizeof kMonochromeAttributes);
-    settings.shadow = 0;
-  } else if (monochromeCompatible) {
-    if (settings.attributesGiven == 0)
-      std::memcpy(settings.attributes, kMonochromeAttributes, sizeof kMonochromeAttributes);
-    if (settings.shadow == kShadowNotGiven) settings.shadow = 0;
+  static_assert(sizeof screenColours.attributes == sizeof settings.attributes);
+  std::memcpy(screenColours.attributes, settings.attributes, sizeof screenColours.attributes);
+  const bool monochrome = settings.monochrome == 1;
+  if (monochrome || (monochromeCompatible && settings.attributesGiven == 0))
+    std::memcpy(screenColours.attributes, kMonochromeAttributes, sizeof kMonochromeAttributes);
+  if (monochrome) {
+    screenColours.shadow = false;
   } else if (settings.shadow == kShadowNotGiven) {
-    settings.shadow = 1;
+    screenColours.shadow = !monochromeCompatible;
+  } else {
+    screenColours.shadow = settings.shadow == 1;
   }
 }
 
@@ -136,12 +130,10 @@ void CopyWindowCells(int from, int to, int first, int width) {
   std::memmove(CellAt(to, first), CellAt(from, first), 2 * static_cast<size_t>(width));
 }
 
-int WindowColumn() { return pane == RightPane ? kRightPaneColumn : 0; }
-
-bool SideBySide() { return pane == LeftPane || pane == RightPane; }
+bool SideBySide() { return pane == Pane::LeftPane || pane == Pane::RightPane; }
 
 // The first screen row of the current window's text area.
-int WindowTop() { return pane == LowerPane ? lowerPaneTop : 1; }
+int WindowTop() { return pane == Pane::LowerPane ? lowerPaneTop : 1; }
 
 }  // namespace
 
@@ -155,7 +147,7 @@ void OpenScreen() {
   initialRows = static_cast<int16_t>(info.rows > INT16_MAX ? INT16_MAX : info.rows);
   screenRows = ChooseRows(initialRows);
   AllocateBuffers();
-  pane = WholeScreen;
+  pane = Pane::WholeScreen;
   cursorShown = true;
   ResolveColours(!info.colour);
   if (screenRows != initialRows) SetScreenLines(screenRows);
@@ -163,8 +155,8 @@ void OpenScreen() {
 
 // The terminal itself puts back what it showed before (its normal screen, or
 // a cleared one where it has no second screen), so the viewer's last screen
-// stays in the cell buffer and in a fake terminal for inspection. The buffers
-// live on until the next OpenScreen.
+// stays in the cell buffer and in a test's terminal for inspection. The
+// buffers live on until the next OpenScreen.
 void CloseScreen() {
   SetFatalCleanup(nullptr);
   CurrentTerminal().Close();
@@ -206,11 +198,10 @@ void FlushScreen() {
 }
 
 void ClearRows(int first, int last, uint8_t attr) {
-  int column = SideBySide() ? WindowColumn() : 0;
-  int width = SideBySide() ? kPaneWidth : kScreenColumns;
+  const ColumnSpan columns = WindowColumns(pane);
   for (int row = first; row <= last; ++row) {
     if (row < 0 || row >= bufferRows) continue;
-    for (int col = column; col < column + width; ++col) {
+    for (int col = columns.first; col < columns.first + columns.width; ++col) {
       CellAt(row, col)[0] = ' ';
       CellAt(row, col)[1] = attr;
     }
@@ -218,30 +209,28 @@ void ClearRows(int first, int last, uint8_t attr) {
   }
 }
 
-// The text area of the current window moves up one row (rowMap with it);
-// the caller draws the uncovered bottom row.
+// n = screenRows - 3 rows move, one fewer than the text rows: the top one
+// goes and the bottom one is left to draw.
 void ScrollRowsUp() {
   int n = screenRows - 3;
   int top = WindowTop();
   if (n <= 0 || n > bufferRows - 3 || top < 0 || top + n >= bufferRows) return;
-  std::memmove(rowMap, rowMap + 1, sizeof(int16_t) * static_cast<size_t>(n));
   if (SideBySide()) {
-    for (int k = 1; k <= n; ++k) CopyWindowCells(k + 1, k, WindowColumn(), kPaneWidth);
+    const ColumnSpan columns = WindowColumns(pane);
+    for (int k = 1; k <= n; ++k) CopyWindowCells(k + 1, k, columns.first, columns.width);
   } else {
     std::memmove(CellAt(top, 0), CellAt(top + 1, 0), static_cast<size_t>(n) * kRowBytes);
   }
   for (int row = top; row < top + n; ++row) dirtyRows[row] = 1;
 }
 
-// The text area of the current window moves down one row (rowMap with it);
-// the caller draws the uncovered top row.
 void ScrollRowsDown() {
   int n = screenRows - 3;
   int top = WindowTop();
   if (n <= 0 || n > bufferRows - 3 || top < 0 || top + n >= bufferRows) return;
-  std::memmove(rowMap + 1, rowMap, sizeof(int16_t) * static_cast<size_t>(n));
   if (SideBySide()) {
-    for (int k = n; k >= 1; --k) CopyWindowCells(k, k + 1, WindowColumn(), kPaneWidth);
+    const ColumnSpan columns = WindowColumns(pane);
+    for (int k = n; k >= 1; --k) CopyWindowCells(k, k + 1, columns.first, columns.width);
   } else {
     std::memmove(CellAt(top + 1, 0), CellAt(top, 0), static_cast<size_t>(n) * kRowBytes);
   }
@@ -261,11 +250,6 @@ void SetScreenLines(int lines) { static_cast<void>(lines); }
 
 void PutText(int row, int col, const char* text) {
   PutChars(row, col, reinterpret_cast<const uint8_t*>(text), static_cast<int>(std::strlen(text)));
-}
-
-void PutTextAttr(int row, int col, const char* text, uint8_t attr) {
-  PutCharsAttr(row, col, reinterpret_cast<const uint8_t*>(text),
-               static_cast<int>(std::strlen(text)), attr);
 }
 
 void PutChars(int row, int col, const uint8_t* chars, int n) {
@@ -303,7 +287,7 @@ void HighlightKeys(int row, int count, ...) {
   for (int i = 0; i < count; ++i) {
     int col = va_arg(runs, int);
     int length = va_arg(runs, int);
-    FillAttr(row, col, settings.attributes[6], length);
+    FillAttr(row, col, screenColours.attributes[kHighlightedKeysAttr], length);
   }
   va_end(runs);
 }
@@ -317,7 +301,7 @@ void DrawBox(int top, int left, int bottom, int right, uint8_t attr) {
     FillChars(row, left, ' ', width);
     FillAttr(row, left, attr, width);
   }
-  if (settings.shadow == 1) {
+  if (screenColours.shadow) {
     for (int row = top + 1; row <= bottom; ++row) FillAttr(row, right + 1, kShadowAttribute, 2);
     FillAttr(bottom + 1, left + 2, kShadowAttribute, right - left + 1);
   }

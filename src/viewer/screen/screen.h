@@ -1,6 +1,7 @@
 // The screen and keyboard layer: an off-screen cell buffer with dirty rows,
 // the drawing operations on it, and keys as 16-bit codes. Every screen of the
-// viewer draws and reads keys only through this layer.
+// viewer draws and reads keys only through this layer, which knows nothing of
+// what its rows show.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,53 @@ inline constexpr KeyCode ShiftIns = 0x20B, ShiftDel = 0x20C, Backspace = 0x20D, 
                          Enter = 0x210;
 }  // namespace Key
 
-enum Pane : uint8_t { WholeScreen = 0, UpperPane = 1, LowerPane = 2, LeftPane = 3, RightPane = 4 };
+// The window that ClearRows and the scrolls act on: the whole screen, or one
+// of the split view's two windows, stacked (UpperPane above LowerPane) or
+// side by side (LeftPane, RightPane).
+enum class Pane : uint8_t {
+  WholeScreen = 0,
+  UpperPane = 1,
+  LowerPane = 2,
+  LeftPane = 3,
+  RightPane = 4,
+};
 
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kRowBytes = 2 * kScreenColumns;  // a cell is character, attribute
+
+// The columns first to first + width - 1 of a row.
+struct ColumnSpan {
+  int first;
+  int width;
+};
+
+// How a row `columns` wide divides into two halves: the side-by-side windows
+// of the split view, and the places of the two file labels on the top line.
+// The left half starts at column 0 and the right one ends in the last column;
+// two divider columns stand between them.
+struct PaneGeometry {
+  ColumnSpan left;
+  ColumnSpan divider;
+  ColumnSpan right;
+};
+
+constexpr PaneGeometry PaneGeometryOf(int columns) {
+  const int leftWidth = (columns - 2) / 2;
+  return {{0, leftWidth}, {leftWidth, 2}, {leftWidth + 2, columns - leftWidth - 2}};
+}
+
+inline constexpr PaneGeometry kPaneGeometry = PaneGeometryOf(kScreenColumns);
+static_assert(kPaneGeometry.left.width == 39 && kPaneGeometry.divider.first == 39 &&
+              kPaneGeometry.right.first == 41 && kPaneGeometry.right.width == 39);
+
+// The columns of `window`: a side-by-side window's half, else the whole row.
+constexpr ColumnSpan WindowColumns(Pane window) {
+  if (window == Pane::LeftPane) return kPaneGeometry.left;
+  if (window == Pane::RightPane) return kPaneGeometry.right;
+  return {0, kScreenColumns};
+}
+
+// The screen state, set up by OpenScreen.
 
 // Display lines in use: row 0 the top line, rows 1 to screenRows - 2 the text
 // rows, row screenRows - 1 the status line.
@@ -34,17 +78,20 @@ extern uint8_t* cellBuffer;
 // One flag per display row: 1 when the row changed since the last flush.
 extern uint8_t* dirtyRows;
 
-// Per text row (screenRows - 2 entries): the composite entry shown, -1 for an
-// empty row. The split view keeps one map per window and file two's numbers.
-extern int16_t* rowMap;
-extern int16_t* paneOneMap;
-extern int16_t* paneTwoMap;
-extern int16_t* fileTwoNumbers;
-
-// The window that ClearRows and the scrolls act on; only the split view
-// selects another than WholeScreen.
-extern uint8_t pane;
+// The window that ClearRows and the scrolls act on; WholeScreen unless the
+// split view selected one of its own. lowerPaneTop: the screen row on which
+// LowerPane begins (the split view uses it).
+extern Pane pane;
 extern int16_t lowerPaneTop;
+
+// The colours the viewer draws in: the settings' attribute entries and
+// shadow as OpenScreen resolved them for the display and the monochrome
+// option. The settings themselves stay as the user gave them.
+struct ScreenColours {
+  uint8_t attributes[7];
+  bool shadow;  // DrawBox casts a shadow
+};
+extern ScreenColours screenColours;
 
 void OpenScreen();
 void CloseScreen();
@@ -55,19 +102,20 @@ void FlushScreen();
 KeyCode KeyCodeFromPair(uint8_t character, uint8_t scan);
 
 void ClearRows(int first, int last, uint8_t attr);
+// The cells of the current window's text area move up (down) one row; the
+// caller draws the uncovered bottom (top) row.
 void ScrollRowsUp();
 void ScrollRowsDown();
 void SetCursor(int row, int col);
 void ToggleCursor();
 void SetScreenLines(int lines);
 void PutText(int row, int col, const char* text);
-void PutTextAttr(int row, int col, const char* text, uint8_t attr);
 void PutChars(int row, int col, const uint8_t* chars, int n);
 void PutCharsAttr(int row, int col, const uint8_t* chars, int n, uint8_t attr);
 void PutChar(int row, int col, uint8_t ch);
 void FillChars(int row, int col, uint8_t ch, int n);
 void FillAttr(int row, int col, uint8_t attr, int n);
-// `count` pairs of (column, length) after it.
+// `count` pairs of (column, length) after it, in the highlighted keys' colour.
 void HighlightKeys(int row, int count, ...);
 void DrawBox(int top, int left, int bottom, int right, uint8_t attr);
 void DrawDivider(int row, int left, int right);

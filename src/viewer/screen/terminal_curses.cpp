@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -16,7 +17,9 @@
 
 #include "base/fatal.h"
 #include "base/memory.h"
+#include "viewer/screen/cell_style.h"
 #include "viewer/screen/code_page_437.h"
+#include "viewer/screen/key_decoder.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/terminal.h"
 

@@ -1,7 +1,7 @@
 // Attribute bytes in the PC text-mode layout, as a terminal shows them.
-#include <gtest/gtest.h>
+#include "viewer/screen/cell_style.h"
 
-#include "viewer/screen/terminal.h"
+#include <gtest/gtest.h>
 
 namespace {
 

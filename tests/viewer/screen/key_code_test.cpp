@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/fake_terminal_guard.h"
+#include "support/fake_terminal.h"
 #include "viewer/screen/screen.h"
-#include "viewer/screen/terminal.h"
 
 namespace {
 

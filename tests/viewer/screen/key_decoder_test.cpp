@@ -1,10 +1,10 @@
 // The bytes that terminals send for their keys, decoded into the
 // (character, scan code) pairs of a PC keyboard.
+#include "viewer/screen/key_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "viewer/screen/terminal.h"
 
 namespace {
 

@@ -12,8 +12,7 @@
 
 #include "base/fatal.h"
 #include "base/settings.h"
-#include "support/fake_terminal_guard.h"
-#include "viewer/screen/terminal.h"
+#include "support/fake_terminal.h"
 
 namespace {
 
@@ -156,21 +155,24 @@ struct ColourCase {
   uint8_t attributesGiven;
   int16_t shadow;
   bool expectMonochrome;
-  int16_t expectedShadow;
+  bool expectedShadow;
 };
 
+constexpr int16_t kNotGiven = kShadowNotGiven;
 constexpr ColourCase kColourCases[] = {
-    {1, true, 1, 1, true, 0},  // /B wins over the configuration file
-    {1, true, 0, 2, true, 0},
-    {0, false, 0, 2, true, 0},   // a terminal without colours
-    {0, false, 1, 2, false, 0},  // ... keeps colours that were given
-    {0, false, 0, 1, true, 1},   // ... and a shadow that was given
-    {0, false, 1, 0, false, 0},
-    {0, true, 0, 2, false, 1},  // colours: a shadow unless it was refused
-    {0, true, 1, 0, false, 0},
-    {0, true, 0, 1, false, 1},
+    {1, true, 1, 1, true, false},  // /B wins over the configuration file
+    {1, true, 0, kNotGiven, true, false},
+    {0, false, 0, kNotGiven, true, false},   // a terminal without colours
+    {0, false, 1, kNotGiven, false, false},  // ... keeps colours that were given
+    {0, false, 0, 1, true, true},            // ... and a shadow that was given
+    {0, false, 1, 0, false, false},
+    {0, true, 0, kNotGiven, false, true},  // colours: a shadow unless it was refused
+    {0, true, 1, 0, false, false},
+    {0, true, 0, 1, false, true},
 };
 
+// The screen layer draws in what it resolved; the settings stay as the user
+// gave them, also where /B or the display overrode them.
 TEST_F(ScreenTest, ColoursAndShadowFollowTheDisplayAndTheSettings) {
   constexpr uint8_t kGiven[7] = {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27};
   constexpr uint8_t kMonochrome[7] = {0x07, 0x70, 0x0F, 0x07, 0x70, 0x70, 0x27};
@@ -186,9 +188,13 @@ TEST_F(ScreenTest, ColoursAndShadowFollowTheDisplayAndTheSettings) {
                                 std::to_string(c.attributesGiven) + " shadow " +
                                 std::to_string(c.shadow);
     const uint8_t* expected = c.expectMonochrome ? kMonochrome : kGiven;
-    for (int entry = 0; entry < 7; ++entry)
-      EXPECT_EQ(settings.attributes[entry], expected[entry]) << context << " entry " << entry;
-    EXPECT_EQ(settings.shadow, c.expectedShadow) << context;
+    for (int entry = 0; entry < 7; ++entry) {
+      EXPECT_EQ(screenColours.attributes[entry], expected[entry]) << context << " entry " << entry;
+      EXPECT_EQ(settings.attributes[entry], kGiven[entry]) << context << " entry " << entry;
+    }
+    EXPECT_EQ(screenColours.shadow, c.expectedShadow) << context;
+    EXPECT_EQ(settings.shadow, c.shadow) << context;
+    EXPECT_EQ(settings.monochrome, c.monochrome) << context;
     Close();
   }
 }
@@ -243,22 +249,21 @@ struct ScrollCase {
 // On 25 lines: the whole screen, the two stacked windows of the split view
 // (13 rows each, the lower one from row 13) and the two side-by-side ones.
 constexpr ScrollCase kScrollCases[] = {
-    {WholeScreen, 25, 0, 1, 0, 79}, {UpperPane, 13, 13, 1, 0, 79},  {LowerPane, 13, 13, 13, 0, 79},
-    {LeftPane, 25, 13, 1, 0, 38},   {RightPane, 25, 13, 1, 41, 79},
+    {Pane::WholeScreen, 25, 0, 1, 0, 79}, {Pane::UpperPane, 13, 13, 1, 0, 79},
+    {Pane::LowerPane, 13, 13, 13, 0, 79}, {Pane::LeftPane, 25, 13, 1, 0, 38},
+    {Pane::RightPane, 25, 13, 1, 41, 79},
 };
 
-// Each row r of a 25-line screen holds 'A' + r in attribute r, and rowMap
-// entry i holds 100 + i.
+// Each row r of a 25-line screen holds 'A' + r in attribute r.
 void FillRowsWithTheirNumbers() {
   for (int row = 0; row < 25; ++row) {
     FillChars(row, 0, static_cast<uint8_t>('A' + row), kScreenColumns);
     FillAttr(row, 0, static_cast<uint8_t>(row), kScreenColumns);
   }
-  for (int entry = 0; entry < 23; ++entry) rowMap[entry] = static_cast<int16_t>(100 + entry);
   std::memset(dirtyRows, 0, 25);
 }
 
-TEST_F(ScreenTest, ScrollsMoveTheWindowsRowsAndRowMap) {
+TEST_F(ScreenTest, ScrollsMoveTheWindowsRows) {
   Open();
   for (const ScrollCase& c : kScrollCases) {
     for (int up = 0; up <= 1; ++up) {
@@ -267,14 +272,15 @@ TEST_F(ScreenTest, ScrollsMoveTheWindowsRowsAndRowMap) {
       screenRows = c.rows;
       lowerPaneTop = c.lowerPaneTop;
       up ? ScrollRowsUp() : ScrollRowsDown();
-      pane = WholeScreen;
+      pane = Pane::WholeScreen;
       screenRows = 25;
       const int n = c.rows - 3;
       // Moving up, rows first to first + n - 1 take the row below; moving
       // down, rows first + 1 to first + n take the row above.
       const int firstTarget = up ? c.firstRow : c.firstRow + 1;
       const int lastTarget = firstTarget + n - 1;
-      const std::string context = "pane " + std::to_string(c.pane) + (up ? " up" : " down");
+      const std::string context =
+          "pane " + std::to_string(static_cast<int>(c.pane)) + (up ? " up" : " down");
       for (int row = 0; row < 25; ++row) {
         const bool moved = row >= firstTarget && row <= lastTarget;
         const int from = moved ? row + (up ? 1 : -1) : row;
@@ -288,18 +294,14 @@ TEST_F(ScreenTest, ScrollsMoveTheWindowsRowsAndRowMap) {
         }
         EXPECT_EQ(dirtyRows[row], moved ? 1 : 0) << context << " row " << row;
       }
-      for (int entry = 0; entry < 23; ++entry) {
-        const bool shifted = up ? entry < n : entry >= 1 && entry <= n;
-        EXPECT_EQ(rowMap[entry], 100 + entry + (shifted ? (up ? 1 : -1) : 0))
-            << context << " entry " << entry;
-      }
     }
   }
 }
 
 // A box of rows 5 to 10, columns 10 to 30 over a screen of dots: the double
 // frame one row and three columns inside, a divider across it, and a shadow
-// two columns wide and one row deep that keeps the characters under it.
+// two columns wide and one row deep that keeps the characters under it. The
+// shadow is the resolved one: /B takes away a shadow the settings asked for.
 TEST_F(ScreenTest, DrawBoxWithAndWithoutShadow) {
   const std::string dots(80, '.');
   auto line = [&](const std::string& box) {
@@ -313,20 +315,29 @@ TEST_F(ScreenTest, DrawBoxWithAndWithoutShadow) {
   const std::string bottom = line("   \xC8" + std::string(13, '\xCD') + "\xBC   ");
   const std::string texts[] = {dots, blank, top, side, divider, bottom, blank, dots};
 
-  for (int16_t shadow = 0; shadow <= 1; ++shadow) {
-    settings.shadow = shadow;
+  struct {
+    int16_t given;
+    uint8_t monochrome;
+    bool shadow;
+  } cases[] = {{0, 0, false}, {1, 0, true}, {kShadowNotGiven, 0, true}, {1, 1, false}};
+  for (const auto& c : cases) {
+    settings.shadow = c.given;
+    settings.monochrome = c.monochrome;
+    const bool shadow = c.shadow;
+    const std::string context =
+        "shadow given " + std::to_string(c.given) + (c.monochrome ? " with /B" : "");
     Open();
     ClearRows(0, 24, 0x1B);
     FillChars(4, 0, '.', 80 * 8);
     DrawBox(5, 10, 10, 30, 0x3F);
     DrawDivider(8, 13, 27);
     for (int row = 4; row <= 11; ++row) {
-      EXPECT_EQ(BufferText(row), texts[row - 4]) << "shadow " << shadow << " row " << row;
+      EXPECT_EQ(BufferText(row), texts[row - 4]) << context << " row " << row;
       std::string attributes(80, '\x1B');
       if (row >= 5 && row <= 10) attributes.replace(10, 21, 21, '\x3F');
-      if (shadow == 1 && row >= 6 && row <= 10) attributes.replace(31, 2, 2, '\x07');
-      if (shadow == 1 && row == 11) attributes.replace(12, 21, 21, '\x07');
-      EXPECT_EQ(BufferAttributes(row), attributes) << "shadow " << shadow << " row " << row;
+      if (shadow && row >= 6 && row <= 10) attributes.replace(31, 2, 2, '\x07');
+      if (shadow && row == 11) attributes.replace(12, 21, 21, '\x07');
+      EXPECT_EQ(BufferAttributes(row), attributes) << context << " row " << row;
     }
     EXPECT_EQ(BufferAttributes(12), std::string(80, '\x1B'));
     Close();

@@ -1,11 +1,19 @@
+#include "support/fake_terminal.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "viewer/screen/screen.h"
-#include "viewer/screen/terminal.h"
 
-void (*FakeTerminal::onKeysRanOut)() = nullptr;
+namespace {
+
+void FailTheRunningTest() { ADD_FAILURE() << "the scripted keys ran out"; }
+
+}  // namespace
+
+void (*FakeTerminal::onKeysRanOut)() = FailTheRunningTest;
 
 FakeTerminal::FakeTerminal(int rows, int columns, bool colour)
     : info{true, columns, rows, colour},
@@ -42,11 +50,7 @@ void FakeTerminal::ShowCursor(bool visible) { cursorVisible = visible; }
 KeyPair FakeTerminal::ReadKey() {
   if (keys.empty()) {
     ++keysRanOut;
-    if (onKeysRanOut != nullptr) {
-      onKeysRanOut();
-    } else {
-      std::fputs("FakeTerminal: the scripted keys ran out; Esc returned\n", stderr);
-    }
+    if (onKeysRanOut != nullptr) onKeysRanOut();
     return KeyPair{0x1B, 0x01};
   }
   KeyPair key = keys.front();
