@@ -5,3 +5,4 @@ char* fileOneName = nullptr;
 char* fileTwoName = nullptr;
 char* fileOnePath = nullptr;
 char* fileTwoPath = nullptr;
+bool standardInputIsFile = false;
