@@ -35,6 +35,10 @@ extern Settings settings;
 // The name that stands for standard input, as given, shown and printed.
 inline constexpr char kStandardInputName[] = "-";
 
+// One of the two files is standard input, so the viewer reads its keys from
+// the controlling terminal.
+extern bool standardInputIsFile;
+
 // The names as finally used: completed from each other, absolute, lower case.
 // Owned, NUL-terminated.
 extern char* fileOneName;

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/fatal.h"
+#include "base/settings.h"
 #include "input/line_store.h"
 #include "input/loader_internal.h"
 
@@ -33,11 +35,19 @@ namespace {
 
 }  // namespace
 
+bool IsStandardInputPath(const char* path) { return std::strcmp(path, kStandardInputName) == 0; }
+
 int OpenInput(const char* path, const char* name) {
   int handle;
-  do {
-    handle = open(path, O_RDONLY | O_CLOEXEC);
-  } while (handle < 0 && errno == EINTR);
+  if (IsStandardInputPath(path)) {
+    // A handle of its own, so that closing it leaves standard input open.
+    handle = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (handle < 0) ReportOpenFailure(errno, name);
+  } else {
+    do {
+      handle = open(path, O_RDONLY | O_CLOEXEC);
+    } while (handle < 0 && errno == EINTR);
+  }
   if (handle < 0) ReportOpenFailure(errno, name);
   struct stat status;
   if (fstat(handle, &status) != 0 || S_ISDIR(status.st_mode)) {

@@ -180,7 +180,8 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     std::memset(buffer + length + 1, 0, kScanReach);
     return buffer + length;
   };
-  if (MapInput(handle, name, mapped)) {
+  // Standard input is read from where it stands, even when it is a file.
+  if (!IsStandardInputPath(path) && MapInput(handle, name, mapped)) {
     close(handle);
     handle = -1;
     chunk = mapped.data;
