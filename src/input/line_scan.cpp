@@ -198,12 +198,14 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     stored = TakeSharedLines(*sharing, mapped, rest);
     scan += rest;
   }
-  // The stored lines take about what is left of the file.
+  // The stored lines take about what is left of the file, and never more
+  // than the largest file the limits let through: a file's size on disk says
+  // nothing of where a Ctrl-Z or a limit ends the reading.
   struct stat status;
   if (mapped.data != nullptr) {
     PrefaultHeap(static_cast<size_t>(end - scan));
   } else if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
-    PrefaultHeap(static_cast<size_t>(status.st_size));
+    PrefaultHeap(std::min(static_cast<size_t>(status.st_size), kMaxMappedBytes));
   }
   if (stored == 0 && *scan == kEndOfFile) Fatal("File %s is empty\n", name);
   const uint8_t* inPlace = scan;

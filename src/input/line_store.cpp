@@ -9,7 +9,9 @@
 #include "input/loader_internal.h"
 
 void FinishBlock(TextBlock* block) {
-  block->data = static_cast<uint8_t*>(CheckedRealloc(block->data, block->used));
+  // One byte more than the records: the LineRef of an empty last record
+  // points just past them, and must still point into the area.
+  block->data = static_cast<uint8_t*>(CheckedRealloc(block->data, block->used + 1));
 }
 
 TextBlock* NewTextBlock() {

@@ -131,6 +131,12 @@ std::vector<Case> Cases() {
        "Working.\n\n",
        1},
 
+      {"files of empty lines only",
+       {{"one", "\n"}, {"two", "\n\n"}},
+       {"one", "two", "/D"},
+       "1 1 2 1\r\n",
+       "Working.\n\n",
+       1},
       {"identical files",
        {{"one", "a\nb\n"}, {"two", "a\r\nb"}},
        {"one", "two", "/S"},
@@ -465,6 +471,19 @@ TEST(Cli, NamesTooLongToBeMadeAbsoluteAreKept) {
   EXPECT_EQ(result.status, 1) << result.err;
   // Too deep for the paths of std::filesystem; rm walks it by handles.
   EXPECT_EQ(std::system(("rm -rf '" + dir.path() + "/" + component + "'").c_str()), 0);
+}
+
+// The memory a file takes follows what is read of it, not its size on disk:
+// a 4 GiB file whose Ctrl-Z comes after two lines is two lines.
+TEST(Cli, AHugeFileEndsAtItsCtrlZ) {
+  TempDir dir;
+  const std::string path = dir.Write("one", "a\nb\n\x1a");
+  ASSERT_EQ(truncate(path.c_str(), off_t{4} << 30), 0);
+  dir.Write("two", "a\nc\n");
+  RunResult result = RunOsprel({"one", "two", "/D"}, dir.path());
+  EXPECT_EQ(result.out, "1 1 1 1\r\n2 1 2 1\r\n");
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_LT(result.peakKiB, 256L << 10) << "a 4 GiB file's size must not decide the memory";
 }
 
 TEST(Cli, StarAgainstStarChangesNothing) {
