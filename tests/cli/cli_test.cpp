@@ -486,6 +486,23 @@ TEST(Cli, AHugeFileEndsAtItsCtrlZ) {
   EXPECT_LT(result.peakKiB, 256L << 10) << "a 4 GiB file's size must not decide the memory";
 }
 
+// Nothing of a name in a message can steer the terminal: control bytes
+// show as escapes, while UTF-8 letters stay as they are.
+TEST(Cli, MessagesShowTheControlBytesOfNamesAsEscapes) {
+  TempDir dir;
+  RunResult result =
+      RunOsprel({"nosuch\x1b]0;TITLE\x07\x7f", "caf\xc3\xa9\xc2\x9b\x9b\x01\n"}, dir.path());
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +
+                                     "/nosuch\\e]0;title\\x07\\x7f\n");
+  result = RunOsprel({"one", "/\x1b[2J"}, dir.path());
+  EXPECT_EQ(Message(result.err), "Invalid option \"/\\e[2J\"\n");
+  dir.Write("\x1b[31m", "a\n");
+  result = RunOsprel({"\x1b[31m", "caf\xc3\xa9\xc2\x9b\x9b\x01\n"}, dir.path());
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +
+                                     "/caf\xc3\xa9\\xc2\\x9b\\x9b\\x01\\x0a\n");
+  EXPECT_EQ(result.status, 2);
+}
+
 TEST(Cli, StarAgainstStarChangesNothing) {
   TempDir dir;
   RunResult result = RunOsprel({"*x", "*.c"}, dir.path());
