@@ -185,19 +185,6 @@ TEST_F(EditSearchTest, AgreeingFilesSearchAsWithExactClasses) {
 
 std::vector<void*> memoryFiller;
 
-// Once the search has what it needs, no address space is left for a node.
-void ExhaustMemory() {
-  rlimit limit{};
-  getrlimit(RLIMIT_AS, &limit);
-  limit.rlim_cur = 0;
-  setrlimit(RLIMIT_AS, &limit);
-  while (memoryFiller.size() < memoryFiller.capacity()) {
-    void* block = std::malloc(sizeof(EditNode));
-    if (block == nullptr) break;
-    memoryFiller.push_back(block);
-  }
-}
-
 TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator does not return null";
@@ -205,7 +192,18 @@ TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
   StoredLines one(CharacterLines("abc"));
   StoredLines two(CharacterLines("abc"));
   SearchHooks hooks = kTestHooks;
-  hooks.searchBegins = ExhaustMemory;
+  // Once the search has all it needs, no address space is left for a node.
+  hooks.searchBegins = [] {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_AS, &limit);
+    while (memoryFiller.size() < memoryFiller.capacity()) {
+      void* block = std::malloc(sizeof(EditNode));
+      if (block == nullptr) break;
+      memoryFiller.push_back(block);
+    }
+  };
   hooks.outOfMemory = [] {
     std::fputs("no node\n", stderr);
     std::_Exit(2);
