@@ -99,7 +99,7 @@ void TimeClasses(benchmark::State& state, LoadedPair pair) {
 
 // The loader alone: file one of the pair loaded into blocks and its table
 // built, the blocks freed again (the run keeps them).
-void TimeLoading(benchmark::State& state, std::string path) {
+void TimeLoading(benchmark::State& state, const std::string& path) {
   int count = 0;
   for (auto _ : state) {
     TextBlock* first = NewTextBlock();

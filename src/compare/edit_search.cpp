@@ -264,6 +264,8 @@ EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
 EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
                          uint16_t maxEditDistance, const SearchHooks& hooks,
                          const SearchSetup& setup) {
+  // The classes first: the memory their table leaves behind serves the
+  // vectors and the head node, allocated in that order.
   SelectCompareText();
   setup.buildClasses(one, n1, two, n2);
   bool ownVectors = setup.forwardVector == nullptr;

@@ -7,7 +7,7 @@
 // match slide on, one by one, and look their four classes up where the slide
 // stops. The lanes past the end of a row compute values that no one reads.
 #include <immintrin.h>
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #endif
 
@@ -266,9 +266,10 @@ template Meeting VectorPass<Direction::Forward>(const Pass& pass, bool check);
 template Meeting VectorPass<Direction::Reverse>(const Pass& pass, bool check);
 
 // glibc has asked the processor already (for its own string functions);
-// elsewhere the compiler's runtime asks it.
+// elsewhere, and under clang, which does not take that C header as C++, the
+// compiler's runtime asks it.
 bool ProcessorHasAvx2() {
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
   return CPU_FEATURE_ACTIVE(AVX2);
 #else
   __builtin_cpu_init();

@@ -147,7 +147,7 @@ TEST_F(EditSearchTest, EveryCallStartsWithADot) {
   searchBeginnings = 0;
   dotsAtBegin = -1;
   // Three calls: the top level and one on each side of its empty middle snake.
-  EditList(SearchLines(one.table(), 3, two.table(), 3, BuildSearchClasses, hooks));
+  EditList list(SearchLines(one.table(), 3, two.table(), 3, BuildSearchClasses, hooks));
   EXPECT_EQ(progressDots, 3);
   EXPECT_EQ(searchBeginnings, 1);
   EXPECT_EQ(dotsAtBegin, 0);
