@@ -1,7 +1,6 @@
 // Times the search alone on the generated pairs: both files of a pair are
-// loaded once, and every iteration does what the run does between loading and
-// the identical test (vectors, head node, line classes, SearchEdits, end
-// node), then frees the edit list.
+// loaded once, and every iteration makes the call the run makes between
+// loading and the identical test (SearchEditList), then frees the edit list.
 //
 //   search_bench [benchmark flags] [DIRECTORY]
 //
@@ -11,13 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/fatal.h"
 #include "base/memory.h"
+#include "base/settings.h"
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
 #include "input/line_store.h"
@@ -46,33 +45,14 @@ LineRef* LoadTable(const std::string& path, int& count) {
 }
 
 int64_t dotCount = 0;
+void NoSearchBegins() {}
 void CountDot() { ++dotCount; }
 [[noreturn]] void BoundExceeded() { Fatal("Maximum edit distance exceeded\n"); }
 [[noreturn]] void SearchOutOfMemory() { OutOfMemory(); }
+constexpr SearchHooks kHooks = {NoSearchBegins, CountDot, BoundExceeded, SearchOutOfMemory};
 
 EditNode* SearchPair(const LoadedPair& pair) {
-  size_t vectorBytes =
-      sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(pair.countOne, pair.countTwo));
-  forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
-  reverseVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
-  std::memset(forwardVector, 0, vectorBytes);
-  std::memset(reverseVector, 0, vectorBytes);
-  EditNode* head = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode)));
-  editTail = head;
-  boundPending = 1;
-
-  SelectCompareText();
-  BuildSearchClasses(pair.one, pair.countOne, pair.two, pair.countTwo);
-  SearchEdits(lineClassOne, pair.countOne, lineClassTwo, pair.countTwo);
-  std::free(forwardVector);
-  std::free(reverseVector);
-  forwardVector = reverseVector = nullptr;
-  FreeLineClasses();
-
-  *editTail =
-      EditNode{nullptr, static_cast<int16_t>(pair.countOne), static_cast<int16_t>(pair.countTwo),
-               static_cast<int16_t>(pair.countOne), static_cast<int16_t>(pair.countTwo)};
-  return head;
+  return SearchEditList(pair.one, pair.countOne, pair.two, pair.countTwo, kNoEditLimit, kHooks);
 }
 
 // Deletions plus insertions of the list; identical files carry a marker head
@@ -87,14 +67,6 @@ int EditDistance(const LoadedPair& pair, const EditNode* head) {
     common += node->endOne - node->startOne;
   }
   return pair.countOne + pair.countTwo - 2 * common;
-}
-
-void FreeEditList(EditNode* node) {
-  while (node != nullptr) {
-    EditNode* next = node->next;
-    std::free(node);
-    node = next;
-  }
 }
 
 void TimeSearch(benchmark::State& state, LoadedPair pair) {
@@ -171,7 +143,6 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::string directory = argc > 1 ? argv[1] : OSPREL_BENCH_DIR;
-  searchHooks = {CountDot, BoundExceeded, SearchOutOfMemory};
 
   Register("examples", OSPREL_EXAMPLES_DIR "/one.txt", OSPREL_EXAMPLES_DIR "/two.txt");
   std::ifstream cases(directory + "/cases");

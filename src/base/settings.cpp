@@ -1,6 +1,7 @@
 #include "base/settings.h"
 
 Settings settings;
+bool standardInputIsFile = false;
 char* fileOneName = nullptr;
 char* fileTwoName = nullptr;
 char* fileOnePath = nullptr;

@@ -35,8 +35,8 @@ extern Settings settings;
 // The name that stands for standard input, as given, shown and printed.
 inline constexpr char kStandardInputName[] = "-";
 
-// One of the two files is read from standard input: the viewer then reads
-// its keys from the controlling terminal. Set by the driver.
+// One of the two files is standard input, so the viewer reads its keys from
+// the controlling terminal.
 extern bool standardInputIsFile;
 
 // The names as finally used: completed from each other, absolute, lower case.

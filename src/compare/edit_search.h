@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "compare/line_equality.h"
+#include "input/line_store.h"
 
 // One common run of the edit list: file-one lines startOne+1..endOne equal
 // file-two lines startTwo+1..endTwo. The last node is the end node
@@ -17,29 +18,48 @@ struct EditNode {
   int16_t endTwo;
 };
 
-// How the search reports to its caller; the engine itself does no I/O.
+// How the search reports to its caller; the engine itself does no I/O. Every
+// hook must be set.
 struct SearchHooks {
-  void (*progressDot)();    // iterations 0, 160, 320, ... of every call
+  void (*searchBegins)();   // once, when all it needs is allocated, before any comparison
+  void (*progressDot)();    // iterations 0, 160, 320, ... of every call, when showWorking is 1
   void (*boundExceeded)();  // must not return
-  void (*outOfMemory)();    // must not return
+  void (*outOfMemory)();    // no node for a common run; must not return
 };
-extern SearchHooks searchHooks;
 
-// The open last node, filled by AppendCommonRun; the driver makes the head
-// node editTail before the search and turns it into the end node after.
-extern EditNode* editTail;
+// The edit list of file one's table `one` (n1 lines) and file two's table
+// `two` (n2 lines), its end node closed; FreeEditList frees it. It first
+// selects CompareText from settings.ignoreCase (SelectCompareText), which
+// then holds for the rest of the run, the identical test included. The total
+// of deletions and insertions may not pass maxEditDistance (kNoEditLimit: no
+// limit); beyond it the search ends through hooks.boundExceeded. An
+// allocation that fails before hooks.searchBegins ends the run through
+// OutOfMemory, one after it through hooks.outOfMemory.
+EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
+                         uint16_t maxEditDistance, const SearchHooks& hooks);
 
-// 1 until the top-level FindMiddleSnake has applied maxEditDistance.
-extern uint8_t boundPending;
+// Builds the line classes of the two tables (line_equality.h).
+using BuildClassesFunction = void (*)(const LineRef* one, int n1, const LineRef* two, int n2);
 
-// Shared by every recursive call; SearchVectorSize entries each, allocated
-// zeroed by the driver before the search and freed after it. Per diagonal a
-// vector holds the furthest x reached and, for the vector passes, the classes
-// that a step from that end would compare first; even and odd diagonals lie
-// apart, so that the diagonals one pass reads and the ones it writes each lie
-// side by side.
-extern int16_t* forwardVector;
-extern int16_t* reverseVector;
+// How the search gets its classes and its two vectors. In a run the classes
+// are BuildSearchClasses', and the vectors, of SearchVectorSize(n1, n2)
+// entries each, are allocated after them, in the memory their table leaves
+// behind, and not cleared: the search uses only entries it wrote. A test may
+// ask for other classes (the exact ones of BuildLineClasses) and hand in its
+// own vectors, filled with a marker, so that an entry used before it was
+// written shows.
+struct SearchSetup {
+  BuildClassesFunction buildClasses;
+  int16_t* forwardVector;  // both null: allocated, as in a run
+  int16_t* reverseVector;
+};
+
+// SearchEditList with the classes and the vectors of `setup`.
+EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
+                         uint16_t maxEditDistance, const SearchHooks& hooks,
+                         const SearchSetup& setup);
+
+void FreeEditList(EditNode* head);
 
 // Entries of each search vector for files of n1 and n2 lines.
 int SearchVectorSize(int n1, int n2);
@@ -48,14 +68,3 @@ int SearchVectorSize(int n1, int n2);
 // one; both give the same results. Set from the processor at start-up; tests
 // switch it to compare the two.
 extern bool vectorPasses;
-
-struct MiddleSnake {
-  int d;           // length of a shortest edit script of the subproblem
-  int x, y, u, v;  // the snake (x, y) -> (u, v)
-};
-
-// a and b are positions in lineClassOne and lineClassTwo (BuildLineClasses):
-// the first lines of the two stretches.
-MiddleSnake FindMiddleSnake(const LineClass* a, int n, const LineClass* b, int m);
-void SearchEdits(const LineClass* a, int n, const LineClass* b, int m);
-void AppendCommonRun(const LineClass* a, const LineClass* b, int x, int y, int u, int v);

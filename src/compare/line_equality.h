@@ -12,7 +12,8 @@ using CompareTextFunction = int16_t (*)(const uint8_t* textOne, const uint8_t* t
 int16_t CompareExact(const uint8_t* textOne, const uint8_t* textTwo, int count);
 int16_t CompareFolded(const uint8_t* textOne, const uint8_t* textTwo, int count);
 
-// Chosen once per run from settings.ignoreCase by SelectCompareText.
+// Chosen once per run from settings.ignoreCase by SelectCompareText, which
+// SearchEditList calls before it builds the classes.
 extern CompareTextFunction CompareText;
 void SelectCompareText();
 

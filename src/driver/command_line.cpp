@@ -154,7 +154,10 @@ char* ResolvedDirectoryJoin(const char* name) {
 // kernel resolves it as the shell would.
 void CompletePath(char*& name, char*& path) {
   path = CopyString(name);
-  if (IsStandardInput(name)) return;
+  if (IsStandardInput(name)) {
+    standardInputIsFile = true;
+    return;
+  }
   char* full = ShownFullPath(name);
   if (full == nullptr) return;
   std::free(name);

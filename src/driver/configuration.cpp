@@ -11,7 +11,7 @@
 #include "base/memory.h"
 #include "base/settings.h"
 #include "driver/numbers.h"
-#include "input/line_store.h"
+#include "input/input_file.h"
 
 namespace {
 

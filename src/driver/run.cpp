@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -30,6 +29,10 @@ void KeepFreedMemory() {
 
 void EndProgressLine() {
   if (settings.showWorking == 1) std::fputs("\n\n", stderr);
+}
+
+void StartProgressLine() {
+  if (settings.showWorking == 1) std::fputs("Working", stderr);
 }
 
 void WriteProgressDot() { std::fputc('.', stderr); }
@@ -73,29 +76,15 @@ int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
   return count;
 }
 
-// The edit list of the two files, its end node closed. The classes come
-// first: the memory their table leaves behind serves the search vectors.
-// The search reads only vector entries it wrote, so they are not cleared.
+// The edit list of the two files, its end node closed. The progress line
+// starts once the search has all it needs: a failure to allocate before it
+// reports "Out of memory" alone.
 EditNode* SearchFiles(int n1, int n2) {
-  SelectCompareText();
-  BuildSearchClasses(runTables.lineTableOne, n1, runTables.lineTableTwo, n2);
-  size_t vectorBytes = sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(n1, n2));
-  forwardVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
-  reverseVector = static_cast<int16_t*>(CheckedMalloc(vectorBytes));
-  EditNode* head = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode)));
-  editTail = head;
-  searchHooks = {WriteProgressDot, ReportBoundExceeded, ReportSearchOutOfMemory};
-
-  if (settings.showWorking == 1) std::fputs("Working", stderr);
-  SearchEdits(lineClassOne, n1, lineClassTwo, n2);
+  constexpr SearchHooks kHooks = {StartProgressLine, WriteProgressDot, ReportBoundExceeded,
+                                  ReportSearchOutOfMemory};
+  EditNode* head = SearchEditList(runTables.lineTableOne, n1, runTables.lineTableTwo, n2,
+                                  settings.maxEditDistance, kHooks);
   EndProgressLine();
-  std::free(forwardVector);
-  std::free(reverseVector);
-  forwardVector = reverseVector = nullptr;
-  FreeLineClasses();
-
-  *editTail = EditNode{nullptr, static_cast<int16_t>(n1), static_cast<int16_t>(n2),
-                       static_cast<int16_t>(n1), static_cast<int16_t>(n2)};
   return head;
 }
 
@@ -114,14 +103,6 @@ void BuildRunComposite(const EditNode* head, int n1, int n2) {
   int count = n1 + CountComposite(n1, n2, head);
   if (count > kMaxComposite) Fatal("Composite file contains more than %d lines\n", kMaxComposite);
   BuildComposite(runTables, head, count);
-}
-
-void FreeEditList(EditNode* node) {
-  while (node != nullptr) {
-    EditNode* next = node->next;
-    std::free(node);
-    node = next;
-  }
 }
 
 }  // namespace

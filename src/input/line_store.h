@@ -49,12 +49,6 @@ void PrefaultHeap(size_t bytes);
 // A TextBlock record with a fresh kBlockSize-byte data area.
 TextBlock* NewTextBlock();
 
-// Opens `path` for binary reading; on failure prints the matching open
-// message, naming the file as `name`, and ends with status 2. Returns a file
-// descriptor. (Input files are shown by their lower-case names but opened
-// under their own case.)
-int OpenInput(const char* path, const char* name);
-
 // Reads the next up to kChunkSize bytes into `buffer` (kChunkSize + 1 bytes,
 // whose last byte is a permanent CR) and returns the offset just after the
 // data, where a CR always stands. At the end of the file the buffer holds one

@@ -131,6 +131,12 @@ std::vector<Case> Cases() {
        "Working.\n\n",
        1},
 
+      {"files of empty lines only",
+       {{"one", "\n"}, {"two", "\n\n"}},
+       {"one", "two", "/D"},
+       "1 1 2 1\r\n",
+       "Working.\n\n",
+       1},
       {"identical files",
        {{"one", "a\nb\n"}, {"two", "a\r\nb"}},
        {"one", "two", "/S"},
@@ -320,6 +326,30 @@ const LinuxCase kLinuxCases[] = {
      "1 1 1 1\r\n2 1 2 1\r\n",
      "Working...\n\n",
      1},
+    {"standard input from a pipe",
+     "printf 'a\\nb\\nc\\n' | exec \"$0\" \"$@\"",
+     {"-", "two", "/D"},
+     "1 1 1 1\r\n2 1 2 1\r\n",
+     "Working...\n\n",
+     1},
+    {"standard input as file two",
+     "exec \"$0\" \"$@\" <two",
+     {"one", "-", "/D"},
+     "1 1 1 1\r\n2 1 2 1\r\n",
+     "Working...\n\n",
+     1},
+    {"standard input from where it stands",
+     "{ read first; exec \"$0\" \"$@\"; } <one",
+     {"-", "two", "/D"},
+     "0 0 1 1\r\n1 0 2 2\r\n",
+     "Working..\n\n",
+     1},
+    {"standard input is a directory",
+     "exec \"$0\" \"$@\" </",
+     {"-", "two", "/D"},
+     "",
+     "Unable to open file -\n",
+     2},
     {"standard input twice",
      nullptr,
      {"-", "-"},
@@ -441,6 +471,36 @@ TEST(Cli, NamesTooLongToBeMadeAbsoluteAreKept) {
   EXPECT_EQ(result.status, 1) << result.err;
   // Too deep for the paths of std::filesystem; rm walks it by handles.
   EXPECT_EQ(std::system(("rm -rf '" + dir.path() + "/" + component + "'").c_str()), 0);
+}
+
+// The memory a file takes follows what is read of it, not its size on disk:
+// a 4 GiB file whose Ctrl-Z comes after two lines is two lines.
+TEST(Cli, AHugeFileEndsAtItsCtrlZ) {
+  TempDir dir;
+  const std::string path = dir.Write("one", "a\nb\n\x1a");
+  ASSERT_EQ(truncate(path.c_str(), off_t{4} << 30), 0);
+  dir.Write("two", "a\nc\n");
+  RunResult result = RunOsprel({"one", "two", "/D"}, dir.path());
+  EXPECT_EQ(result.out, "1 1 1 1\r\n2 1 2 1\r\n");
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_LT(result.peakKiB, 256L << 10) << "a 4 GiB file's size must not decide the memory";
+}
+
+// Nothing of a name in a message can steer the terminal: control bytes
+// show as escapes, while UTF-8 letters stay as they are.
+TEST(Cli, MessagesShowTheControlBytesOfNamesAsEscapes) {
+  TempDir dir;
+  RunResult result =
+      RunOsprel({"nosuch\x1b]0;TITLE\x07\x7f", "caf\xc3\xa9\xc2\x9b\x9b\x01\n"}, dir.path());
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +
+                                     "/nosuch\\e]0;title\\x07\\x7f\n");
+  result = RunOsprel({"one", "/\x1b[2J"}, dir.path());
+  EXPECT_EQ(Message(result.err), "Invalid option \"/\\e[2J\"\n");
+  dir.Write("\x1b[31m", "a\n");
+  result = RunOsprel({"\x1b[31m", "caf\xc3\xa9\xc2\x9b\x9b\x01\n"}, dir.path());
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +
+                                     "/caf\xc3\xa9\\xc2\\x9b\\x9b\\x01\\x0a\n");
+  EXPECT_EQ(result.status, 2);
 }
 
 TEST(Cli, StarAgainstStarChangesNothing) {

@@ -23,10 +23,10 @@ std::string Text(LineRef line) {
   return std::string(reinterpret_cast<const char*>(line), LineLength(line));
 }
 
-// Searches and builds the composite as the driver does, checks what must hold
-// of every composite and returns its entries.
 int compositeCount = 0;  // of the last Composite
 
+// Searches and builds the composite as the driver does, checks what must hold
+// of every composite and returns its entries.
 std::vector<Entry> Composite(const std::string& one, const std::string& two) {
   StoredLines linesOne(CharacterLines(one));
   StoredLines linesTwo(CharacterLines(two));
@@ -81,7 +81,6 @@ TEST_F(CompositeTest, EntriesInFileOrder) {
       {{I, 1}, {C, 1}, {C, 2}, {D, 3}, {C, 4}, {C, 5}, {I, 6}},
   };
   for (size_t i = 0; i < std::size(files); ++i) {
-    boundPending = 1;
     EXPECT_EQ(Composite(files[i].first, files[i].second), expected[i])
         << files[i].first << " / " << files[i].second;
     EXPECT_EQ(compositeCount, static_cast<int>(expected[i].size()));
@@ -95,7 +94,6 @@ TEST_F(CompositeTest, RandomPairsMergeBothFiles) {
     std::string two = RandomLetters(random);
     if (one == two) continue;  // the run ends before the composite
     SCOPED_TRACE(one + " / " + two);
-    boundPending = 1;
     Composite(one, two);
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "compare/edit_search_internal.h"
 #include "compare/line_equality.h"
 #include "search_run.h"
 #include "support/stored_lines.h"
@@ -55,7 +56,6 @@ TEST_F(EditSearchTest, EditListsOfWorkedExamples) {
       {"axb", "ayb", {{0, 0, 1, 1}, {2, 2, 3, 3}, {3, 3, 3, 3}}},
   };
   for (const ListCase& test : cases) {
-    boundPending = 1;
     EXPECT_EQ(Search(test.one, test.two), test.runs) << test.one << " / " << test.two;
   }
 }
@@ -85,10 +85,8 @@ TEST_F(EditSearchTest, EditDistanceLimit) {
   for (const BoundCase& test : kBoundCases) {
     SCOPED_TRACE(::testing::Message()
                  << "/E" << test.limit << " " << test.one << " / " << test.two);
-    boundPending = 1;
     settings.maxEditDistance = kNoEditLimit;
     std::vector<Node> unlimited = Search(test.one, test.two);
-    boundPending = 1;
     settings.maxEditDistance = static_cast<uint16_t>(test.limit);
     if (test.passes) {
       EXPECT_EQ(Search(test.one, test.two), unlimited);
@@ -100,25 +98,27 @@ TEST_F(EditSearchTest, EditDistanceLimit) {
   }
 }
 
-int progressDots = 0;
-
 // A single call on files with nothing in common and an even delta, which
 // meets in the reverse pass of iteration N.
 int DotsOfOneCall(int lines, uint8_t showWorking) {
   StoredLines one(std::vector<std::string>(lines, "a"));
   StoredLines two(std::vector<std::string>(lines, "b"));
-  std::vector<int16_t> forward(SearchVectorSize(lines, lines));
-  std::vector<int16_t> reverse(forward.size());
-  forwardVector = forward.data();
-  reverseVector = reverse.data();
+  std::vector<int16_t> forward(SearchVectorSize(lines, lines), kUnwrittenForward);
+  std::vector<int16_t> reverse(forward.size(), kUnwrittenReverse);
   settings.showWorking = showWorking;
-  searchHooks.progressDot = [] { ++progressDots; };
   progressDots = 0;
   BuildLineClasses(one.table(), lines, two.table(), lines);
-  MiddleSnake snake = FindMiddleSnake(lineClassOne, lines, lineClassTwo, lines);
+  EditSearch search{.classes = lineClasses,
+                    .classOne = lineClassOne,
+                    .classTwo = lineClassTwo,
+                    .forwardVector = forward.data(),
+                    .reverseVector = reverse.data(),
+                    .hooks = kTestHooks,
+                    .editLimit = kNoEditLimit,
+                    .tail = nullptr};
+  MiddleSnake snake = FindMiddleSnake(search, lineClassOne, lines, lineClassTwo, lines);
   FreeLineClasses();
   EXPECT_EQ(snake.d, 2 * lines);
-  forwardVector = reverseVector = nullptr;
   return progressDots;
 }
 
@@ -129,15 +129,30 @@ TEST_F(EditSearchTest, ProgressDotsInIterationsZero160And320) {
   EXPECT_EQ(DotsOfOneCall(320, 0), 0);
 }
 
+int dotsAtBegin = 0;
+int searchBeginnings = 0;
+
+void NoteSearchBegins() {
+  ++searchBeginnings;
+  dotsAtBegin = progressDots;
+}
+
+// The driver starts the progress line when the search begins: once, before
+// the first dot.
 TEST_F(EditSearchTest, EveryCallStartsWithADot) {
+  SearchHooks hooks = kTestHooks;
+  hooks.searchBegins = NoteSearchBegins;
+  StoredLines one(CharacterLines("axb"));
+  StoredLines two(CharacterLines("ayb"));
+  searchBeginnings = 0;
+  dotsAtBegin = -1;
   // Three calls: the top level and one on each side of its empty middle snake.
-  searchHooks.progressDot = [] { ++progressDots; };
-  progressDots = 0;
-  Search("axb", "ayb");
+  EditList list(SearchLines(one.table(), 3, two.table(), 3, BuildSearchClasses, hooks));
   EXPECT_EQ(progressDots, 3);
+  EXPECT_EQ(searchBeginnings, 1);
+  EXPECT_EQ(dotsAtBegin, 0);
   settings.showWorking = 0;
   progressDots = 0;
-  boundPending = 1;
   Search("axb", "ayb");
   EXPECT_EQ(progressDots, 0);
 }
@@ -148,7 +163,6 @@ TEST_F(EditSearchTest, EveryCallStartsWithADot) {
 TEST_F(EditSearchTest, AgreeingFilesSearchAsWithExactClasses) {
   const char* const texts[][2] = {
       {"a", "a"}, {"ab", "ab"}, {"aaaa", "aaaa"}, {"abcabba", "abcabba"}, {"aBcA", "AbCa"}};
-  searchHooks.progressDot = [] { ++progressDots; };
   for (const auto& [textOne, textTwo] : texts) {
     settings.ignoreCase = std::string(textOne) != textTwo;
     StoredLines one(CharacterLines(textOne));
@@ -169,37 +183,35 @@ TEST_F(EditSearchTest, AgreeingFilesSearchAsWithExactClasses) {
   }
 }
 
+std::vector<void*> memoryFiller;
+
 TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's allocator does not return null";
 #else
   StoredLines one(CharacterLines("abc"));
   StoredLines two(CharacterLines("abc"));
-  searchHooks.outOfMemory = [] {
+  SearchHooks hooks = kTestHooks;
+  // Once the search has all it needs, no address space is left for a node.
+  hooks.searchBegins = [] {
+    rlimit limit{};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = 0;
+    setrlimit(RLIMIT_AS, &limit);
+    while (memoryFiller.size() < memoryFiller.capacity()) {
+      void* block = std::malloc(sizeof(EditNode));
+      if (block == nullptr) break;
+      memoryFiller.push_back(block);
+    }
+  };
+  hooks.outOfMemory = [] {
     std::fputs("no node\n", stderr);
     std::_Exit(2);
   };
   EXPECT_EXIT(
       {
-        std::vector<void*> filler;
-        filler.reserve(1 << 20);
-        std::vector<int16_t> forward(SearchVectorSize(3, 3));
-        std::vector<int16_t> reverse(forward.size());
-        forwardVector = forward.data();
-        reverseVector = reverse.data();
-        BuildLineClasses(one.table(), 3, two.table(), 3);
-        EditNode head{};
-        editTail = &head;
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = 0;
-        setrlimit(RLIMIT_AS, &limit);
-        while (filler.size() < filler.capacity()) {
-          void* block = std::malloc(sizeof(EditNode));
-          if (block == nullptr) break;
-          filler.push_back(block);
-        }
-        SearchEdits(lineClassOne, 3, lineClassTwo, 3);
+        memoryFiller.reserve(1 << 20);
+        SearchLines(one.table(), 3, two.table(), 3, BuildSearchClasses, hooks);
       },
       ExitedWithCode(2), "^no node\n$");
 #endif
@@ -270,7 +282,6 @@ TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
       std::string two = RandomLetters(random);
       SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : ""));
       settings.maxEditDistance = kNoEditLimit;
-      boundPending = 1;
       std::vector<Node> runs = Search(one, two);
       int n = static_cast<int>(one.size());
       int distance;
@@ -287,7 +298,6 @@ TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
       }
       // A limit equal to the distance lets the same search through.
       settings.maxEditDistance = static_cast<uint16_t>(distance);
-      boundPending = 1;
       ASSERT_EQ(Search(one, two), runs) << "/E" << distance;
     }
   }
@@ -300,7 +310,6 @@ TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
 TEST_F(PassKindsTest, LongerPairsGiveTheSameRunsAndDotsInBothPasses) {
   if (PassKinds().size() < 2) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 random(20250102);
-  searchHooks.progressDot = [] { ++progressDots; };
   // Many rounds: a group of diagonals that reads one left behind outside the
   // rectangle shows only in a few layouts. The sanitizers, which look for
   // other faults, make do with fewer.
@@ -337,7 +346,6 @@ TEST_F(PassKindsTest, LongerPairsGiveTheSameRunsAndDotsInBothPasses) {
     int dots[2];
     for (int kind = 0; kind < 2; ++kind) {
       vectorPasses = kind == 1;
-      boundPending = 1;
       progressDots = 0;
       runs[kind] = Search(one, two);
       dots[kind] = progressDots;

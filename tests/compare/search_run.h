@@ -1,10 +1,8 @@
-// The driver's search sequence on lines made from strings, for the search and
-// composite tests.
+// The search on lines made from strings, for the search and composite tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
@@ -32,13 +30,7 @@ inline void PrintTo(const Node& run, std::ostream* out) {
 class EditList {
  public:
   explicit EditList(EditNode* head) : head_(head) {}
-  ~EditList() {
-    while (head_ != nullptr) {
-      EditNode* next = head_->next;
-      std::free(head_);
-      head_ = next;
-    }
-  }
+  ~EditList() { FreeEditList(head_); }
   EditList(const EditList&) = delete;
   EditList& operator=(const EditList&) = delete;
 
@@ -55,27 +47,37 @@ class EditList {
   EditNode* head_;
 };
 
-// Points the run tables at the two files, searches as the driver does (zeroed
-// vectors of SearchVectorSize entries, the line classes, a head node that is
-// editTail, the end node closed afterwards) and returns the list. `classes`
-// builds the classes, as the driver does unless a test wants others.
+// The dots that the searches of a test asked for, counted by kTestHooks.
+inline int progressDots = 0;
+
+inline void NoSearchBegins() {}
+inline void CountProgressDot() { ++progressDots; }
+[[noreturn]] inline void ReportBoundExceeded() {
+  Fatal("Maximum edit distance of %d exceeded\n", settings.maxEditDistance);
+}
+[[noreturn]] inline void ReportOutOfMemory() { OutOfMemory(); }
+
+// The hooks of the tests: the dots are counted, and an exceeded bound or a
+// failed allocation ends the process as in a run.
+inline constexpr SearchHooks kTestHooks = {NoSearchBegins, CountProgressDot, ReportBoundExceeded,
+                                           ReportOutOfMemory};
+
+// What the vectors hold before the search: in the forward one more than any
+// x, in the reverse one less, so that a path started from an entry the
+// search had not written would overshoot, and its script show it.
+inline constexpr int16_t kUnwrittenForward = 0x7F7F;
+inline constexpr int16_t kUnwrittenReverse = -0x7F7F;
+
+// Searches the two files under settings.maxEditDistance, on vectors of the
+// markers above and with the classes of `classes` (the run's unless a test
+// wants others), and returns the list.
 inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2,
-                             void (*classes)(const LineRef*, int, const LineRef*,
-                                             int) = BuildSearchClasses) {
-  std::vector<int16_t> forward(static_cast<size_t>(SearchVectorSize(n1, n2)));
-  std::vector<int16_t> reverse(forward.size());
-  forwardVector = forward.data();
-  reverseVector = reverse.data();
-  EditNode* head = static_cast<EditNode*>(std::malloc(sizeof(EditNode)));
-  editTail = head;
-  SelectCompareText();
-  classes(one, n1, two, n2);
-  SearchEdits(lineClassOne, n1, lineClassTwo, n2);
-  FreeLineClasses();
-  forwardVector = reverseVector = nullptr;
-  *editTail = EditNode{nullptr, static_cast<int16_t>(n1), static_cast<int16_t>(n2),
-                       static_cast<int16_t>(n1), static_cast<int16_t>(n2)};
-  return head;
+                             BuildClassesFunction classes = BuildSearchClasses,
+                             const SearchHooks& hooks = kTestHooks) {
+  std::vector<int16_t> forward(static_cast<size_t>(SearchVectorSize(n1, n2)), kUnwrittenForward);
+  std::vector<int16_t> reverse(forward.size(), kUnwrittenReverse);
+  return SearchEditList(one, n1, two, n2, settings.maxEditDistance, hooks,
+                        SearchSetup{classes, forward.data(), reverse.data()});
 }
 
 inline std::vector<Node> SearchRuns(StoredLines& one, StoredLines& two) {
@@ -93,14 +95,11 @@ inline std::string RandomLetters(std::mt19937& random) {
   return text;
 }
 
-// Fresh program-wide state for every test; the hooks report as the driver does.
+// Fresh program-wide state for every test.
 class CompareTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings = Settings{};
-    boundPending = 1;
-    searchHooks = {
-        [] {}, [] { Fatal("Maximum edit distance of %d exceeded\n", settings.maxEditDistance); },
-        OutOfMemory};
+    progressDots = 0;
   }
 };

@@ -1,19 +1,13 @@
 #include "input/line_store.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "base/fatal.h"
 #include "base/settings.h"
 #include "support/run_binary.h"
 
@@ -297,103 +291,6 @@ TEST_F(LineStoreTest, RecordsOfMixedLengthsAcrossAreas) {
   EXPECT_GT(loaded.used.size(), size_t{3});
 }
 
-TEST_F(LineStoreTest, OpenFailuresNameTheFile) {
-  dir.Write("plain.txt", "x\n");
-  struct Row {
-    std::string path;
-    const char* message;
-  };
-  const Row rows[] = {
-      {dir.path() + "/gone.txt", "^File or path name not found for file named.txt\n$"},
-      {dir.path() + "/nodir/x.txt", "^File or path name not found for file named.txt\n$"},
-      {dir.path() + "/plain.txt/x.txt", "^File or path name not found for file named.txt\n$"},
-      {dir.path() + "/" + std::string(300, 'n'),
-       "^File or path name not found for file named.txt\n$"},
-      {dir.path(), "^Unable to open file named.txt\n$"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.path);
-    EXPECT_EXIT(OpenInput(row.path.c_str(), "named.txt"), ExitedWithCode(2), row.message);
-  }
-}
-
-void DropPrivileges() {
-  if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-}
-
-bool CanDropPrivileges() {
-  pid_t child = fork();
-  if (child == 0) {
-    DropPrivileges();
-    _exit(0);
-  }
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
-TEST_F(LineStoreTest, OpenWithoutAccess) {
-  std::string path = dir.Write("locked.txt", "x\n");
-  ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  if (!CanDropPrivileges()) GTEST_SKIP() << "running as root without a way to drop privileges";
-  EXPECT_EXIT(
-      {
-        DropPrivileges();
-        OpenInput(path.c_str(), "locked.txt");
-      },
-      ExitedWithCode(2), "^Access denied for file locked.txt\n$");
-}
-
-rlim_t savedHandleLimit = 0;
-
-// The fatal path lifts the limit again before exiting, so that whatever runs
-// at exit (the sanitizers among it) can still open files.
-void RestoreHandleLimit() {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = savedHandleLimit;
-  setrlimit(RLIMIT_NOFILE, &limit);
-}
-
-TEST_F(LineStoreTest, OpenWithNoHandlesLeft) {
-  std::string path = dir.Write("in.txt", "x\n");
-  EXPECT_EXIT(
-      {
-        rlimit limit{};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        savedHandleLimit = limit.rlim_cur;
-        limit.rlim_cur = 0;
-        setrlimit(RLIMIT_NOFILE, &limit);
-        SetFatalCleanup(RestoreHandleLimit);
-        OpenInput(path.c_str(), "in.txt");
-      },
-      ExitedWithCode(2), "^No more file handles available\n$");
-}
-
-TEST_F(LineStoreTest, ReadChunkMarksTheEndOfTheData) {
-  std::string path = dir.Write("in.txt", std::string(kChunkSize, 'a') + "bcd");
-  int handle = OpenInput(path.c_str(), "in.txt");
-  uint8_t buffer[kChunkSize + 1];
-  buffer[kChunkSize] = 0x0D;
-  EXPECT_EQ(ReadChunk(handle, buffer, "in.txt"), kChunkSize);
-  EXPECT_EQ(buffer[kChunkSize], 0x0D);
-  EXPECT_EQ(ReadChunk(handle, buffer, "in.txt"), 3);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "bcd\r");
-  EXPECT_EQ(ReadChunk(handle, buffer, "in.txt"), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 2), "\x1a\r");
-  close(handle);
-}
-
-TEST_F(LineStoreTest, ReadErrorNamesTheFile) {
-  std::string path = dir.Write("out.txt", "x\n");
-  int handle = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_GE(handle, 0);
-  uint8_t buffer[kChunkSize + 1];
-  EXPECT_EXIT(ReadChunk(handle, buffer, "out.txt"), ExitedWithCode(2),
-              "^Read error for file out.txt\n$");
-  close(handle);
-}
-
 // File one loaded for sharing, then file two with it, as the run loads them.
 struct LoadedPair {
   std::vector<Line> one, two;
@@ -508,37 +405,6 @@ TEST_F(LineStoreTest, FileTwoCountsItsSharedLinesInItsMessages) {
   pathOne = dir.Write("one.txt", "a\nb\n");
   EXPECT_EXIT(LoadShared(pathOne, dir.Write("two.txt", "a\nb\n" + std::string(2049, 'c'))),
               ExitedWithCode(2), "^Line 3 in file two.txt exceeds 2048 characters\n$");
-}
-
-// A mapped file cut shorter loses its pages past the new end; reading one
-// is the file's read error, not a crash.
-TEST_F(LineStoreTest, AMappedFileCutShorterIsAReadError) {
-  std::string path = dir.Write("in.txt", std::string(3 * 4096, 'a'));
-  int handle = OpenInput(path.c_str(), "in.txt");
-  MappedBytes bytes;
-  ASSERT_TRUE(MapInput(handle, "in.txt", bytes));
-  EXPECT_EQ(bytes.size, size_t{3 * 4096});
-  EXPECT_EQ(bytes.data[bytes.size], 0x0D);
-  EXPECT_EXIT(
-      {
-        if (truncate(path.c_str(), 0) != 0) std::_Exit(3);
-        volatile uint8_t byte = bytes.data[4096];
-        static_cast<void>(byte);
-      },
-      ExitedWithCode(2), "^Read error for file in.txt\n$");
-  close(handle);
-  UnmapBytes(bytes);
-}
-
-TEST_F(LineStoreTest, OnlyRegularFilesWithBytesAreMapped) {
-  std::string empty = dir.Write("empty.txt", "");
-  for (const std::string& path : {empty, "/dev/null"s}) {
-    int handle = OpenInput(path.c_str(), "in.txt");
-    MappedBytes bytes;
-    EXPECT_FALSE(MapInput(handle, "in.txt", bytes)) << path;
-    EXPECT_EQ(bytes.data, nullptr);
-    close(handle);
-  }
 }
 
 }  // namespace

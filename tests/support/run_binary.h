@@ -7,9 +7,10 @@
 #include <vector>
 
 struct RunResult {
-  std::string out;  // standard output, as bytes
-  std::string err;  // standard error
-  int status = -1;  // exit status; -1 when killed by a signal
+  std::string out;   // standard output, as bytes
+  std::string err;   // standard error
+  int status = -1;   // exit status; -1 when killed by a signal
+  long peakKiB = 0;  // the largest resident size the process reached
 };
 
 // `environment` entries are NAME=value; PATH, HOME and LANG are set to

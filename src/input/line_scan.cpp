@@ -1,0 +1,279 @@
+// LoadFile's scan of a file's bytes into line records, with the helpers that
+// find its special bytes, skip blanks and copy text sixteen bytes at a time.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/fatal.h"
+#include "base/settings.h"
+#include "input/input_file.h"
+#include "input/line_store.h"
+#include "input/loader_internal.h"
+
+namespace {
+
+// Where the next record goes: the block, and its data area and use held
+// apart from the block record, so that the stores of text (which may alias
+// anything) do not force them to be read again.
+struct RecordWriter {
+  TextBlock* block;
+  uint8_t* data;
+  int used;
+};
+
+[[noreturn]] void ReportLongLine(int number, const char* name) {
+  Fatal("Line %d in file %s exceeds %d characters\n", number, name, kMaxColumns);
+}
+
+// The first byte of text..end that is not a blank, or end; the 15 bytes
+// after end may be read.
+const uint8_t* SkipBlanks(const uint8_t* text, const uint8_t* end) {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  for (; text < end; text += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    unsigned other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, blank))) & 0xFFFF;
+    if (other != 0) return std::min(text + __builtin_ctz(other), end);
+  }
+  return end;
+#else
+  while (text < end && *text == ' ') ++text;
+  return text;
+#endif
+}
+
+// Copies count bytes; a short text is copied as 32 bytes, which both sides
+// have room for (kScanReach after every text read, kCopyReach after the end
+// of a data area until it is trimmed).
+inline void CopyText(uint8_t* to, const uint8_t* from, int count) {
+#if defined(__SSE2__)
+  if (count <= kCopyReach) {
+    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+    return;
+  }
+#endif
+  std::memcpy(to, from, static_cast<size_t>(count));
+}
+
+// Stores the line of `column` characters from `first` (kScanReach bytes
+// after it may be read).
+inline void StoreLine(RecordWriter& writer, const uint8_t* first, int column) {
+  const uint8_t* end = first + column;
+  const uint8_t* text = SkipBlanks(first, end);
+  LineHeader header{0, 0};
+  if (text < end) {
+    // text[0] is not a blank, so the trailing run stops in front of it.
+    if (settings.stripTrailing == 1) {
+      while (end[-1] == ' ') --end;
+    }
+    header.length = static_cast<int16_t>(end - text);
+    header.indent = static_cast<int16_t>(text - first);
+  }
+  int recordSize = static_cast<int>(sizeof header) + header.length;
+  if (recordSize > kBlockSize - writer.used) {
+    writer.block->used = writer.used;
+    FinishBlock(writer.block);
+    TextBlock* fresh = NewTextBlock();
+    writer.block->next = fresh;
+    writer = RecordWriter{fresh, fresh->data, 0};
+  }
+  uint8_t* record = writer.data + writer.used;
+  std::memcpy(record, &header, sizeof header);
+  CopyText(record + sizeof header, text, header.length);
+  writer.used += recordSize;
+}
+
+// The scalar form of SpecialMask, where SSE2 is not at hand.
+[[maybe_unused]] constexpr bool IsSpecial(uint8_t byte) {
+  return byte == kTab || byte == kLineFeed || byte == kReturn || byte == kEndOfFile;
+}
+
+// TAB, LF, CR and Ctrl-Z are found 64 bytes at a time and handed out one by
+// one, so that a line costs a few bit operations rather than a search of its
+// own. `mask` marks the special bytes of the 64 from `window` on.
+struct SpecialFinder {
+  uintptr_t window = 0;
+  uint64_t mask = 0;
+};
+
+uint64_t SpecialMask(const uint8_t* bytes) {
+#if defined(__SSE2__)
+  const __m128i tab = _mm_set1_epi8(kTab);
+  const __m128i lineFeed = _mm_set1_epi8(kLineFeed);
+  const __m128i carriageReturn = _mm_set1_epi8(kReturn);
+  const __m128i endOfFile = _mm_set1_epi8(kEndOfFile);
+  uint64_t mask = 0;
+  for (int part = 0; part < 4; ++part) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+    __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, tab), _mm_cmpeq_epi8(chunk, lineFeed)),
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn), _mm_cmpeq_epi8(chunk, endOfFile)));
+    mask |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(special))) << (16 * part);
+  }
+  return mask;
+#else
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(IsSpecial(bytes[i])) << i;
+  return mask;
+#endif
+}
+
+// The first TAB, LF, CR or Ctrl-Z at or after `scan`; one always follows
+// (the CR after the data), and the buffer holds kScanReach bytes beyond it.
+// The finder must be reset when the buffer is read into again.
+const uint8_t* FindSpecial(SpecialFinder& finder, const uint8_t* scan) {
+  uintptr_t offset = reinterpret_cast<uintptr_t>(scan) - finder.window;
+  uint64_t mask;
+  if (offset < 64) {
+    mask = finder.mask & (~uint64_t{0} << offset);
+  } else {
+    finder.window = reinterpret_cast<uintptr_t>(scan);
+    mask = finder.mask = SpecialMask(scan);
+  }
+  while (mask == 0) {
+    finder.window += 64;
+    mask = finder.mask = SpecialMask(reinterpret_cast<const uint8_t*>(finder.window));
+  }
+  return reinterpret_cast<const uint8_t*>(finder.window) + __builtin_ctzll(mask);
+}
+
+}  // namespace
+
+// The scanner relies on a CR standing just after the data (ReadChunk puts it
+// there, and so does a mapping, whose bytes are all one chunk), so it tests
+// for the end of the data only at CR, LF and Ctrl-Z; a CR found at the end is
+// the sign to read the next chunk, never a file byte. A CR that ends a chunk
+// is matched with an LF that begins the next one. Ctrl-Z ends the file
+// wherever it stands, after storing a partial line before it. The line being
+// assembled is either still in place in the chunk (`inPlace` designates its
+// first byte, and the column bytes from there hold it, no tab among them) or
+// in `line`: a line moves there at its first tab and before the buffer is
+// read into again.
+int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSharing* sharing) {
+  RecordWriter writer{firstBlock, firstBlock->data, 0};
+  int stored = 0;
+  int column = 0;
+  uint8_t line[kMaxColumns + kScanReach] = {};
+  // Only what is read is touched: a small file needs the first page alone,
+  // a mapped one none.
+  uint8_t buffer[kChunkSize + 1 + kScanReach];
+  // What follows a mapping's bytes: the end of the file.
+  uint8_t endChunk[1 + 1 + kScanReach] = {kEndOfFile, kReturn};
+
+  int handle = OpenInput(path, name);
+  MappedBytes mapped;
+  const uint8_t* chunk = buffer;
+  const uint8_t* end;
+  // The bytes FindSpecial and SkipBlanks may read past the data are defined.
+  auto readChunk = [&] {
+    int length = ReadChunk(handle, buffer, name);
+    std::memset(buffer + length + 1, 0, kScanReach);
+    return buffer + length;
+  };
+  // Standard input is read from where it stands, even when it is a file.
+  if (!IsStandardInputPath(path) && MapInput(handle, name, mapped)) {
+    close(handle);
+    handle = -1;
+    chunk = mapped.data;
+    end = mapped.data + mapped.size;
+  } else {
+    buffer[kChunkSize] = kReturn;
+    end = readChunk();
+  }
+  const uint8_t* scan = chunk;
+
+  if (sharing != nullptr && sharing->tableOne != nullptr) {
+    // File two: it goes on where its bytes and file one's part.
+    size_t rest;
+    stored = TakeSharedLines(*sharing, mapped, rest);
+    scan += rest;
+  }
+  // The stored lines take about what is left of the file, and never more
+  // than the largest file the limits let through: a file's size on disk says
+  // nothing of where a Ctrl-Z or a limit ends the reading.
+  struct stat status;
+  if (mapped.data != nullptr) {
+    PrefaultHeap(static_cast<size_t>(end - scan));
+  } else if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
+    PrefaultHeap(std::min(static_cast<size_t>(status.st_size), kMaxMappedBytes));
+  }
+  if (stored == 0 && *scan == kEndOfFile) Fatal("File %s is empty\n", name);
+  const uint8_t* inPlace = scan;
+  SpecialFinder finder;
+
+  auto takeOutOfPlace = [&] {
+    if (inPlace == nullptr) return;
+    std::memcpy(line, inPlace, static_cast<size_t>(column));
+    inPlace = nullptr;
+  };
+  // The next chunk: read, or after a mapping's bytes the end of the file;
+  // the line so far leaves the buffer first.
+  auto nextChunk = [&] {
+    takeOutOfPlace();
+    if (mapped.data != nullptr) {
+      chunk = endChunk;
+      end = endChunk + 1;
+    } else {
+      end = readChunk();
+    }
+    scan = chunk;
+    finder = SpecialFinder{};
+  };
+  for (;;) {
+    // A run of other bytes, taken at once.
+    const uint8_t* special = FindSpecial(finder, scan);
+    int count = static_cast<int>(special - scan);
+    if (column + count > kMaxColumns) ReportLongLine(stored + 1, name);
+    if (inPlace == nullptr) std::memcpy(line + column, scan, static_cast<size_t>(count));
+    column += count;
+    scan = special;
+
+    uint8_t c = *scan;
+    if (c == kTab) {
+      takeOutOfPlace();
+      int blanks = settings.tabWidth - column % settings.tabWidth;
+      if (column + blanks > kMaxColumns) ReportLongLine(stored + 1, name);
+      std::memset(line + column, ' ', static_cast<size_t>(blanks));
+      column += blanks;
+      ++scan;
+      continue;
+    }
+    if (scan == end) {
+      nextChunk();
+      continue;
+    }
+    if (c == kEndOfFile && column == 0) break;
+    if (c == kReturn && ++scan == end) nextChunk();
+    if (stored == kMaxLines) {
+      Fatal("File %s contains more than %d lines\n", name, kMaxLines);
+    }
+    StoreLine(writer, inPlace != nullptr ? inPlace : line, column);
+    ++stored;
+    if (*scan == kEndOfFile) break;
+    column = 0;
+    if (*scan == kLineFeed) ++scan;
+    inPlace = scan;
+  }
+
+  if (handle >= 0) close(handle);
+  // File one's bytes stay for file two's load to compare with.
+  if (sharing != nullptr && sharing->tableOne == nullptr) {
+    sharing->bytesOne = mapped;
+  } else {
+    UnmapBytes(mapped);
+  }
+  writer.block->next = nullptr;
+  writer.block->used = writer.used;
+  FinishBlock(writer.block);
+  return stored;
+}
