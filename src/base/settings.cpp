@@ -6,4 +6,3 @@ char* fileOneName = nullptr;
 char* fileTwoName = nullptr;
 char* fileOnePath = nullptr;
 char* fileTwoPath = nullptr;
-bool standardInputIsFile = false;

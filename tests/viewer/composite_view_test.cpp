@@ -61,14 +61,14 @@ std::string Whole(const Snapshot& screen) { return RenderScreen(screen.text); }
 class RecordingTerminal : public FakeTerminal {
  public:
   using FakeTerminal::FakeTerminal;
-  KeyPair ReadKey() override {
+  TerminalInput ReadInput() override {
     Snapshot screen{{}, {}, cursorRow, cursorVisible};
     for (int row = 0; row < info.rows; ++row) {
       screen.text.push_back(RowText(row));
       screen.attributes.push_back(RowAttributes(row));
     }
     screens.push_back(std::move(screen));
-    return FakeTerminal::ReadKey();
+    return FakeTerminal::ReadInput();
   }
   std::vector<Snapshot> screens;
 };

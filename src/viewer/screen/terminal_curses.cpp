@@ -238,7 +238,7 @@ class CursesTerminal : public Terminal {
   TerminalInfo Open() override;
   void Close() override;
   void WriteRow(int row, const Cell* cells, int count) override;
-  void WriteScreen(const Cell* cells, int rows, int columns) override;
+  void WriteScreen(const Cell* cells, int rows, int width) override;
   void Update() override;
   void SetCursor(int row, int col) override;
   void ShowCursor(bool visible) override;
@@ -252,7 +252,7 @@ class CursesTerminal : public Terminal {
   void SetUpColours();
   void BuildAttributeTables();
   void CollectKeySequences();
-  void AllocateLines(int columns);
+  void AllocateLines(int width);
   int ComposeWide(const Cell* cells, int count);
   int ComposeNarrow(const Cell* cells, int count);
   void TakeSignals();
@@ -411,7 +411,9 @@ TerminalInfo CursesTerminal::Open() {
   cursorRow_ = cursorCol_ = 0;
   pendingCount_ = failedReads_ = 0;
   pendingFinal_ = lost_ = false;
-  resizeNoted = stopNoted = continueNoted = 0;
+  resizeNoted = 0;
+  stopNoted = 0;
+  continueNoted = 0;
   werase(stdscr);
   metaOff_ = Usable(tigetstr("smm")) && Usable(tigetstr("rmm")) ? tigetstr("rmm") : nullptr;
   metaOffAfterFlush_ = metaOff_;
@@ -460,10 +462,10 @@ void CursesTerminal::CollectKeySequences() {
   }
 }
 
-void CursesTerminal::AllocateLines(int columns) {
+void CursesTerminal::AllocateLines(int width) {
   std::free(wideLine_);
   std::free(narrowLine_);
-  const size_t count = static_cast<size_t>(columns > 0 ? columns : 1);
+  const size_t count = static_cast<size_t>(width > 0 ? width : 1);
   wideLine_ = static_cast<cchar_t*>(CheckedMalloc(sizeof(cchar_t) * count));
   narrowLine_ = static_cast<chtype*>(CheckedMalloc(sizeof(chtype) * count));
 }
@@ -553,8 +555,8 @@ void CursesTerminal::WriteRow(int row, const Cell* cells, int count) {
   }
 }
 
-void CursesTerminal::WriteScreen(const Cell* cells, int rows, int columns) {
-  for (int row = 0; row < rows; ++row) WriteRow(row, cells + row * columns, columns);
+void CursesTerminal::WriteScreen(const Cell* cells, int rows, int width) {
+  for (int row = 0; row < rows; ++row) WriteRow(row, cells + row * width, width);
 }
 
 void CursesTerminal::Update() {
@@ -629,7 +631,8 @@ bool CursesTerminal::ActOnSignals(TerminalInput& input) {
   if (continueNoted) {
     // Whoever had the terminal meanwhile may have changed its modes and its
     // size.
-    continueNoted = resizeNoted = 0;
+    continueNoted = 0;
+    resizeNoted = 0;
     reset_prog_mode();
     if (Resized(input)) return true;
     Repaint();
