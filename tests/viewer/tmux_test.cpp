@@ -283,8 +283,8 @@ struct RefusedDisplay {
 // Each check ends the run with its message and status 2, and the shell's
 // screen is as it was.
 constexpr RefusedDisplay kRefusedDisplays[] = {
-    {79, 25, "", "", "Eighty column display mode required"},
-    {80, 24, "", "", "Twenty-five or more display lines required"},
+    {79, 25, "", "", "Eighty or more display columns required"},
+    {80, 23, "", "", "Twenty-four or more display lines required"},
     {80, 25, "", " >out.txt", "Text display mode required"},
     {80, 25, "", " </dev/null", "Text display mode required"},
     {80, 25, "TERM=dumb ", "", "Text display mode required"},
@@ -366,21 +366,32 @@ TEST_F(TmuxViewerTest, TerminationSignalsRestoreTheTerminal) {
 
 // The rows lost while the window was too small come back when it grows; a
 // larger window shows the viewer's 80 columns and 25 lines at its top left.
-TEST_F(TmuxViewerTest, AResizeRepaintsTheWholeScreen) {
+TEST_F(TmuxViewerTest, AResizeDrawsTheViewAgainAtTheNewSize) {
   TmuxSession session(dir_.path());
   const Pane first = StartViewer(session);
   ASSERT_EQ(first[24], kStatusLine) << Joined(first);
-  session.Resize(80, 15);
-  session.WaitForRow(14, "line 31");
-  session.Resize(100, 30);
-  Pane pane = session.WaitForRow(24, kStatusLine);
-  for (int row = 0; row < 25; ++row)
-    EXPECT_EQ(pane[row], first[row]) << row << "\n" << Joined(pane);
-  for (int row = 25; row < 30; ++row) EXPECT_EQ(pane[row], "") << row;
+  // Too small: one line asks for more, and the viewer waits.
+  session.Resize(60, 15);
+  Pane pane = session.WaitForRow(0, "Osprel needs a terminal of at least 80 x 24");
+  ASSERT_EQ(pane[0], "Osprel needs a terminal of at least 80 x 24") << Joined(pane);
+  // Wider and taller: the same top line and cursor line, file two's label at
+  // the right half, the status line at the bottom.
+  session.Resize(120, 40);
+  pane = session.WaitForRow(39, kStatusLine);
+  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
+  EXPECT_EQ(pane[1], "line 19");
+  EXPECT_EQ(pane[13], "changed 30");
+  EXPECT_EQ(pane[33], "line 50");
+  EXPECT_EQ(pane[34], "");
+  EXPECT_EQ(session.CursorRow(), 12);
+  session.Resize(80, 24);
+  pane = session.WaitForRow(23, kStatusLine);
+  EXPECT_EQ(pane[1], "line 19") << Joined(pane);
   EXPECT_EQ(session.CursorRow(), 12);
   session.Keys("M-n");
-  pane = session.WaitForRow(1, "line 20");
-  EXPECT_EQ(pane[12], "changed 30") << Joined(pane);
+  pane = session.WaitForRow(1, "line 21");  // centred on 22 text rows
+  EXPECT_EQ(pane[11], "changed 30") << Joined(pane);
 }
 
 // Without a UTF-8 locale, glyphs outside ASCII that are no line-drawing
