@@ -14,9 +14,9 @@ void FailTheRunningTest() { ADD_FAILURE() << "the scripted keys ran out"; }
 constexpr Cell kUnwritten{0, {}, 0};
 
 std::vector<Cell> UnwrittenCells(int rows, int columns) {
-  return std::vector<Cell>(static_cast<size_t>(std::max(rows, 0)) *
-                               static_cast<size_t>(std::max(columns, 0)),
-                           kUnwritten);
+  return std::vector<Cell>(
+      static_cast<size_t>(std::max(rows, 0)) * static_cast<size_t>(std::max(columns, 0)),
+      kUnwritten);
 }
 
 // The code page 437 byte whose glyph is `ch`; a blank is 0x20, not 0x00.

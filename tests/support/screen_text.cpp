@@ -3,11 +3,7 @@
 #include "support/fake_terminal.h"
 #include "viewer/screen/code_page_437.h"
 
-namespace {
-
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::string RenderRow(std::string_view characters) {
   std::string out;

@@ -605,9 +605,8 @@ TEST_F(CompositeViewTest, EveryScreenFollowsTheWidthRule) {
 TEST_F(CompositeViewTest, AResizeDrawsTheViewAgainWithItsState) {
   Build(Repeat("C", 30) + "DI" + Repeat("C", 40));
   resizes_ = {{120, 40}, {80, 24}, {200, 30}};
-  const auto& screens =
-      Run({Key::F4, Key::Down, Key::Resize, Key::Down, Key::Resize, Key::F6, Key::AltN,
-           Key::Resize, Key::Enter});
+  const auto& screens = Run({Key::F4, Key::Down, Key::Resize, Key::Down, Key::Resize, Key::F6,
+                             Key::AltN, Key::Resize, Key::Enter});
   const Snapshot& before = screens[2];
   const Snapshot& wider = screens[3];
   ASSERT_EQ(wider.text.size(), 40u);

@@ -338,16 +338,21 @@ TEST_F(TmuxViewerTest, BreakKeysAndTheirSignalsDoNothing) {
   EXPECT_TRUE(Contains(pane, "\nstatus=1\n")) << Joined(pane);
 }
 
-// SIGTERM and SIGHUP end the viewer with the terminal as it was: the shell's
-// screen, the cursor shown, and the line modes that let the shell read and
-// echo the next command.
-TEST_F(TmuxViewerTest, TerminationSignalsRestoreTheTerminal) {
+// Every signal whose default action ends the process ends the viewer with
+// the terminal as it was (the shell's screen, the cursor shown, and the line
+// modes that let the shell read and echo the next command), then takes that
+// action.
+TEST_F(TmuxViewerTest, EndingSignalsRestoreTheTerminal) {
   const struct {
     int number;
     const char* status;
-  } signals[] = {{SIGTERM, "\nstatus=143\n"}, {SIGHUP, "\nstatus=129\n"}};
+  } signals[] = {{SIGTERM, "\nstatus=143\n"}, {SIGHUP, "\nstatus=129\n"},
+                 {SIGUSR1, "\nstatus=138\n"}, {SIGALRM, "\nstatus=142\n"},
+                 {SIGPIPE, "\nstatus=141\n"}, {SIGSEGV, "\nstatus=139\n"},
+                 {SIGABRT, "\nstatus=134\n"}};
   for (const auto& sent : signals) {
     TmuxSession session(dir_.path());
+    session.Type("ulimit -c 0");  // no core file from the signals that dump one
     StartViewerKeepingPid(session);
     ASSERT_GT(ViewerPid(), 0);
     kill(ViewerPid(), sent.number);
@@ -364,8 +369,8 @@ TEST_F(TmuxViewerTest, TerminationSignalsRestoreTheTerminal) {
   }
 }
 
-// The rows lost while the window was too small come back when it grows; a
-// larger window shows the viewer's 80 columns and 25 lines at its top left.
+// The view follows the terminal's size with its state kept; too small, it
+// asks for more and waits.
 TEST_F(TmuxViewerTest, AResizeDrawsTheViewAgainAtTheNewSize) {
   TmuxSession session(dir_.path());
   const Pane first = StartViewer(session);

@@ -47,11 +47,23 @@ constexpr int kFailedReadsForLost = 20;
 constexpr KeyPair kEscPair = {0x1B, 0x01};
 
 // Signals whose handling changes while the screen is open, put back as they
-// were at Close.
-constexpr int kRestoredSignals[] = {SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT};
+// were at Close: first those that are only noted, then those whose default
+// action ends the process (or dumps its core), which give the terminal back
+// first.
+constexpr int kRestoredSignals[] = {
+    SIGWINCH, SIGTSTP, SIGCONT,                                                   // noted
+    SIGTERM,  SIGHUP,  SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,  // ending
+    SIGIO,    SIGPWR,  SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,    SIGFPE,
+    SIGILL,   SIGABRT, SIGTRAP,   SIGSYS,
+};
 constexpr int kRestoredSignalCount = sizeof kRestoredSignals / sizeof kRestoredSignals[0];
-constexpr int kStopSignalIndex = 3;
+constexpr int kStopSignalIndex = 1;
+constexpr int kFirstEndingIndex = 3;
 static_assert(kRestoredSignals[kStopSignalIndex] == SIGTSTP);
+static_assert(kRestoredSignals[kFirstEndingIndex] == SIGTERM);
+
+// The handling of kRestoredSignals as Open found it.
+struct sigaction savedSignals[kRestoredSignalCount] = {};
 
 volatile sig_atomic_t screenActive = 0;
 // The sequence that asks the terminal for eight-bit Alt keys again (smm,
@@ -83,11 +95,62 @@ void LeaveScreen() {
   endwin();
 }
 
-// SIGTERM and SIGHUP: the terminal back to its own modes, then the default
-// action of the signal (the handler runs once: SA_RESETHAND).
+// What a signal handler writes and sets to give the terminal back, prepared
+// while the screen opens, since the library may not be called from a
+// handler: the sequences that end the attributes, show the cursor, leave the
+// second screen (or clear the only one) and ask for eight-bit Alt keys
+// again, and the shell's modes of the terminal.
+char leavingText[256];
+size_t leavingLength = 0;
+struct termios shellModes {};
+bool shellModesKept = false;
+
+// Appends `sequence` without its padding ("$<5>") to leavingText; a sequence
+// that does not fit is left out.
+void AppendLeaving(const char* sequence) {
+  if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return;
+  char copy[sizeof leavingText];
+  size_t length = 0;
+  for (const char* at = sequence; *at != '\0';) {
+    if (at[0] == '$' && at[1] == '<') {
+      const char* end = std::strchr(at, '>');
+      if (end != nullptr) {
+        at = end + 1;
+        continue;
+      }
+    }
+    if (length == sizeof copy) return;
+    copy[length++] = *at++;
+  }
+  if (leavingLength + length > sizeof leavingText) return;
+  std::memcpy(leavingText + leavingLength, copy, length);
+  leavingLength += length;
+}
+
+// Only write() and tcsetattr(), both safe in a signal handler.
+void LeaveScreenFromHandler() {
+  if (leavingLength > 0) {
+    ssize_t written = write(STDOUT_FILENO, leavingText, leavingLength);
+    static_cast<void>(written);
+  }
+  if (shellModesKept) tcsetattr(STDOUT_FILENO, TCSADRAIN, &shellModes);
+}
+
+// A signal whose default action ends the process: the terminal back as the
+// shell had it, then the signal's handling as Open found it takes over (the
+// default action, or a handler of the runtime's, such as a sanitizer's): the
+// signal raised here is delivered to it once this handler returns, and a
+// fault recurs at the same instruction.
 void EndOnSignal(int signalNumber) {
-  if (screenActive) LeaveScreen();
+  const int savedErrno = errno;
+  if (screenActive) {
+    screenActive = 0;
+    LeaveScreenFromHandler();
+  }
+  for (int i = kFirstEndingIndex; i < kRestoredSignalCount; ++i)
+    if (kRestoredSignals[i] == signalNumber) sigaction(signalNumber, &savedSignals[i], nullptr);
   raise(signalNumber);
+  errno = savedErrno;
 }
 
 // SIGWINCH, SIGTSTP and SIGCONT: noted, and the wait for a key woken, which
@@ -255,6 +318,7 @@ class CursesTerminal : public Terminal {
   void AllocateLines(int width);
   int ComposeWide(const Cell* cells, int count);
   int ComposeNarrow(const Cell* cells, int count);
+  void PrepareLeaving();
   void TakeSignals();
   void GiveBackSignals();
   void GiveBackDisplay();
@@ -304,7 +368,6 @@ class CursesTerminal : public Terminal {
   const char* metaOff_ = nullptr;
   const char* metaOffAfterFlush_ = nullptr;
   bool lost_ = false;
-  struct sigaction savedSignals_[kRestoredSignalCount] = {};
 };
 
 // A file read from standard input leaves the keys to the controlling
@@ -362,7 +425,7 @@ bool CursesTerminal::DescriptionUsable() {
 // SIGTSTP was ignored (nobody would continue the viewer).
 void CursesTerminal::TakeSuspendKey() {
   suspendByte_ = -1;
-  stopsAllowed_ = savedSignals_[kStopSignalIndex].sa_handler != SIG_IGN;
+  stopsAllowed_ = savedSignals[kStopSignalIndex].sa_handler != SIG_IGN;
   struct termios modes {};
   if (!stopsAllowed_ || tcgetattr(keyboardFd_, &modes) != 0 || (modes.c_lflag & ISIG) == 0) return;
   const cc_t suspend = modes.c_cc[VSUSP];
@@ -381,8 +444,9 @@ TerminalInfo CursesTerminal::Open() {
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (int i = 0; i < kRestoredSignalCount; ++i)
-    sigaction(kRestoredSignals[i], nullptr, &savedSignals_[i]);
+    sigaction(kRestoredSignals[i], nullptr, &savedSignals[i]);
   TakeSuspendKey();
+  shellModesKept = tcgetattr(STDOUT_FILENO, &shellModes) == 0;
   if (DescriptionUsable()) screen_ = newterm(nullptr, stdout, keyboard_);
   if (screen_ == nullptr) {
     std::setlocale(LC_ALL, savedLocale_);
@@ -416,6 +480,7 @@ TerminalInfo CursesTerminal::Open() {
   continueNoted = 0;
   werase(stdscr);
   metaOff_ = Usable(tigetstr("smm")) && Usable(tigetstr("rmm")) ? tigetstr("rmm") : nullptr;
+  PrepareLeaving();
   metaOffAfterFlush_ = metaOff_;
   TakeSignals();
   return TerminalInfo{true, COLS, LINES, colour_, utf8_};
@@ -470,13 +535,22 @@ void CursesTerminal::AllocateLines(int width) {
   narrowLine_ = static_cast<chtype*>(CheckedMalloc(sizeof(chtype) * count));
 }
 
+void CursesTerminal::PrepareLeaving() {
+  leavingLength = 0;
+  AppendLeaving(tigetstr("sgr0"));
+  AppendLeaving(tigetstr("cnorm"));
+  AppendLeaving(clearAtEnd_ ? tigetstr("clear") : tigetstr("rmcup"));
+  if (metaOff_ != nullptr) AppendLeaving(tigetstr("smm"));
+}
+
+// An ignored ending signal (SIGHUP under nohup, SIGPIPE) stays ignored.
 void CursesTerminal::TakeSignals() {
   struct sigaction end {};
   end.sa_handler = EndOnSignal;
-  end.sa_flags = SA_RESETHAND;
-  sigemptyset(&end.sa_mask);
-  sigaction(SIGTERM, &end, nullptr);
-  sigaction(SIGHUP, &end, nullptr);
+  sigfillset(&end.sa_mask);
+  for (int i = kFirstEndingIndex; i < kRestoredSignalCount; ++i)
+    if ((savedSignals[i].sa_flags & SA_SIGINFO) != 0 || savedSignals[i].sa_handler != SIG_IGN)
+      sigaction(kRestoredSignals[i], &end, nullptr);
   struct sigaction note {};
   note.sa_handler = NoteSignal;
   note.sa_flags = SA_RESTART;
@@ -490,7 +564,7 @@ void CursesTerminal::TakeSignals() {
 void CursesTerminal::GiveBackSignals() {
   screenActive = 0;
   for (int i = 0; i < kRestoredSignalCount; ++i)
-    sigaction(kRestoredSignals[i], &savedSignals_[i], nullptr);
+    sigaction(kRestoredSignals[i], &savedSignals[i], nullptr);
 }
 
 // The terminal in its own modes, showing what it showed before the viewer.
@@ -650,8 +724,8 @@ void CursesTerminal::NoteFailedRead() {
 }
 
 void CursesTerminal::ReadBytes() {
-  const ssize_t count =
-      read(keyboardFd_, pending_ + pendingCount_, static_cast<size_t>(kPendingBytes - pendingCount_));
+  const ssize_t count = read(keyboardFd_, pending_ + pendingCount_,
+                             static_cast<size_t>(kPendingBytes - pendingCount_));
   if (count > 0) {
     pendingCount_ += static_cast<int>(count);
     failedReads_ = 0;

@@ -284,8 +284,7 @@ TEST_F(ScreenTest, ScrollsMoveTheWindowsRows) {
           const Cell& cell = cellBuffer[row * screenColumns + col];
           ASSERT_EQ(cell.ch, static_cast<char32_t>('A' + source))
               << context << " row " << row << " col " << col;
-          ASSERT_EQ(cell.attr, source)
-              << context << " row " << row << " col " << col;
+          ASSERT_EQ(cell.attr, source) << context << " row " << row << " col " << col;
         }
         EXPECT_EQ(dirtyRows[row], moved ? 1 : 0) << context << " row " << row;
       }
