@@ -564,7 +564,7 @@ TEST_F(CompositeViewTest, EveryScreenFollowsTheWidthRule) {
     EXPECT_EQ(first.text[0], top + Blanks(w - static_cast<int>(top.size()))) << context;
     std::string topAttributes(static_cast<size_t>(w), static_cast<char>(kOuter));
     topAttributes.replace(0, 3, 3, static_cast<char>(kDeleted));
-    topAttributes.replace(static_cast<size_t>(p + 2), 3, 3, static_cast<char>(kInserted));
+    topAttributes.replace(static_cast<size_t>(p) + 2, 3, 3, static_cast<char>(kInserted));
     EXPECT_EQ(first.attributes[0], topAttributes) << context;
     const std::string status = narrow[0].text[static_cast<size_t>(r - 1)];
     EXPECT_EQ(first.text[static_cast<size_t>(r - 1)], status + Blanks(w - 80)) << context;
@@ -629,7 +629,7 @@ TEST_F(CompositeViewTest, AResizeDrawsTheViewAgainWithItsState) {
   EXPECT_EQ(RenderRow(boxed.text[13].substr(60 + 26, 27)), "   ╔" + Repeat("═", 19) + "╗");
   const Snapshot& closed = screens[9];
   for (int row = 1; row < 29; ++row)
-    EXPECT_EQ(closed.text[static_cast<size_t>(row)].find("\xBA"), std::string::npos) << row;
+    EXPECT_EQ(closed.text[static_cast<size_t>(row)].find('\xBA'), std::string::npos) << row;
   EXPECT_EQ(closed.cursorRow, boxed.cursorRow);
   EXPECT_TRUE(closed.cursorVisible);
 }

@@ -399,6 +399,93 @@ TEST_F(TmuxViewerTest, AResizeDrawsTheViewAgainAtTheNewSize) {
   EXPECT_EQ(pane[11], "changed 30") << Joined(pane);
 }
 
+// In a UTF-8 locale a line's characters show as themselves, a wide one in
+// two cells; one cut by the left edge shows as a blank.
+TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
+  dir_.Write("u1.txt", "café naïve\n日本語 text\nemoji 😀 here\ne\xcc\x81t\xc3\xa9\nsame\n");
+  dir_.Write("u2.txt", "café naive\n日本語 text\nemoji 😀 there\ne\xcc\x81t\xc3\xa9\nsame\n");
+  TmuxSession session(dir_.path(), 120, 40);
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp u1.txt u2.txt");
+  Pane pane = session.WaitForRow(39, kStatusLine);
+  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
+  EXPECT_EQ(pane[1], "café naïve");
+  EXPECT_EQ(pane[2], "café naive");
+  EXPECT_EQ(pane[3], "日本語 text");
+  EXPECT_EQ(pane[4], "emoji 😀 here");
+  EXPECT_EQ(pane[5], "emoji 😀 there");
+  EXPECT_EQ(pane[6], "e\xcc\x81t\xc3\xa9");
+  session.Keys("Right");
+  pane = session.WaitForRow(1, "afé naïve");
+  EXPECT_EQ(pane[3], " 本語 text") << Joined(pane);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
+// Ctrl-Z stops the viewer with the shell's screen back; fg draws it again as
+// it was.
+TEST_F(TmuxViewerTest, CtrlZSuspendsAndFgResumes) {
+  TmuxSession session(dir_.path());
+  const Pane first = StartViewer(session);
+  session.Keys("C-z");
+  Pane pane = session.WaitFor([](const Pane& p) { return Contains(p, "Stopped"); });
+  ASSERT_TRUE(Contains(pane, "Stopped")) << Joined(pane);
+  EXPECT_EQ(session.Number("alternate_on"), 0);
+  EXPECT_FALSE(Contains(pane, "F1=Help"));
+  session.Type("fg");
+  pane = session.WaitForRow(24, kStatusLine);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(pane[row], first[row]) << row;
+  EXPECT_EQ(session.CursorRow(), 12);
+  session.Keys("M-n");
+  pane = session.WaitForRow(1, "line 20");
+  EXPECT_EQ(pane[12], "changed 30") << Joined(pane);
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
+}
+
+// File one read from a pipe: the keys come from the terminal.
+TEST_F(TmuxViewerTest, StandardInputAsAFileLeavesTheKeysToTheTerminal) {
+  TmuxSession session(dir_.path());
+  const Pane pane = StartViewer(session, "-", "two.txt", "cat one.txt | ");
+  ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].substr(0, 6), "One=- ");
+  EXPECT_EQ(pane[12], "line 30");
+  session.Keys("M-n");
+  EXPECT_EQ(session.WaitForRow(12, "changed 30")[12], "changed 30");
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
+}
+
+// git difftool runs the viewer once per changed file, with an absolute name
+// for the old side.
+TEST_F(TmuxViewerTest, GitDifftoolShowsEachChangedFile) {
+  if (std::system("command -v git >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
+  dir_.Write("repo/alpha.txt", "a\nb\nc\n");
+  dir_.Write("repo/beta.txt", "x\ny\n");
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type(
+      "cd repo && git init -q && git add . && git -c user.name=t -c user.email=t@t commit -qm "
+      "start && printf 'a\\nB\\nc\\n' >alpha.txt && printf 'x\\ny\\nz\\n' >beta.txt && "
+      "clear && git difftool -y -x osprelp; echo status=$?");
+  Pane pane = session.WaitFor(
+      [](const Pane& p) { return Contains(p, "alpha.txt") && Contains(p, "F1=Help"); });
+  ASSERT_TRUE(Contains(pane, "F1=Help")) << Joined(pane);
+  EXPECT_NE(pane[0].find("Two="), std::string::npos) << pane[0];
+  EXPECT_NE(pane[0].find("/repo/alpha.txt"), std::string::npos) << pane[0];
+  session.Keys("F3");
+  pane = session.WaitFor(
+      [](const Pane& p) { return Contains(p, "beta.txt") && Contains(p, "F1=Help"); });
+  EXPECT_NE(pane[0].find("/repo/beta.txt"), std::string::npos) << Joined(pane);
+  EXPECT_TRUE(Contains(pane, "\nz\n") || Contains(pane, "\nz ")) << Joined(pane);
+  session.Keys("F3");
+  pane = session.WaitFor(HasStatusLine);
+  EXPECT_TRUE(Contains(pane, "\nstatus=0\n")) << Joined(pane);
+}
+
 // Without a UTF-8 locale, glyphs outside ASCII that are no line-drawing
 // character show as '?', and still no cell byte reaches the terminal as a
 // control character.
