@@ -161,10 +161,13 @@ class TmuxViewerTest : public ::testing::Test {
     return session.WaitForRow(24, kStatusLine);
   }
 
-  // The same, with the viewer's process id kept for ViewerPid.
+  // The same, with the viewer's process id kept for ViewerPid. A sanitizer
+  // build leaves SIGSEGV to its default action too, as the release build
+  // does, so that the signals a test sends end both alike.
   Pane StartViewerKeepingPid(TmuxSession& session) {
-    return StartViewer(session, "one.txt", "two.txt",
-                       "sh -c 'echo $$ >viewer.pid; exec \"$0\" \"$@\"' ");
+    return StartViewer(
+        session, "one.txt", "two.txt",
+        "ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ >viewer.pid; exec \"$0\" \"$@\"' ");
   }
   int ViewerPid() const { return std::atoi(ReadFileBytes(dir_.path() + "/viewer.pid").c_str()); }
 
