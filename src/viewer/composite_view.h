@@ -15,9 +15,10 @@ enum class ViewMode : uint8_t { CompositeView = 0, FileOneView = 1, FileTwoView 
 // the mark of a removed line in its number field.
 inline constexpr uint8_t kCheckMark = 0xFB;
 // A file label ("One=", "Two=") colours its first three cells; the name
-// follows from four columns on, only its last 35 characters when longer.
+// follows from four columns on, only its last LabelNameCells() cells when
+// longer (35 at 80 columns: the label fits a half of the top line).
 inline constexpr int kLabelCells = 3;
-inline constexpr int kLabelNameColumns = 35;
+inline int LabelNameCells() { return ScreenPanes().left.width - 4; }
 // With numbers on, each text row begins with a number field this wide.
 inline constexpr int kNumberColumns = 8;
 
@@ -31,9 +32,14 @@ struct ViewState {
   // Leading blanks or letter case were ignored, so a common line may differ
   // in form between the files: file two's view shows file two's own lines.
   bool commonLinesMayDiffer = false;
-  uint8_t lineBuffer[kScreenColumns] = {};  // one text row is composed here
+  // The text row the cursor stands on, kept by the command loop between
+  // commands (a command takes it and returns the new one).
+  int16_t cursorRow = 0;
+  // One row is composed here: lineCells cells, the screen's width.
+  Cell* lineBuffer = nullptr;
+  int16_t lineCells = 0;
   // The maps below have one entry per text row, mapEntries of them (the
-  // screen's text rows when the viewer started), and live while it runs.
+  // screen's text rows), and live while the viewer runs.
   int16_t mapEntries = 0;
   // rowMap[r - 1]: the composite entry that text row r shows, -1 for an
   // empty row; rowMap[0] is the top line, from which drawing starts.
@@ -55,7 +61,7 @@ bool IsChangeLine(Kind kind);
 inline bool IsEntryShown(int index) { return IsLineShown(runTables.compositeList[index].kind); }
 
 // `label` at (row, col) with attr on its first kLabelCells cells, then the
-// last kLabelNameColumns characters of `name` from col + 4.
+// last LabelNameCells() cells of `name` from col + 4, whole characters.
 void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name);
 
 // The stored line that text row `row` shows for composite entry `index`: file
@@ -91,3 +97,20 @@ int PreviousShown(int index);
 // A centred box with `text` (`length` characters) that waits for any key,
 // then the rows under it are drawn again.
 void ShowMessage(const char* text, int length);
+
+// Draws the whole composite view again at the screen's size (ReadKey
+// returned Key::Resize): the top line and the status line of the current
+// view, and the text rows from the same top line, with every setting of the
+// view kept. The maps and the row buffer take the screen's size first (the
+// split view's maps keep their entries, as far as they reach). The cursor's
+// line stays under the cursor: when the screen got too short for it, the top
+// line moves down until it shows on the last text row. Returns the cursor's
+// row, also kept in viewState.cursorRow; nothing is flushed and the cursor
+// is not moved.
+//
+// A screen that waits for keys inside a command (a box, a dialog, the help
+// pages) answers Key::Resize with RedrawView, then draws itself again at its
+// new place (BoxShift(), screenRows), flushes and goes on waiting; when it
+// closes it puts the cursor on viewState.cursorRow, and its command returns
+// that row.
+int RedrawView();
