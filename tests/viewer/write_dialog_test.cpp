@@ -236,9 +236,9 @@ TEST_F(WriteDialogTest, NameBoxMovesWithTheWidthRule) {
     const Snapshot wide = Run({Key::F2, Key::Esc}, {}, rows, columns)[1];
     const int shift = (columns - 80) / 2;
     const int top = (rows - 10) / 2;
-    for (int k = 0; k < 10; ++k) {
-      const auto row = static_cast<size_t>(top + k);
-      const auto narrowRow = static_cast<size_t>(7 + k);
+    for (size_t k = 0; k < 10; ++k) {
+      const size_t row = static_cast<size_t>(top) + k;
+      const size_t narrowRow = 7 + k;
       EXPECT_EQ(wide.text[row].substr(static_cast<size_t>(shift) + 1, 76),
                 narrow.text[narrowRow].substr(1, 76))
           << columns << "x" << rows << " row " << row;
