@@ -100,10 +100,6 @@ void FillLastPage();
 // The largest index below `index` whose entry is shown, or -1.
 int PreviousShown(int index);
 
-// A centred box with `text` (`length` characters) that waits for any key,
-// then the rows under it are drawn again.
-void ShowMessage(const char* text, int length);
-
 // ---- The write-composite dialog (write_dialog.cpp) ----
 
 inline constexpr int kFileNameCharacters = 64;
@@ -141,6 +137,10 @@ struct FileWriteCalls {
   int (*rename)(const char* from, const char* to);
 };
 extern FileWriteCalls fileWriteCalls;
+
+// A centred box with `text` (`length` characters) that waits for any key,
+// then the rows under it are drawn again.
+void ShowMessage(const char* text, int length);
 
 // Draws the whole composite view again at the screen's size (ReadKey
 // returned Key::Resize): the top line and the status line of the current
