@@ -254,9 +254,14 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
 // Escape sequences and other control bytes in a file are shown as their
 // glyphs; none of them reaches the terminal.
 TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
-  dir_.Write("ctl1.txt", "plain\n\x1b[2J\x1b]0;pwned\x07 esc\nbell\x07 del\x7f bs\x08 soh\x01\n");
+  dir_.Write("ctl1.txt",
+             "plain\n\x1b[2J\x1b]0;pwned\x07 esc\nbell\x07 del\x7f bs\x08 soh\x01\n"
+             "\x1b]52;c;cHduZWQ=\x07"
+             "clip \x9b"
+             "2J csi\n");
   dir_.Write("ctl2.txt", "plain\nother\n");
   TmuxSession session(dir_.path());
+  session.Tmux("set-option -g set-clipboard on");  // tmux takes OSC 52 from the pane
   const std::string title = session.Tmux("display-message -p -t main '#{pane_title}'");
   const Pane pane = StartViewer(session, "ctl1.txt", "ctl2.txt");
   ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
@@ -264,8 +269,12 @@ TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
   EXPECT_EQ(pane[1], "plain");
   EXPECT_EQ(pane[2], "←[2J←]0;pwned• esc");
   EXPECT_EQ(pane[3], "bell• del⌂ bs◘ soh☺");
-  EXPECT_EQ(pane[4], "other");
+  // OSC 52 would set the clipboard, which tmux would keep as a paste
+  // buffer; a C1 CSI byte shows as its glyph.
+  EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ¢2J csi");
+  EXPECT_EQ(pane[5], "other");
   EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);
+  EXPECT_EQ(session.Tmux("list-buffers"), "");
 
   session.Keys("F3");
   session.WaitFor(ShellIsBack);
