@@ -7,9 +7,10 @@ ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: all deps build build-asan build-fuzz run test test-release test-asan test-fuzz fuzz \
-  format format-check lint bench clean
+.PHONY: all deps build build-asan build-fuzz run install test test-release test-asan test-fuzz \
+  test-man test-install fuzz format format-check lint bench clean
 
 all: build
 
@@ -56,6 +57,11 @@ run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target osprelp
 	./$(BUILD)/osprelp examples/one.txt examples/two.txt || [ $$? -eq 1 ]
 
+# The program and its manual page under $(DESTDIR)$(PREFIX).
+install: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target osprelp
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -64,6 +70,22 @@ test-asan: build-asan
 
 # Each fuzz target replays its seeds and regression inputs, then fuzzes for
 # 10 seconds (all four at once); make fuzz fuzzes for FUZZ_SECONDS each.
+# The manual page without a single warning from groff.
+test-man: deps
+	@warnings=$$(groff -man -ww -z doc/osprelp.1 2>&1); \
+	  if [ -n "$$warnings" ]; then echo "$$warnings"; echo "doc/osprelp.1 has warnings"; exit 1; fi
+
+# make install into a scratch directory puts exactly the program and the
+# manual page where they belong.
+test-install: build
+	@dir=$$(mktemp -d) && trap 'rm -rf "$$dir"' EXIT && \
+	  $(MAKE) --no-print-directory install PREFIX=/opt/osprel DESTDIR="$$dir" >/dev/null && \
+	  installed=$$(cd "$$dir" && find . -type f | sort | tr '\n' ' ') && \
+	  if [ "$$installed" != "./opt/osprel/bin/osprelp ./opt/osprel/share/man/man1/osprelp.1 " ] || \
+	     [ ! -x "$$dir/opt/osprel/bin/osprelp" ]; then \
+	    echo "make install put: $$installed"; exit 1; \
+	  fi
+
 test-fuzz: build-fuzz
 	ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j $(JOBS)
 	tests/fuzz/run_fuzzers $(FUZZ_BUILD) 10
@@ -91,7 +113,7 @@ lint: build $(FUZZ_BUILD)/build.ninja
 	  '$(CURDIR)/tests/fuzz/.*\.cpp$$' >>$(BUILD)/lint.log 2>&1 || \
 	  { sed 's/\x1b\[[0-9;]*m//g' $(BUILD)/lint.log | grep -E 'warning:|error:' | sort -u; echo "lint failed: see $(BUILD)/lint.log"; exit 1; }
 
-test: format-check lint test-release test-asan test-fuzz
+test: format-check lint test-man test-install test-release test-asan test-fuzz
 
 bench: build
 	BUILD_DIR=$(BUILD) bench/run
