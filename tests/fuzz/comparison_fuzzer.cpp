@@ -6,9 +6,10 @@
 // dynamic programme over lines read by the reference reading; and the run's
 // identical test must hold exactly when the files agree line for line.
 //
-// Byte 0 chooses /K, /I, the removal of trailing blanks, mapping and the
-// vector passes; byte 1 the tab width; byte 2 where the rest is cut into
-// file one and file two.
+// Byte 0 chooses /K, /I, the removal of trailing blanks, mapping, the
+// vector passes and whether file two begins with all of file one's bytes
+// (so that its load takes file one's lines over); byte 1 the tab width;
+// byte 2 where the rest is cut into file one and file two.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -120,8 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.tabWidth = static_cast<int16_t>(2 + data[1] % 63);
   const uint8_t* bytesOne = data + 3;
   const size_t sizeOne = (size - 3) * data[2] / 255;
-  const uint8_t* bytesTwo = bytesOne + sizeOne;
-  const size_t sizeTwo = size - 3 - sizeOne;
+  std::vector<uint8_t> fileTwo;
+  if ((data[0] & 32) != 0) fileTwo.assign(bytesOne, bytesOne + sizeOne);
+  fileTwo.insert(fileTwo.end(), bytesOne + sizeOne, data + size);
+  const uint8_t* bytesTwo = fileTwo.data();
+  const size_t sizeTwo = fileTwo.size();
   const bool strip = settings.stripTrailing == 1;
   ReferenceLoad referenceOne = ReferenceLoadBytes(bytesOne, sizeOne, settings.tabWidth, strip);
   ReferenceLoad referenceTwo = ReferenceLoadBytes(bytesTwo, sizeTwo, settings.tabWidth, strip);
