@@ -585,4 +585,44 @@ TEST_F(TmuxViewerTest, NoColourIsTheMonochromeMode) {
   }
 }
 
+// F1 shows the help over the view, its key names highlighted and the words
+// for the kinds of line in their colours; PgDn and PgUp turn its pages, and
+// any other key closes it without acting: the view is back as it was, the
+// cursor shown on its row.
+TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
+  TmuxSession session(dir_.path());
+  const Pane first = StartViewer(session);
+  ASSERT_EQ(first[24], kStatusLine) << Joined(first);
+  const std::string pageOne =
+      "lin   ║ Composite file consists of lines that are common to file one and ║";
+  session.Keys("F1");
+  Pane pane = session.WaitForRow(6, pageOne);
+  ASSERT_EQ(pane[6], pageOne) << Joined(pane);
+  EXPECT_EQ(pane[5].rfind("lin   ╔══", 0), 0u) << pane[5];
+  EXPECT_EQ(pane[8], "lin   ║ file two.  Use  ↓ ,  ↑ ,  PgDn ,  PgUp ,  Ctrl-PgDn ,            ║");
+  EXPECT_EQ(pane[9], "lin   ║  Ctrl-PgUp ,  → ,  ← ,  End , and  Home  to scroll display.  Use ║");
+  EXPECT_EQ(pane[18], "lin   ║ Use  PgDn  to display next page.                                 ║");
+  EXPECT_EQ(session.Number("cursor_flag"), 0);
+  const std::string styled = session.Tmux("capture-pane -e -p -t main");
+  EXPECT_NE(styled.find("40m PgDn "), std::string::npos) << styled;
+  EXPECT_NE(styled.find("44mcommon"), std::string::npos) << styled;
+
+  session.Keys("NPage");
+  pane = session.WaitForRow(
+      6, "lin   ║  F4 =Number    - Toggle line numbers and √ marks.  Common and    ║");
+  EXPECT_EQ(pane[18], "lin   ║ Use  PgUp  to display previous page.                             ║")
+      << Joined(pane);
+  session.Keys("PPage");
+  pane = session.WaitForRow(6, pageOne);
+  EXPECT_EQ(pane[6], pageOne) << Joined(pane);
+
+  session.Keys("Down");
+  pane = session.WaitFor([&](const Pane& p) { return p == first; });
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(pane[row], first[row]) << row;
+  EXPECT_EQ(session.CursorRow(), 12);
+  EXPECT_EQ(session.Number("cursor_flag"), 1);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
 }  // namespace
