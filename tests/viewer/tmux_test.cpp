@@ -593,28 +593,38 @@ TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
   TmuxSession session(dir_.path());
   const Pane first = StartViewer(session);
   ASSERT_EQ(first[24], kStatusLine) << Joined(first);
-  const std::string pageOne =
-      "lin   ║ Composite file consists of lines that are common to file one and ║";
+  // Rows of each page as they read; the pane is taken once all of them show.
+  const std::vector<std::pair<int, std::string>> pageOne = {
+      {6, "lin   ║ Composite file consists of lines that are common to file one and ║"},
+      {8, "lin   ║ file two.  Use  ↓ ,  ↑ ,  PgDn ,  PgUp ,  Ctrl-PgDn ,            ║"},
+      {9, "lin   ║  Ctrl-PgUp ,  → ,  ← ,  End , and  Home  to scroll display.  Use ║"},
+      {18, "lin   ║ Use  PgDn  to display next page.                                 ║"}};
+  const std::vector<std::pair<int, std::string>> pageTwo = {
+      {6, "lin   ║  F4 =Number    - Toggle line numbers and √ marks.  Common and    ║"},
+      {18, "lin   ║ Use  PgUp  to display previous page.                             ║"}};
+  auto shows = [](const std::vector<std::pair<int, std::string>>& rows) {
+    return [&rows](const Pane& pane) {
+      for (const auto& [row, text] : rows)
+        if (pane[row] != text) return false;
+      return true;
+    };
+  };
+
   session.Keys("F1");
-  Pane pane = session.WaitForRow(6, pageOne);
-  ASSERT_EQ(pane[6], pageOne) << Joined(pane);
+  Pane pane = session.WaitFor(shows(pageOne));
+  ASSERT_TRUE(shows(pageOne)(pane)) << Joined(pane);
   EXPECT_EQ(pane[5].rfind("lin   ╔══", 0), 0u) << pane[5];
-  EXPECT_EQ(pane[8], "lin   ║ file two.  Use  ↓ ,  ↑ ,  PgDn ,  PgUp ,  Ctrl-PgDn ,            ║");
-  EXPECT_EQ(pane[9], "lin   ║  Ctrl-PgUp ,  → ,  ← ,  End , and  Home  to scroll display.  Use ║");
-  EXPECT_EQ(pane[18], "lin   ║ Use  PgDn  to display next page.                                 ║");
   EXPECT_EQ(session.Number("cursor_flag"), 0);
   const std::string styled = session.Tmux("capture-pane -e -p -t main");
   EXPECT_NE(styled.find("40m PgDn "), std::string::npos) << styled;
   EXPECT_NE(styled.find("44mcommon"), std::string::npos) << styled;
 
   session.Keys("NPage");
-  pane = session.WaitForRow(
-      6, "lin   ║  F4 =Number    - Toggle line numbers and √ marks.  Common and    ║");
-  EXPECT_EQ(pane[18], "lin   ║ Use  PgUp  to display previous page.                             ║")
-      << Joined(pane);
+  pane = session.WaitFor(shows(pageTwo));
+  EXPECT_TRUE(shows(pageTwo)(pane)) << Joined(pane);
   session.Keys("PPage");
-  pane = session.WaitForRow(6, pageOne);
-  EXPECT_EQ(pane[6], pageOne) << Joined(pane);
+  pane = session.WaitFor(shows(pageOne));
+  EXPECT_TRUE(shows(pageOne)(pane)) << Joined(pane);
 
   session.Keys("Down");
   pane = session.WaitFor([&](const Pane& p) { return p == first; });
