@@ -217,7 +217,8 @@ void ShowCompositeHelp() {
 }
 
 // The split view's cursor is hidden already and stays so. Any key closes
-// the page and is consumed.
+// the page and is consumed. After a resize the page stands by the height
+// that RedrawSplitView leaves in fullScreenRows.
 void ShowSplitHelp() {
   DrawSplitPage();
   while (ReadKey() == Key::Resize) {
