@@ -594,4 +594,54 @@ TEST_F(TmuxViewerTest, NoColourIsTheMonochromeMode) {
   }
 }
 
+// F1 shows the help over the view, its key names highlighted and the words
+// for the kinds of line in their colours; PgDn and PgUp turn its pages, and
+// any other key closes it without acting: the view is back as it was, the
+// cursor shown on its row.
+TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
+  TmuxSession session(dir_.path());
+  const Pane first = StartViewer(session);
+  ASSERT_EQ(first[24], kStatusLine) << Joined(first);
+  // Rows of each page as they read; the pane is taken once all of them show.
+  const std::vector<std::pair<int, std::string>> pageOne = {
+      {6, "lin   ║ Composite file consists of lines that are common to file one and ║"},
+      {8, "lin   ║ file two.  Use  ↓ ,  ↑ ,  PgDn ,  PgUp ,  Ctrl-PgDn ,            ║"},
+      {9, "lin   ║  Ctrl-PgUp ,  → ,  ← ,  End , and  Home  to scroll display.  Use ║"},
+      {18, "lin   ║ Use  PgDn  to display next page.                                 ║"}};
+  const std::vector<std::pair<int, std::string>> pageTwo = {
+      {6, "lin   ║  F4 =Number    - Toggle line numbers and √ marks.  Common and    ║"},
+      {18, "lin   ║ Use  PgUp  to display previous page.                             ║"}};
+  auto shows = [](const std::vector<std::pair<int, std::string>>& rows) {
+    return [&rows](const Pane& pane) {
+      for (const auto& [row, text] : rows)
+        if (pane[row] != text) return false;
+      return true;
+    };
+  };
+
+  session.Keys("F1");
+  Pane pane = session.WaitFor(shows(pageOne));
+  ASSERT_TRUE(shows(pageOne)(pane)) << Joined(pane);
+  EXPECT_EQ(pane[5].rfind("lin   ╔══", 0), 0u) << pane[5];
+  EXPECT_EQ(session.Number("cursor_flag"), 0);
+  const std::string styled = session.Tmux("capture-pane -e -p -t main");
+  EXPECT_NE(styled.find("40m PgDn "), std::string::npos) << styled;
+  EXPECT_NE(styled.find("44mcommon"), std::string::npos) << styled;
+
+  session.Keys("NPage");
+  pane = session.WaitFor(shows(pageTwo));
+  EXPECT_TRUE(shows(pageTwo)(pane)) << Joined(pane);
+  session.Keys("PPage");
+  pane = session.WaitFor(shows(pageOne));
+  EXPECT_TRUE(shows(pageOne)(pane)) << Joined(pane);
+
+  session.Keys("Down");
+  pane = session.WaitFor([&](const Pane& p) { return p == first; });
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(pane[row], first[row]) << row;
+  EXPECT_EQ(session.CursorRow(), 12);
+  EXPECT_EQ(session.Number("cursor_flag"), 1);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
 }  // namespace
