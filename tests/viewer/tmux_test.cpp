@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/run_binary.h"
@@ -81,14 +82,17 @@ class TmuxSession {
     height_ = height;
   }
 
-  // Polls the pane until `done` holds or ten seconds have passed; returns the
-  // last pane seen.
+  // Polls the pane until `done` holds on a pane that stays the same for one
+  // more poll (a screen may reach the pane in several writes), or until ten
+  // seconds have passed; returns the last pane seen.
   Pane WaitFor(const std::function<bool(const Pane&)>& done) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     Pane pane = Capture();
-    while (!done(pane) && std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      pane = Capture();
+      Pane next = Capture();
+      if (done(pane) && next == pane) break;
+      pane = std::move(next);
     }
     return pane;
   }
