@@ -158,3 +158,23 @@ void ShowMessage(const char* text, int length);
 // closes it puts the cursor on viewState.cursorRow, and its command returns
 // that row.
 int RedrawView();
+
+// ---- The split view (split_view.cpp) ----
+
+// The screen's height when the split view started: screenRows is lower
+// while it draws its upper pane.
+extern int16_t fullScreenRows;
+
+// Rows top to top + count - 1 of both panes and of the divider between
+// them drawn again as the split view shows them.
+void RedrawSplitRows(int top, int count);
+
+// The whole split view drawn again at the screen's size (ReadKey returned
+// Key::Resize), with its state kept; nothing is flushed.
+void RedrawSplitView();
+
+// ---- The help pages (help_screens.cpp) ----
+
+// F1 in the composite view and in the split view.
+void ShowCompositeHelp();
+void ShowSplitHelp();
