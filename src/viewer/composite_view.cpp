@@ -461,8 +461,8 @@ int ShowHelp(int cursorRow) {
   return viewState.cursorRow;
 }
 
-// F2: the write-composite dialog. Does nothing until it exists.
-int WriteComposite(int cursorRow) { return cursorRow; }
+// F2: the write-composite dialog.
+int WriteComposite(int cursorRow) { return WriteCompositeDialog(cursorRow); }
 
 // F9 in CompositeView: the split view, which returns the key that ended it
 // (F9 back to this view, F3 or Esc out of the viewer). Until it exists F9

@@ -2,6 +2,9 @@
 // row, and the drawing routines that the viewer's other screens share.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 
 #include "compare/composite.h"
@@ -35,6 +38,9 @@ struct ViewState {
   // The text row the cursor stands on, kept by the command loop between
   // commands (a command takes it and returns the new one).
   int16_t cursorRow = 0;
+  // The name the write dialog last accepted (F2), offered again at its next
+  // opening: at most kFileNameCharacters printable characters.
+  char compositeFileName[65] = {};
   // One row is composed here: lineCells cells, the screen's width.
   Cell* lineBuffer = nullptr;
   int16_t lineCells = 0;
@@ -93,6 +99,44 @@ void FillLastPage();
 
 // The largest index below `index` whose entry is shown, or -1.
 int PreviousShown(int index);
+
+// ---- The write-composite dialog (write_dialog.cpp) ----
+
+inline constexpr int kFileNameCharacters = 64;
+static_assert(sizeof(ViewState::compositeFileName) == kFileNameCharacters + 1);
+
+// F2: asks for a file name and writes the composite as it stands to it, the
+// common lines and the deletions and insertions not removed, each ended by
+// CR LF. Returns the cursor's row (a resize while a box is open may move it).
+int WriteCompositeDialog(int cursorRow);
+
+// Where a one-line entry field stands: its row and its first column.
+struct FieldPlace {
+  int row;
+  int column;
+};
+
+// Edits the NUL-terminated text in `buffer` (at most size - 1 printable
+// characters) at `place` until Enter or Esc, which it returns; Esc empties
+// the buffer. On a resize it calls drawAgain, which draws the whole screen
+// again with the field's box and returns the field's new place; the text
+// typed so far and the cursor's place in it are kept.
+KeyCode EditLine(FieldPlace place, char* buffer, int size, FieldPlace (*drawAgain)());
+
+// The form of a stored line written with tabs (TABSOUT): its indent as tabs
+// and blanks, each run of blanks that reaches a tab stop as a tab, and
+// everything from the first quote character on as it stands. Writes into
+// `out`, which holds at least indent + length bytes, and returns the count.
+int BlanksToTabs(LineRef line, uint8_t* out);
+
+// The system calls through which the composite reaches the disk; tests put
+// failing ones in their place.
+struct FileWriteCalls {
+  ssize_t (*write)(int fd, const void* bytes, size_t count);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+extern FileWriteCalls fileWriteCalls;
 
 // A centred box with `text` (`length` characters) that waits for any key,
 // then the rows under it are drawn again.

@@ -648,4 +648,45 @@ TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
   EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
 }
 
+// Shift-Del takes one deleted line out, F2 and a name write the composite
+// as it then stands, with CR LF, and the view comes back as it was.
+TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("S-DC");
+  Pane pane = session.WaitForRow(12, "changed 30");
+  ASSERT_EQ(pane[11], "line 29") << Joined(pane);
+  session.Keys("F2");
+  pane = session.WaitFor([](const Pane& p) { return Contains(p, "Composite File Name"); });
+  const std::string blanks(68, ' ');
+  ASSERT_EQ(pane[9],
+            "l   ║" + blanks.substr(0, 24) + "Composite File Name" + blanks.substr(0, 25) + "║")
+      << Joined(pane);
+  EXPECT_EQ(pane[13], "l   ║ Use  → ,  ← ,  Backspace ,  Del ,  End , and  Home  to edit.  Use  ║");
+  session.Tmux("send-keys -t main -l out.txt");
+  const std::string field = "l   ║  out.txt" + blanks.substr(0, 59) + "║";
+  pane = session.WaitForRow(11, field);
+  EXPECT_EQ(pane[11], field) << Joined(pane);
+  EXPECT_EQ(session.CursorRow(), 11);
+  EXPECT_EQ(session.Number("cursor_x"), 14);
+  session.Keys("Enter");
+  pane = session.WaitFor([](const Pane& p) { return !Contains(p, "Composite File Name"); });
+  EXPECT_EQ(pane[12], "changed 30") << Joined(pane);
+  EXPECT_EQ(pane[11], "line 29");
+  EXPECT_EQ(pane[24], kStatusLine);
+  EXPECT_EQ(session.CursorRow(), 12);
+  std::string expected;
+  for (int n = 1; n <= 50; ++n)
+    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) + "\r\n";
+  // The box closes before the file is written: the file is polled for.
+  const std::string out = dir_.path() + "/out.txt";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadFileBytes(out) != expected && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadFileBytes(out), expected);
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
+}
+
 }  // namespace
