@@ -459,11 +459,6 @@ int ShowHelp(int cursorRow) { return cursorRow; }
 // F2: the write-composite dialog. Does nothing until it exists.
 int WriteComposite(int cursorRow) { return cursorRow; }
 
-// F9 in CompositeView: the split view, which returns the key that ended it
-// (F9 back to this view, F3 or Esc out of the viewer). Until it exists F9
-// comes straight back.
-KeyCode RunSplitViewKey() { return Key::F9; }
-
 // ---- The command loop ----
 
 struct KeyBinding {

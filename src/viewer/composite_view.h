@@ -49,6 +49,9 @@ struct ViewState {
   int16_t* paneOneMap = nullptr;
   int16_t* paneTwoMap = nullptr;
   int16_t* fileTwoNumbers = nullptr;
+  // The split view's layout, kept when it is left and opened again: 0 its
+  // windows side by side, 1 one above the other.
+  uint8_t splitLayout = 0;
 };
 
 extern ViewState viewState;
@@ -98,6 +101,11 @@ int PreviousShown(int index);
 // then the rows under it are drawn again.
 void ShowMessage(const char* text, int length);
 
+// F9 in CompositeView: the split view, until F9 brings the composite view
+// back drawn again (F9 is returned) or F3 or Esc end the viewer (the key is
+// returned). The composite view's cursor row stays.
+KeyCode RunSplitViewKey();
+
 // Draws the whole composite view again at the screen's size (ReadKey
 // returned Key::Resize): the top line and the status line of the current
 // view, and the text rows from the same top line, with every setting of the
@@ -114,3 +122,23 @@ void ShowMessage(const char* text, int length);
 // closes it puts the cursor on viewState.cursorRow, and its command returns
 // that row.
 int RedrawView();
+
+// ---- The split view (split_view.cpp) ----
+
+// The screen's height when the split view started: screenRows is lower
+// while it draws its upper pane.
+extern int16_t fullScreenRows;
+
+// Rows top to top + count - 1 of both panes and of the divider between
+// them drawn again as the split view shows them.
+void RedrawSplitRows(int top, int count);
+
+// The whole split view drawn again at the screen's size (ReadKey returned
+// Key::Resize), with its state kept; nothing is flushed.
+void RedrawSplitView();
+
+// ---- The help pages (help_screens.cpp) ----
+
+// F1 in the composite view and in the split view.
+void ShowCompositeHelp();
+void ShowSplitHelp();

@@ -1,0 +1,4 @@
+#include "viewer/composite_view.h"
+
+void ShowCompositeHelp() {}
+void ShowSplitHelp() {}
