@@ -350,23 +350,18 @@ void LineDown() {
   FlushIf(moved);
 }
 
-// The mirror of LineDown, file two's window first.
+// The mirror of LineDown, file two's window first: the window whose line
+// above is its own change goes up alone, else the one whose line above comes
+// later, both when it is the same line.
 void LineUp() {
   const int aboveTwo = ShownAbove(Window::Two);
   const int aboveOne = ShownAbove(Window::One);
-  bool moved = false;
-  if (aboveTwo >= 0 && IsOwnChange(Window::Two, KindOf(aboveTwo))) {
-    moved = ScrollWindowUp(Window::Two, aboveTwo);
-  } else if (aboveOne >= 0 && IsOwnChange(Window::One, KindOf(aboveOne))) {
-    moved = ScrollWindowUp(Window::One, aboveOne);
-  } else if (aboveOne == aboveTwo) {
-    moved = ScrollWindowUp(Window::Two, aboveTwo);
-    moved = ScrollWindowUp(Window::One, aboveOne) || moved;
-  } else if (aboveTwo > aboveOne) {
-    moved = ScrollWindowUp(Window::Two, aboveTwo);
-  } else {
-    moved = ScrollWindowUp(Window::One, aboveOne);
-  }
+  const bool ownTwo = aboveTwo >= 0 && IsOwnChange(Window::Two, KindOf(aboveTwo));
+  const bool ownOne = !ownTwo && aboveOne >= 0 && IsOwnChange(Window::One, KindOf(aboveOne));
+  const bool moveTwo = ownTwo || (!ownOne && aboveTwo >= aboveOne);
+  const bool moveOne = ownOne || (!ownTwo && aboveOne >= aboveTwo);
+  bool moved = moveTwo && ScrollWindowUp(Window::Two, aboveTwo);
+  if (moveOne) moved = ScrollWindowUp(Window::One, aboveOne) || moved;
   FlushIf(moved);
 }
 
@@ -395,8 +390,7 @@ void ScrollEnd() {
   int scroll = 0;
   for (Window window : kWindows) {
     Select(window);
-    const int width =
-        WindowColumns(pane).width - (viewState.showNumbers == 1 ? kNumberColumns : 0);
+    const int width = WindowColumns(pane).width - (viewState.showNumbers == 1 ? kNumberColumns : 0);
     const int16_t* map = MapOf(window);
     for (int row = 1; row <= WindowRows() && map[row - 1] != -1; ++row) {
       const LineRef line = LineOfRow(row, map[row - 1]);
@@ -532,7 +526,7 @@ void ToggleNumbers() {
   viewState.showNumbers ^= 1;
   if (viewState.showNumbers == 1 && !viewState.commonLinesMayDiffer) {
     Select(Window::Two);
-    viewState.rowMap[0] = TopOf(Window::Two);
+    viewState.rowMap[0] = MapOf(Window::Two)[0];
     ComputeFileTwoNumbers();
   }
   RedrawPanes();
@@ -591,17 +585,10 @@ struct SplitKey {
 };
 
 constexpr SplitKey kSplitKeys[] = {
-    {Key::Down, LineDown},
-    {Key::Up, LineUp},
-    {Key::Left, ScrollLeft},
-    {Key::Right, ScrollRight},
-    {Key::Home, ScrollHome},
-    {Key::End, ScrollEnd},
-    {Key::AltN, NextChange},
-    {Key::AltP, PreviousChange},
-    {Key::F1, ShowSplitHelp},
-    {Key::F4, ToggleNumbers},
-    {Key::F10, SwitchLayout},
+    {Key::Down, LineDown},     {Key::Up, LineUp},           {Key::Left, ScrollLeft},
+    {Key::Right, ScrollRight}, {Key::Home, ScrollHome},     {Key::End, ScrollEnd},
+    {Key::AltN, NextChange},   {Key::AltP, PreviousChange}, {Key::F1, ShowSplitHelp},
+    {Key::F4, ToggleNumbers},  {Key::F10, SwitchLayout},
 };
 
 void RunSplitKey(KeyCode key) {

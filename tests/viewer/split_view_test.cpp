@@ -338,9 +338,9 @@ TEST_F(SplitViewTest, UpBringsTheLaterTopBackUntilTheWindowsMeet) {
   EXPECT_EQ(Tops(screens[2], Layout::Horizontal),
             std::make_pair(std::string("c16"), std::string("c11")));
   for (size_t k = 0; k < std::size(kRealigningSteps); ++k)
-    EXPECT_EQ(Tops(screens[k + 3], Layout::Horizontal),
-              std::make_pair(std::string(kRealigningSteps[k].one),
-                             std::string(kRealigningSteps[k].two)))
+    EXPECT_EQ(
+        Tops(screens[k + 3], Layout::Horizontal),
+        std::make_pair(std::string(kRealigningSteps[k].one), std::string(kRealigningSteps[k].two)))
         << "step " << k;
 }
 
@@ -360,14 +360,12 @@ constexpr char kRuns[] = "CCDDIICCdCCiCCD";
 constexpr ChangeStep kChangesHidden[] = {
     {Key::AltN, "d3", "i3"},  // the deletions, then file two's window from them
     {Key::AltN, "c5", "i3"},  // the insertions right after them
-    {Key::AltN, "d12", "c13"},
-    {Key::AltP, "c5", "i3"},
-    {Key::AltP, "d3", "i3"},
+    {Key::AltN, "d12", "c13"}, {Key::AltP, "c5", "i3"}, {Key::AltP, "d3", "i3"},
 };
 
 constexpr ChangeStep kChangesShown[] = {
-    {Key::AltN, "d3", "i3"},   {Key::AltN, "c5", "i3"},  {Key::AltN, "d7", "c8"},
-    {Key::AltN, "c10", "i9"},  {Key::AltN, "d12", "c13"}, {Key::AltP, "c10", "i9"},
+    {Key::AltN, "d3", "i3"},  {Key::AltN, "c5", "i3"},   {Key::AltN, "d7", "c8"},
+    {Key::AltN, "c10", "i9"}, {Key::AltN, "d12", "c13"}, {Key::AltP, "c10", "i9"},
     {Key::AltP, "d7", "c8"},
 };
 
@@ -411,13 +409,43 @@ TEST_F(SplitViewTest, NoFurtherChangeShowsTheMessageBox) {
   }
 }
 
+// A window without a line at all (file one empty, or every line of a file
+// removed and hidden) stays empty; every key keeps within the list.
+TEST_F(SplitViewTest, AnEmptyWindowKeepsEveryKeyWithinTheList) {
+  const struct {
+    const char* kinds;
+    std::vector<KeyCode> before;
+    const char* fileTwo;  // the first five rows of file two's window
+  } cases[] = {{"IIII", {}, "i1\ni2\ni3\ni4\n\n"}, {"DDII", {Key::F7, Key::F8}, "\n\n\n\n\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kinds);
+    Build(c.kinds);
+    std::vector<KeyCode> keys = c.before;
+    keys.insert(keys.end(),
+                {Key::F9, Key::Down, Key::Up, Key::AltN, Key::Esc, Key::AltP, Key::Esc, Key::End,
+                 Key::F4, Key::F10, Key::Down, Key::Up, Key::F4, Key::F10, Key::F9});
+    const auto& screens = Run(keys);
+    const Snapshot& split = screens[c.before.size() + 1];
+    std::string right;
+    for (int row = 1; row <= 23; ++row) EXPECT_EQ(LeftRow(split, row), "") << row;
+    for (int row = 1; row <= 5; ++row) right += RightRow(split, row) + "\n";
+    EXPECT_EQ(right, c.fileTwo);
+    const Snapshot& box = screens[c.before.size() + 4];
+    EXPECT_EQ(box.text[12].substr(24, 31), "No more deletions or insertions");
+    const Snapshot& back = screens.back();
+    EXPECT_EQ(RenderRow(back.text[24]), kCompositeStatus);
+    EXPECT_TRUE(back.cursorVisible);
+    EXPECT_EQ(back.cursorRow, 1);
+  }
+}
+
 // ---- Sideways ----
 
 TEST_F(SplitViewTest, EndFitsTheWidestLineOfBothWindows) {
   const std::string wide = "w" + std::string(48, '-') + "W";  // 50 columns
   Build("CDIC", {"", "", wide, ""});
-  const auto& screens = Run({Key::F9, Key::End, Key::Right, Key::Left, Key::Home, Key::F4,
-                             Key::End, Key::F10, Key::End});
+  const auto& screens = Run(
+      {Key::F9, Key::End, Key::Right, Key::Left, Key::Home, Key::F4, Key::End, Key::F10, Key::End});
   EXPECT_EQ(RightRow(screens[2], 2), wide.substr(11));
   EXPECT_EQ(LeftRow(screens[2], 1), "");  // "c1" scrolled off
   EXPECT_EQ(RightRow(screens[3], 2), wide.substr(12));
@@ -434,7 +462,7 @@ TEST_F(SplitViewTest, F10AndF9KeepOnlyTheStackedLayoutsScroll) {
   Build("CDIC", {"", "abcdef", "ghijkl", ""});
   const auto& screens = Run({Key::Right, Key::F9, Key::Right, Key::F10, Key::Right, Key::Right,
                              Key::F10, Key::Right, Key::F9});
-  EXPECT_EQ(LeftRow(screens[3], 2), "cdef");      // side by side: 1 + 1
+  EXPECT_EQ(LeftRow(screens[3], 2), "cdef");          // side by side: 1 + 1
   EXPECT_EQ(RenderRow(screens[4].text[2]), "bcdef");  // stacked: back to 1
   EXPECT_EQ(RenderRow(screens[6].text[2]), "def");
   EXPECT_EQ(RightRow(screens[7], 2), "jkl");  // side by side from the stacked 3
@@ -454,7 +482,8 @@ TEST_F(SplitViewTest, F10RealignsSideBySideAndKeepsEachTopStacked) {
   EXPECT_EQ(Tops(screens[4], Layout::Vertical), apart);
   EXPECT_EQ(Tops(screens[5], Layout::Horizontal), apart);  // d3 comes first
   EXPECT_EQ(Tops(screens[6], Layout::Vertical), apart);
-  EXPECT_EQ(Tops(screens[7], Layout::Vertical), std::make_pair(std::string("c4"), std::string("i2")));
+  EXPECT_EQ(Tops(screens[7], Layout::Vertical),
+            std::make_pair(std::string("c4"), std::string("i2")));
   EXPECT_EQ(Tops(screens[8], Layout::Horizontal),
             std::make_pair(std::string("c4"), std::string("i2")));  // i2 comes first
   EXPECT_EQ(RenderRow(screens[8].text[0]),
@@ -499,8 +528,8 @@ TEST_F(SplitViewTest, F3AndEscEndTheViewerFromTheSplitView) {
 
 // The rows of file two's window, empty ones left out.
 std::vector<std::string> FileTwoRows(const Snapshot& screen, Layout layout) {
-  const int rows = layout == Layout::Horizontal ? Rows(screen) - 2
-                                                : Rows(screen) - LowerPaneTop(screen) - 1;
+  const int rows =
+      layout == Layout::Horizontal ? Rows(screen) - 2 : Rows(screen) - LowerPaneTop(screen) - 1;
   std::vector<std::string> out;
   for (int row = 1; row <= rows; ++row) {
     std::string text = layout == Layout::Horizontal ? RightRow(screen, row) : LowerRow(screen, row);
@@ -523,8 +552,8 @@ std::string Numbered(int number, const std::string& text) {
 TEST_F(SplitViewTest, FileTwosWindowShowsFileTwosNumbersAndOwnLines) {
   // Removed lines hidden: the removed insertion i30 keeps its number, the
   // removed deletion has none; both come in from below and from above.
-  const std::string kinds = "CDIC" + Repeat("C", 26) + "iI" + Repeat("C", 3) + "DdIC" +
-                            Repeat("C", 30);
+  const std::string kinds =
+      "CDIC" + Repeat("C", 26) + "iI" + Repeat("C", 3) + "DdIC" + Repeat("C", 30);
   std::vector<std::string> texts, two;
   int one = 0;
   for (char letter : kinds) {
@@ -608,7 +637,8 @@ constexpr PaneSize kPaneSizes[] = {{80, 24}, {80, 25}, {80, 50}, {81, 25}, {160,
 TEST_F(SplitViewTest, WindowsTakeTheirSizesFromTheTerminal) {
   std::vector<std::string> texts;
   for (int n = 1; n <= 80; ++n)
-    texts.push_back(std::to_string(n) + Repeat("-", 200 - static_cast<int>(std::to_string(n).size())));
+    texts.push_back(std::to_string(n) +
+                    Repeat("-", 200 - static_cast<int>(std::to_string(n).size())));
   Build(Repeat("C", 80), texts);
   for (const PaneSize& size : kPaneSizes) {
     const int w = size.columns;
@@ -661,14 +691,16 @@ TEST_F(SplitViewTest, AResizeKeepsBothTopsAndTheCursorRow) {
     const Snapshot& wider = screens[opened + 4];
     ASSERT_EQ(Rows(wider), 40);
     EXPECT_EQ(Tops(wider, layout), Tops(screens[opened + 3], layout));
-    EXPECT_EQ(wider.text[39].substr(59, 10), layout == Layout::Horizontal ? "Horizontal" : "Vertical  ");
+    EXPECT_EQ(wider.text[39].substr(59, 10),
+              layout == Layout::Horizontal ? "Horizontal" : "Vertical  ");
     EXPECT_EQ(Tops(screens[opened + 5], layout), moved);  // Down goes on from there
     const Snapshot& again = screens[opened + 6];
     EXPECT_EQ(again.text, plain.back().text);  // 80 x 25 as before the resizes
     // The box open when the terminal grew to 200 x 30 is drawn again there.
     const Snapshot& boxed = screens[opened + 10];
     ASSERT_EQ(Rows(boxed), 30);
-    EXPECT_EQ(boxed.text[14].substr(60 + 19, 41), "   \xBA No more deletions or insertions \xBA   ");
+    EXPECT_EQ(boxed.text[14].substr(60 + 19, 41),
+              "   \xBA No more deletions or insertions \xBA   ");
     const Snapshot& closed = screens[opened + 11];
     for (int row = 1; row < 29; ++row)
       EXPECT_EQ(closed.text[row].find('\xBA'), std::string::npos) << row;
