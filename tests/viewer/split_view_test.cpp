@@ -575,7 +575,7 @@ TEST_F(SplitViewTest, FileTwosWindowShowsFileTwosNumbersAndOwnLines) {
 
   std::vector<std::vector<int>> plainNumbers;
   Build(kinds, texts);
-  const auto& plain = Run(keys);
+  const std::vector<Snapshot> plain = Run(keys);
   ASSERT_EQ(plain.size(), keys.size() + 1);
   for (size_t k = 0; k < plain.size(); ++k) {
     plainNumbers.emplace_back();
