@@ -452,9 +452,14 @@ int ToggleNumbers(int cursorRow) {
 
 // ---- The screens that open from the composite view ----
 
-// F1: the help pages; the view shows the cursor again after them
-// (ShowCompositeHelp, then ToggleCursor). Does nothing until they exist.
-int ShowHelp(int cursorRow) { return cursorRow; }
+// F1: the help pages, which hide the cursor; the view shows it again after
+// them. A resize while they are open may move the cursor's row.
+int ShowHelp(int cursorRow) {
+  viewState.cursorRow = static_cast<int16_t>(cursorRow);
+  ShowCompositeHelp();
+  ToggleCursor();
+  return viewState.cursorRow;
+}
 
 // F2: the write-composite dialog. Does nothing until it exists.
 int WriteComposite(int cursorRow) { return cursorRow; }

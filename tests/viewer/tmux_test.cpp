@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/run_binary.h"
@@ -81,14 +82,17 @@ class TmuxSession {
     height_ = height;
   }
 
-  // Polls the pane until `done` holds or ten seconds have passed; returns the
-  // last pane seen.
+  // Polls the pane until `done` holds on a pane that stays the same for one
+  // more poll (a screen may reach the pane in several writes), or until ten
+  // seconds have passed; returns the last pane seen.
   Pane WaitFor(const std::function<bool(const Pane&)>& done) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     Pane pane = Capture();
-    while (!done(pane) && std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      pane = Capture();
+      Pane next = Capture();
+      if (done(pane) && next == pane) break;
+      pane = std::move(next);
     }
     return pane;
   }
@@ -254,9 +258,14 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
 // Escape sequences and other control bytes in a file are shown as their
 // glyphs; none of them reaches the terminal.
 TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
-  dir_.Write("ctl1.txt", "plain\n\x1b[2J\x1b]0;pwned\x07 esc\nbell\x07 del\x7f bs\x08 soh\x01\n");
+  dir_.Write("ctl1.txt",
+             "plain\n\x1b[2J\x1b]0;pwned\x07 esc\nbell\x07 del\x7f bs\x08 soh\x01\n"
+             "\x1b]52;c;cHduZWQ=\x07"
+             "clip \x9b"
+             "2J csi\n");
   dir_.Write("ctl2.txt", "plain\nother\n");
   TmuxSession session(dir_.path());
+  session.Tmux("set-option -g set-clipboard on");  // tmux takes OSC 52 from the pane
   const std::string title = session.Tmux("display-message -p -t main '#{pane_title}'");
   const Pane pane = StartViewer(session, "ctl1.txt", "ctl2.txt");
   ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
@@ -264,8 +273,12 @@ TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
   EXPECT_EQ(pane[1], "plain");
   EXPECT_EQ(pane[2], "←[2J←]0;pwned• esc");
   EXPECT_EQ(pane[3], "bell• del⌂ bs◘ soh☺");
-  EXPECT_EQ(pane[4], "other");
+  // OSC 52 would set the clipboard, which tmux would keep as a paste
+  // buffer; a C1 CSI byte shows as its glyph.
+  EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ¢2J csi");
+  EXPECT_EQ(pane[5], "other");
   EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);
+  EXPECT_EQ(session.Tmux("list-buffers"), "");
 
   session.Keys("F3");
   session.WaitFor(ShellIsBack);
@@ -583,6 +596,56 @@ TEST_F(TmuxViewerTest, NoColourIsTheMonochromeMode) {
     session.Keys("F3");
     EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack))) << prefix;
   }
+}
+
+// F1 shows the help over the view, its key names highlighted and the words
+// for the kinds of line in their colours; PgDn and PgUp turn its pages, and
+// any other key closes it without acting: the view is back as it was, the
+// cursor shown on its row.
+TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
+  TmuxSession session(dir_.path());
+  const Pane first = StartViewer(session);
+  ASSERT_EQ(first[24], kStatusLine) << Joined(first);
+  // Rows of each page as they read; the pane is taken once all of them show.
+  const std::vector<std::pair<int, std::string>> pageOne = {
+      {6, "lin   ║ Composite file consists of lines that are common to file one and ║"},
+      {8, "lin   ║ file two.  Use  ↓ ,  ↑ ,  PgDn ,  PgUp ,  Ctrl-PgDn ,            ║"},
+      {9, "lin   ║  Ctrl-PgUp ,  → ,  ← ,  End , and  Home  to scroll display.  Use ║"},
+      {18, "lin   ║ Use  PgDn  to display next page.                                 ║"}};
+  const std::vector<std::pair<int, std::string>> pageTwo = {
+      {6, "lin   ║  F4 =Number    - Toggle line numbers and √ marks.  Common and    ║"},
+      {18, "lin   ║ Use  PgUp  to display previous page.                             ║"}};
+  auto shows = [](const std::vector<std::pair<int, std::string>>& rows) {
+    return [&rows](const Pane& pane) {
+      for (const auto& [row, text] : rows)
+        if (pane[row] != text) return false;
+      return true;
+    };
+  };
+
+  session.Keys("F1");
+  Pane pane = session.WaitFor(shows(pageOne));
+  ASSERT_TRUE(shows(pageOne)(pane)) << Joined(pane);
+  EXPECT_EQ(pane[5].rfind("lin   ╔══", 0), 0u) << pane[5];
+  EXPECT_EQ(session.Number("cursor_flag"), 0);
+  const std::string styled = session.Tmux("capture-pane -e -p -t main");
+  EXPECT_NE(styled.find("40m PgDn "), std::string::npos) << styled;
+  EXPECT_NE(styled.find("44mcommon"), std::string::npos) << styled;
+
+  session.Keys("NPage");
+  pane = session.WaitFor(shows(pageTwo));
+  EXPECT_TRUE(shows(pageTwo)(pane)) << Joined(pane);
+  session.Keys("PPage");
+  pane = session.WaitFor(shows(pageOne));
+  EXPECT_TRUE(shows(pageOne)(pane)) << Joined(pane);
+
+  session.Keys("Down");
+  pane = session.WaitFor([&](const Pane& p) { return p == first; });
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(pane[row], first[row]) << row;
+  EXPECT_EQ(session.CursorRow(), 12);
+  EXPECT_EQ(session.Number("cursor_flag"), 1);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
 }
 
 }  // namespace
