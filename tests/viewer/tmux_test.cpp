@@ -655,7 +655,8 @@ namespace {
 // The split view under tmux: F9 opens it side by side, Down takes the
 // change through file one's window and then file two's, F10 stacks the
 // windows, a resize draws them again with their tops, and F9 gives the
-// composite view back at the new size with the cursor on its row.
+// composite view back at the new size with the cursor on its row; F1 shows
+// the split view's help over both windows and a key closes it.
 TEST_F(TmuxViewerTest, SplitViewByKeysAndAResize) {
   dir_.Write("s1.txt", Numbered("line ", 1, 100));
   dir_.Write("s2.txt", Numbered("line ", 1, 9) + "changed 10\n" + Numbered("line ", 11, 100));
@@ -707,6 +708,21 @@ TEST_F(TmuxViewerTest, SplitViewByKeysAndAResize) {
   EXPECT_EQ(pane[20].substr(0, 4), "Two=");
   EXPECT_EQ(pane[21], "line 11");
   EXPECT_EQ(pane[38], "line 28");
+
+  // F1 over both windows and the row between them, then a key that closes
+  // it and does nothing else.
+  const Pane stacked = pane;
+  const auto helpShows = [](const Pane& p) {
+    return p[16].find("║ Use  ↓ ,  ↑ ,  → ,  ← ,  End , and  Home  to scroll") == 26 &&
+           p[22].find("║  F10 =Horizontal/Vertical - Display file one and file two in") == 26;
+  };
+  session.Keys("F1");
+  pane = session.WaitFor(helpShows);
+  ASSERT_TRUE(helpShows(pane)) << Joined(pane);
+  EXPECT_EQ(session.Number("cursor_flag"), 0);
+  session.Keys("Down");
+  pane = session.WaitFor([&](const Pane& p) { return p == stacked; });
+  for (int row = 0; row < 40; ++row) EXPECT_EQ(pane[row], stacked[row]) << row;
 
   session.Keys("F9");
   pane = session.WaitForRow(39, kStatusLine);
