@@ -464,11 +464,6 @@ int ShowHelp(int cursorRow) {
 // F2: the write-composite dialog.
 int WriteComposite(int cursorRow) { return WriteCompositeDialog(cursorRow); }
 
-// F9 in CompositeView: the split view, which returns the key that ended it
-// (F9 back to this view, F3 or Esc out of the viewer). Until it exists F9
-// comes straight back.
-KeyCode RunSplitViewKey() { return Key::F9; }
-
 // ---- The command loop ----
 
 struct KeyBinding {

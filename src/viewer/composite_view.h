@@ -55,6 +55,9 @@ struct ViewState {
   int16_t* paneOneMap = nullptr;
   int16_t* paneTwoMap = nullptr;
   int16_t* fileTwoNumbers = nullptr;
+  // The split view's layout, kept when it is left and opened again: 0 its
+  // windows side by side, 1 one above the other.
+  uint8_t splitLayout = 0;
 };
 
 extern ViewState viewState;
@@ -141,6 +144,11 @@ extern FileWriteCalls fileWriteCalls;
 // A centred box with `text` (`length` characters) that waits for any key,
 // then the rows under it are drawn again.
 void ShowMessage(const char* text, int length);
+
+// F9 in CompositeView: the split view, until F9 brings the composite view
+// back drawn again (F9 is returned) or F3 or Esc end the viewer (the key is
+// returned). The composite view's cursor row stays.
+KeyCode RunSplitViewKey();
 
 // Draws the whole composite view again at the screen's size (ReadKey
 // returned Key::Resize): the top line and the status line of the current

@@ -1,5 +1,662 @@
+// The split view: file one's lines and file two's in two windows, side by
+// side or one above the other, kept aligned on the composite as they scroll.
+// It draws no text of its own: each window is drawn by the composite view's
+// routines once viewMode, pane and (stacked) screenRows have been set to the
+// window's, with rowMap as the working copy of the window's map.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "base/settings.h"
 #include "viewer/composite_view.h"
+#include "viewer/screen/screen.h"
 
 int16_t fullScreenRows = 0;
-void RedrawSplitRows(int, int) {}
-void RedrawSplitView() {}
+
+namespace {
+
+// Values of viewState.splitLayout.
+constexpr uint8_t kHorizontal = 0, kVertical = 1;
+
+// Entries of screenColours.attributes.
+constexpr int kFileTwoAttr = 2, kOuterLinesAttr = 3, kMessageBoxAttr = 5;
+
+constexpr uint8_t kVerticalLine = 0xB3;  // │, twice between side-by-side windows
+constexpr uint8_t kDoubleLine = 0xCD;    // ═, the divider row of stacked windows
+
+// The status line; the layout's name follows "F10=" from the column where
+// the divider stands.
+constexpr char kSplitStatus[] = "F1=Help F3=Exit F4=Number F9=Merge F10=";
+constexpr char kHorizontalName[] = "Horizontal";
+constexpr char kVerticalName[] = "Vertical  ";
+static_assert(std::string_view(kSplitStatus).size() == 39);
+
+constexpr char kNoMoreChanges[] = "No more deletions or insertions";
+constexpr int kNoMoreChangesLength = 31;
+static_assert(std::string_view(kNoMoreChanges).size() == kNoMoreChangesLength);
+
+// The composite view's status line, put back when it returns.
+constexpr char kCompositeStatus[] =
+    "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7= one F8= two F9=Split";
+constexpr int kCheckColumns[] = {54, 62};  // F7=√one, F8=√two
+constexpr int kShowHideColumn = 38;
+
+enum class Window : uint8_t { One, Two };
+constexpr Window kWindows[] = {Window::One, Window::Two};
+
+// The split view's own state while it runs: the screen rows while the lower
+// stacked window is handled, and the horizontal scroll that belongs to the
+// composite view and the stacked layout while the side-by-side one scrolls
+// its own.
+int16_t lowerPaneRows = 0;
+int16_t savedHScroll = 0;
+
+Kind KindOf(int index) { return runTables.compositeList[index].kind; }
+uint8_t Attribute(int entry) { return screenColours.attributes[entry]; }
+bool Vertical() { return viewState.splitLayout == kVertical; }
+int16_t* MapOf(Window window) {
+  return window == Window::One ? viewState.paneOneMap : viewState.paneTwoMap;
+}
+int TopOf(Window window) { return MapOf(window)[0]; }
+void RestoreFullScreen() { screenRows = fullScreenRows; }
+
+// The heights and rows of both layouts for the screen as it is now.
+void TakeScreenGeometry() {
+  fullScreenRows = screenRows;
+  lowerPaneTop = static_cast<int16_t>(fullScreenRows / 2 + 1);
+  lowerPaneRows = static_cast<int16_t>(fullScreenRows - fullScreenRows / 2);
+}
+
+// viewMode, pane and screenRows as the composite view's routines need them
+// to draw `window` in the current layout.
+void Select(Window window) {
+  const bool one = window == Window::One;
+  viewState.viewMode = one ? ViewMode::FileOneView : ViewMode::FileTwoView;
+  if (Vertical()) {
+    pane = one ? Pane::UpperPane : Pane::LowerPane;
+    screenRows = one ? lowerPaneTop : lowerPaneRows;
+  } else {
+    pane = one ? Pane::LeftPane : Pane::RightPane;
+    screenRows = fullScreenRows;
+  }
+}
+
+int WindowRows() { return screenRows - 2; }
+
+void LoadMap(Window window) {
+  std::copy(MapOf(window), MapOf(window) + WindowRows(), viewState.rowMap);
+}
+void StoreMap(Window window) {
+  std::copy(viewState.rowMap, viewState.rowMap + WindowRows(), MapOf(window));
+}
+
+// File two's numbers are followed only while something shows them: the
+// number field, or file two's own lines when common lines may differ.
+bool NumbersNeeded() { return viewState.showNumbers == 1 || viewState.commonLinesMayDiffer; }
+
+// Whether an entry of `kind` has a line of file two.
+bool HasLineOfFileTwo(Kind kind) { return kind != Kind::Deleted && kind != Kind::RemovedDeletion; }
+
+// Entries strictly between `from` and `to` that have a line of file two.
+int FileTwoLinesBetween(int from, int to) {
+  int count = 0;
+  for (int index = from + 1; index < to; ++index) count += HasLineOfFileTwo(KindOf(index)) ? 1 : 0;
+  return count;
+}
+
+// File two's line number for each row of its window, from the window's top
+// entry (rowMap[0]) on; a removed insertion that is hidden still has its
+// line in file two.
+void ComputeFileTwoNumbers() {
+  const int top = viewState.rowMap[0];
+  if (top < 0) return;
+  int number = 1 + FileTwoLinesBetween(-1, top);
+  int row = 0;
+  for (int index = top; index < runTables.compositeCount && row < WindowRows(); ++index) {
+    const Kind kind = KindOf(index);
+    if (IsLineShown(kind)) {
+      viewState.fileTwoNumbers[row++] = static_cast<int16_t>(number++);
+    } else if (kind == Kind::RemovedInsertion) {
+      ++number;
+    }
+  }
+}
+
+// The selected window from the first entry at or after `start` that it
+// shows (the last one before it when none follows), its page filled, drawn.
+void PositionPane(int start) {
+  const int count = runTables.compositeCount;
+  start = std::clamp(start, 0, count - 1);
+  int index = start;
+  while (index < count && IsLineHidden(KindOf(index))) ++index;
+  if (index >= count)
+    for (index = start; index > 0 && IsLineHidden(KindOf(index));) --index;
+  viewState.rowMap[0] = static_cast<int16_t>(index);
+  FillLastPage();
+  if (viewState.viewMode == ViewMode::FileTwoView && NumbersNeeded()) ComputeFileTwoNumbers();
+  RedrawText();
+}
+
+void PositionWindow(Window window, int start) {
+  Select(window);
+  PositionPane(start);
+  StoreMap(window);
+}
+
+// The window drawn again from its own top line, its map rebuilt from it.
+void RedrawWindowFromTop(Window window, bool renumber) {
+  Select(window);
+  viewState.rowMap[0] = MapOf(window)[0];
+  if (renumber && window == Window::Two && NumbersNeeded()) ComputeFileTwoNumbers();
+  RedrawText();
+  StoreMap(window);
+}
+
+// The smaller of the two tops; a window that shows nothing has none.
+int SmallerTop() {
+  const int one = TopOf(Window::One);
+  const int two = TopOf(Window::Two);
+  if (one < 0 || two < 0) return std::max({one, two, 0});
+  return std::min(one, two);
+}
+
+// ---- The frame: top line, status line, what stands between the windows ----
+
+void DrawLayoutName() {
+  RestoreFullScreen();
+  PutText(fullScreenRows - 1, ScreenPanes().divider.first,
+          Vertical() ? kVerticalName : kHorizontalName);
+}
+
+// The layout's name is DrawFrame's.
+void DrawSplitStatusLine() {
+  const int row = fullScreenRows - 1;
+  pane = Pane::WholeScreen;
+  ClearRows(row, row, Attribute(kOuterLinesAttr));
+  PutText(row, 0, kSplitStatus);
+}
+
+void DrawVerticalLines(int first, int last) {
+  const uint8_t lines[2] = {kVerticalLine, kVerticalLine};
+  const ColumnSpan divider = ScreenPanes().divider;
+  for (int row = std::max(first, 1); row <= std::min(last, fullScreenRows - 2); ++row)
+    PutCharsAttr(row, divider.first, lines, divider.width, Attribute(kOuterLinesAttr));
+}
+
+void DrawFileTwoLabel(int row, int col) {
+  DrawFileLabel(row, col, "Two=", Attribute(kFileTwoAttr), fileTwoName);
+}
+
+// Stacked windows: file two's label leaves the top line for the divider
+// row, whose double line runs from after the name to the last column.
+void DrawDividerRow() {
+  const int row = lowerPaneTop - 1;
+  pane = Pane::WholeScreen;
+  ClearRows(row, row, Attribute(kOuterLinesAttr));
+  DrawFileTwoLabel(row, 0);
+  const auto* name = reinterpret_cast<const uint8_t*>(fileTwoName);
+  const int length = static_cast<int>(std::strlen(fileTwoName));
+  const int from = TailOffset(name, length, LabelNameCells());
+  const int nameCells = TextCells(name + from, length - from);
+  FillChars(row, nameCells + 5, kDoubleLine, screenColumns - nameCells - 5);
+}
+
+void ClearFileTwoLabel() {
+  const ColumnSpan labelTwo = ScreenPanes().right;
+  FillChars(0, labelTwo.first, ' ', labelTwo.width);
+  FillAttr(0, labelTwo.first, Attribute(kOuterLinesAttr), kLabelCells);
+}
+
+// What stands around the windows in the current layout.
+void DrawFrame() {
+  pane = Pane::WholeScreen;
+  RestoreFullScreen();
+  if (Vertical()) {
+    ClearFileTwoLabel();
+    DrawDividerRow();
+  } else {
+    DrawVerticalLines(1, fullScreenRows - 2);
+  }
+  DrawLayoutName();
+}
+
+// ---- Layouts ----
+
+// Both windows positioned from `start` in the current layout and drawn
+// with their frame.
+void ShowLayout(int start) {
+  for (Window window : kWindows) PositionWindow(window, start);
+  DrawFrame();
+  FlushScreen();
+}
+
+// Every window drawn again from its map, then flushed; tops and what is
+// shown are unchanged.
+void RedrawPanes() {
+  for (Window window : kWindows) {
+    Select(window);
+    viewState.rowMap[0] = MapOf(window)[0];
+    RedrawText();
+  }
+  RestoreFullScreen();
+  FlushScreen();
+}
+
+// Side by side the windows are realigned on the smaller of their tops, and
+// they scroll sideways on their own: the composite view's scroll comes back
+// when they are left. Stacked, each window keeps its top line, and the
+// scroll is the composite view's.
+void SwitchLayout() {
+  if (Vertical()) {
+    savedHScroll = viewState.hScroll;
+    const int start = SmallerTop();
+    viewState.splitLayout = kHorizontal;
+    pane = Pane::WholeScreen;
+    RestoreFullScreen();
+    DrawFileTwoLabel(0, ScreenPanes().right.first);
+    ShowLayout(start);
+    return;
+  }
+  viewState.hScroll = savedHScroll;
+  viewState.splitLayout = kVertical;
+  for (Window window : kWindows) RedrawWindowFromTop(window, false);
+  DrawFrame();
+  FlushScreen();
+}
+
+// ---- Scrolling one window by one line ----
+
+// Whether `kind` is a change that `window` shows: a deletion in file one's,
+// an insertion in file two's, removed ones while removed lines are shown.
+bool IsOwnChange(Window window, Kind kind) {
+  if (kind == Kind::Common) return false;
+  const bool one = kind == Kind::Deleted || kind == Kind::RemovedDeletion;
+  const bool removed = kind == Kind::RemovedDeletion || kind == Kind::RemovedInsertion;
+  return one == (window == Window::One) && (!removed || viewState.hideRemoved == 0);
+}
+
+int NextShownAfter(int index) {
+  for (int next = index + 1; next < runTables.compositeCount; ++next)
+    if (IsLineShown(KindOf(next))) return next;
+  return -1;
+}
+
+// A window that is not full, or whose last line is the last it shows,
+// cannot scroll down.
+bool ScrollWindowDown(Window window) {
+  Select(window);
+  const int lastRow = WindowRows();
+  const int last = MapOf(window)[lastRow - 1];
+  if (last < 0) return false;
+  const int next = NextShownAfter(last);
+  if (next < 0) return false;
+  if (window == Window::Two && NumbersNeeded()) {
+    int16_t* numbers = viewState.fileTwoNumbers;
+    const int number = numbers[lastRow - 1] + 1 + FileTwoLinesBetween(last, next);
+    std::memmove(numbers, numbers + 1, sizeof(int16_t) * static_cast<size_t>(lastRow - 1));
+    numbers[lastRow - 1] = static_cast<int16_t>(number);
+  }
+  LoadMap(window);
+  ScrollText(ScrollDirection::Up);
+  DrawLine(lastRow, next);
+  StoreMap(window);
+  return true;
+}
+
+// `above` is the entry the window shows before its top, -1 for none.
+bool ScrollWindowUp(Window window, int above) {
+  if (above < 0) return false;
+  Select(window);
+  const int lastRow = WindowRows();
+  if (window == Window::Two && NumbersNeeded()) {
+    int16_t* numbers = viewState.fileTwoNumbers;
+    const int number = numbers[0] - 1 - FileTwoLinesBetween(above, TopOf(window));
+    std::memmove(numbers + 1, numbers, sizeof(int16_t) * static_cast<size_t>(lastRow - 1));
+    numbers[0] = static_cast<int16_t>(number);
+  }
+  LoadMap(window);
+  ScrollText(ScrollDirection::Down);
+  DrawLine(1, above);
+  StoreMap(window);
+  return true;
+}
+
+// The entry that `window` shows before its top line, or -1.
+int ShownAbove(Window window) {
+  Select(window);
+  return TopOf(window) < 0 ? -1 : PreviousShown(TopOf(window));
+}
+
+bool OwnChangeOnTop(Window window) {
+  return TopOf(window) >= 0 && IsOwnChange(window, KindOf(TopOf(window)));
+}
+
+void FlushIf(bool moved) {
+  RestoreFullScreen();
+  if (moved) FlushScreen();
+}
+
+// In the composite's order a changed block's deletions come before its
+// insertions: a window whose top line is its own change moves alone, file
+// one's first, and when both tops are common lines both move.
+void LineDown() {
+  bool moved = OwnChangeOnTop(Window::One) && ScrollWindowDown(Window::One);
+  if (!moved && OwnChangeOnTop(Window::Two)) moved = ScrollWindowDown(Window::Two);
+  if (!moved) {
+    const bool one = ScrollWindowDown(Window::One);
+    const bool two = ScrollWindowDown(Window::Two);
+    moved = one || two;
+  }
+  FlushIf(moved);
+}
+
+// The mirror of LineDown, file two's window first: the window whose line
+// above is its own change goes up alone, else the one whose line above comes
+// later, both when it is the same line.
+void LineUp() {
+  const int aboveTwo = ShownAbove(Window::Two);
+  const int aboveOne = ShownAbove(Window::One);
+  const bool ownTwo = aboveTwo >= 0 && IsOwnChange(Window::Two, KindOf(aboveTwo));
+  const bool ownOne = !ownTwo && aboveOne >= 0 && IsOwnChange(Window::One, KindOf(aboveOne));
+  const bool moveTwo = ownTwo || (!ownOne && aboveTwo >= aboveOne);
+  const bool moveOne = ownOne || (!ownTwo && aboveOne >= aboveTwo);
+  bool moved = moveTwo && ScrollWindowUp(Window::Two, aboveTwo);
+  if (moveOne) moved = ScrollWindowUp(Window::One, aboveOne) || moved;
+  FlushIf(moved);
+}
+
+// ---- Scrolling sideways ----
+
+void ScrollRight() {
+  if (viewState.hScroll < INT16_MAX) ++viewState.hScroll;
+  RedrawPanes();
+}
+
+void ScrollLeft() {
+  if (viewState.hScroll == 0) return;
+  --viewState.hScroll;
+  RedrawPanes();
+}
+
+void ScrollHome() {
+  viewState.hScroll = 0;
+  RedrawPanes();
+}
+
+// The widest line shown ends in the last column of its window (the windows
+// side by side may differ by a column); lines are measured in cells, as
+// DrawLine shows them.
+void ScrollEnd() {
+  int scroll = 0;
+  for (Window window : kWindows) {
+    Select(window);
+    const int width = WindowColumns(pane).width - (viewState.showNumbers == 1 ? kNumberColumns : 0);
+    const int16_t* map = MapOf(window);
+    for (int row = 1; row <= WindowRows() && map[row - 1] != -1; ++row) {
+      const LineRef line = LineOfRow(row, map[row - 1]);
+      const LineHeader header = HeaderOf(line);
+      scroll = std::max(scroll, header.indent + TextCells(line, header.length) - width);
+    }
+  }
+  viewState.hScroll = static_cast<int16_t>(std::min<int>(scroll, INT16_MAX));
+  RedrawPanes();
+}
+
+// ---- Alt-N and Alt-P ----
+
+// Where Alt-N and Alt-P stop, whatever the window: every change, removed
+// ones only while removed lines are shown.
+bool IsChangeEntry(Kind kind) {
+  if (kind == Kind::Common) return false;
+  return viewState.hideRemoved == 0 || kind == Kind::Inserted || kind == Kind::Deleted;
+}
+
+// The first entry of the next change after the run of changes that `start`
+// stands in, or -1.
+int NextChangeFrom(int start) {
+  const int count = runTables.compositeCount;
+  int index = std::max(start, 0);
+  if (IsChangeEntry(KindOf(index))) {
+    const Kind kind = KindOf(index);
+    while (index < count && KindOf(index) == kind) ++index;
+  }
+  while (index < count && !IsChangeEntry(KindOf(index))) ++index;
+  return index < count ? index : -1;
+}
+
+// The first entry of the change before the run of changes that `start`
+// stands in, or -1.
+int PreviousChangeFrom(int start) {
+  if (start < 0) return -1;
+  int index = start;
+  if (IsChangeEntry(KindOf(index))) {
+    const Kind kind = KindOf(index);
+    while (index >= 0 && KindOf(index) == kind) --index;
+  }
+  while (index >= 0 && !IsChangeEntry(KindOf(index))) --index;
+  if (index < 0) return -1;
+  const Kind kind = KindOf(index);
+  while (index > 0 && KindOf(index - 1) == kind) --index;
+  return index;
+}
+
+// Positions `window` at `found` (none for -1); whether its top moved.
+bool MoveWindowTo(Window window, int found) {
+  if (found < 0) return false;
+  const int before = TopOf(window);
+  PositionWindow(window, found);
+  return TopOf(window) != before;
+}
+
+void DrawMessageBox() {
+  const int top = (fullScreenRows - 5) / 2;
+  const int left = BoxShift() + (kMinimumColumns - 10 - kNoMoreChangesLength) / 2;
+  DrawBox(top, left, top + 4, left + kNoMoreChangesLength + 9, Attribute(kMessageBoxAttr));
+  PutText(top + 2, left + 5, kNoMoreChanges);
+  FlushScreen();
+}
+
+// Any key closes it and does nothing else; the cursor stays hidden.
+void ShowNoMoreChanges() {
+  pane = Pane::WholeScreen;
+  RestoreFullScreen();
+  DrawMessageBox();
+  while (ReadKey() == Key::Resize) {
+    RedrawSplitView();
+    DrawMessageBox();
+  }
+  RedrawSplitRows((fullScreenRows - 5) / 2, 6);  // the box and its shadow row
+}
+
+// The window whose top comes first in the composite (file two's when both
+// tops are the same) and the other one.
+struct WindowOrder {
+  Window low;
+  Window high;
+};
+WindowOrder OrderOfTops() {
+  if (TopOf(Window::One) < TopOf(Window::Two)) return {Window::One, Window::Two};
+  return {Window::Two, Window::One};
+}
+
+// Both windows begin at the change found after the earlier top, or after
+// the later one when that found nothing that moves.
+void NextChange() {
+  const WindowOrder order = OrderOfTops();
+  const int highTop = TopOf(order.high);
+  int found = NextChangeFrom(TopOf(order.low));
+  Window moved = order.low;
+  if (!MoveWindowTo(order.low, found)) {
+    found = NextChangeFrom(highTop);
+    moved = order.high;
+    if (!MoveWindowTo(order.high, found)) {
+      ShowNoMoreChanges();
+      return;
+    }
+  }
+  PositionWindow(moved == order.low ? order.high : order.low, found);
+  RestoreFullScreen();
+  FlushScreen();
+}
+
+// The mirror of NextChange, from the later top first.
+void PreviousChange() {
+  const WindowOrder order = OrderOfTops();
+  const int lowTop = TopOf(order.low);
+  const int highTop = TopOf(order.high);
+  int found = PreviousChangeFrom(highTop);
+  if (MoveWindowTo(order.high, found)) {
+    PositionWindow(order.low, found);
+  } else {
+    found = PreviousChangeFrom(lowTop);
+    if (found >= 0)
+      for (Window window : kWindows) PositionWindow(window, found);
+  }
+  if (TopOf(order.low) == lowTop && TopOf(order.high) == highTop) {
+    ShowNoMoreChanges();
+    return;
+  }
+  RestoreFullScreen();
+  FlushScreen();
+}
+
+// ---- Numbers, and leaving ----
+
+void ToggleNumbers() {
+  viewState.showNumbers ^= 1;
+  if (viewState.showNumbers == 1 && !viewState.commonLinesMayDiffer) {
+    Select(Window::Two);
+    viewState.rowMap[0] = MapOf(Window::Two)[0];
+    ComputeFileTwoNumbers();
+  }
+  RedrawPanes();
+}
+
+void DrawCompositeStatusLine() {
+  const int row = screenRows - 1;
+  ClearRows(row, row, Attribute(kOuterLinesAttr));
+  PutText(row, 0, kCompositeStatus);
+  for (int col : kCheckColumns) PutChar(row, col, kCheckMark);
+  if (viewState.hideRemoved == 0) PutText(row, kShowHideColumn, "Hide");
+}
+
+// The composite view from the smaller of the two tops, with the cursor on
+// its row (the last line when the rows below it stand empty).
+void BackToCompositeView() {
+  RestoreFullScreen();
+  if (!Vertical()) viewState.hScroll = savedHScroll;
+  viewState.viewMode = ViewMode::CompositeView;
+  pane = Pane::WholeScreen;
+  viewState.rowMap[0] = static_cast<int16_t>(SmallerTop());
+  if (Vertical()) {
+    FillLastPage();
+    DrawFileTwoLabel(0, ScreenPanes().right.first);
+  }
+  RedrawText();
+  DrawCompositeStatusLine();
+  int row = std::clamp<int>(viewState.cursorRow, 1, screenRows - 2);
+  while (row > 1 && viewState.rowMap[row - 1] == -1) --row;
+  viewState.cursorRow = static_cast<int16_t>(row);
+  FlushScreen();
+  SetCursor(row, 0);
+  ToggleCursor();
+}
+
+// The viewer ends from here: the screen as the composite view left it.
+void LeaveViewer() {
+  RestoreFullScreen();
+  pane = Pane::WholeScreen;
+  viewState.viewMode = ViewMode::CompositeView;
+  ToggleCursor();
+}
+
+void OpenSplitView() {
+  savedHScroll = viewState.hScroll;
+  TakeScreenGeometry();
+  pane = Pane::WholeScreen;
+  DrawSplitStatusLine();
+  ShowLayout(std::max<int>(viewState.rowMap[0], 0));
+  ToggleCursor();
+}
+
+struct SplitKey {
+  KeyCode key;
+  void (*command)();
+};
+
+constexpr SplitKey kSplitKeys[] = {
+    {Key::Down, LineDown},     {Key::Up, LineUp},           {Key::Left, ScrollLeft},
+    {Key::Right, ScrollRight}, {Key::Home, ScrollHome},     {Key::End, ScrollEnd},
+    {Key::AltN, NextChange},   {Key::AltP, PreviousChange}, {Key::F1, ShowSplitHelp},
+    {Key::F4, ToggleNumbers},  {Key::F10, SwitchLayout},
+};
+
+void RunSplitKey(KeyCode key) {
+  if (key == Key::Resize) {
+    RedrawSplitView();
+    FlushScreen();
+    return;
+  }
+  for (const SplitKey& binding : kSplitKeys) {
+    if (binding.key != key) continue;
+    binding.command();
+    pane = Pane::WholeScreen;
+    RestoreFullScreen();
+    return;
+  }
+}
+
+}  // namespace
+
+KeyCode RunSplitViewKey() {
+  OpenSplitView();
+  for (;;) {
+    const KeyCode key = ReadKey();
+    if (key == Key::F9) {
+      BackToCompositeView();
+      return key;
+    }
+    if (key == Key::F3 || key == Key::Esc) {
+      LeaveViewer();
+      return key;
+    }
+    RunSplitKey(key);
+  }
+}
+
+// The rows top to top + count - 1: a box and the shadow row below it. Rows
+// that a window has no line for are cleared.
+void RedrawSplitRows(int top, int count) {
+  const int last = std::min(top + count - 1, fullScreenRows - 2);
+  for (Window window : kWindows) {
+    Select(window);
+    const int shift = pane == Pane::LowerPane ? lowerPaneTop - 1 : 0;
+    LoadMap(window);
+    RedrawRows(top - shift, last - shift);
+  }
+  pane = Pane::WholeScreen;
+  RestoreFullScreen();
+  if (Vertical()) {
+    if (top <= lowerPaneTop - 1 && lowerPaneTop - 1 <= last) DrawDividerRow();
+  } else {
+    DrawVerticalLines(top, last);
+  }
+  FlushScreen();
+}
+
+// ReadKey gave screenRows the new height. The composite view's RedrawView
+// gives the maps and the row buffer the new size, keeping the windows' tops;
+// both windows are then drawn from them over it, and the composite view's
+// cursor row is kept within the text rows.
+void RedrawSplitView() {
+  const int cursorRow = viewState.cursorRow;
+  pane = Pane::WholeScreen;
+  viewState.viewMode = ViewMode::CompositeView;
+  viewState.rowMap[0] = static_cast<int16_t>(SmallerTop());
+  RedrawView();
+  viewState.cursorRow = static_cast<int16_t>(std::clamp(cursorRow, 1, screenRows - 2));
+  TakeScreenGeometry();
+  DrawSplitStatusLine();
+  for (Window window : kWindows) RedrawWindowFromTop(window, true);
+  DrawFrame();
+}

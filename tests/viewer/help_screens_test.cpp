@@ -396,77 +396,52 @@ TEST_F(CompositeHelpTest, AResizeDrawsTheViewAndTheOpenPageAgain) {
 
 // ---- The split view's help ----
 
-// The split view as ShowSplitHelp finds it: a screen of full height
-// fullScreenRows, screenRows lowered to the lower pane's height, the cursor
-// hidden. Its own routines (RedrawSplitRows, RedrawSplitView) are not part of
-// this test.
-class SplitHelpTest : public ::testing::Test {
- protected:
-  void SetUp() override { settings = Settings{}; }
-  void TearDown() override {
-    CloseScreen();
-    UseTerminal(nullptr);
-    fullScreenRows = 0;
-  }
-
-  // Every row shows a letter of its own in common lines' colour.
-  Snapshot Open(Size size) {
-    terminal_ = std::make_unique<RecordingTerminal>(size.rows, size.columns);
-    UseTerminal(terminal_.get());
-    OpenScreen();
-    for (int row = 0; row < screenRows; ++row) {
-      ClearRows(row, row, kCommon);
-      FillChars(row, 0, static_cast<uint8_t>('a' + row % 26), screenColumns);
-    }
-    FlushScreen();
-    ToggleCursor();
-    fullScreenRows = screenRows;
-    screenRows = static_cast<int16_t>(fullScreenRows - fullScreenRows / 2);
-    return terminal_->Now();
-  }
-
-  std::unique_ptr<RecordingTerminal> terminal_;
-};
+// The split view opened from the composite view with F9, side by side or,
+// after F10, stacked.
+class SplitHelpTest : public CompositeHelpTest {};
 
 constexpr BoxPlace kSplitPlaces[] = {
     {{80, 24}, 6, 0},   {{80, 25}, 6, 0},   {{80, 50}, 19, 0},
     {{120, 24}, 6, 20}, {{120, 25}, 6, 20}, {{120, 50}, 19, 20},
 };
 
-// Placed by the full height whatever pane was being drawn; one key closes
-// it, PgDn as any other, and the next key is left to the split view.
+// Placed by the full height in both layouts; one key closes it, PgDn as any
+// other, and is consumed: the split view is then exactly as before F1.
 TEST_F(SplitHelpTest, ThePageStandsAtItsRowsAndColumnsAndOneKeyClosesIt) {
-  for (const BoxPlace& place : kSplitPlaces) {
-    const std::string context =
-        std::to_string(place.size.columns) + "x" + std::to_string(place.size.rows);
-    const Snapshot before = Open(place.size);
-    terminal_->PushKeys({PairOf(Key::PgDn), PairOf(Key::Down)});
-    ShowSplitHelp();
-    ASSERT_EQ(terminal_->screens.size(), 1u) << context;
-    ExpectSameCells(terminal_->screens[0],
-                    WithBox(before, place.top, 12, place.shift, kSplitPage, 0), context);
-    EXPECT_FALSE(terminal_->screens[0].cursorVisible) << context;
-    EXPECT_EQ(terminal_->inputs.size(), 1u) << context;
-    EXPECT_EQ(screenRows, place.size.rows) << context;
-    EXPECT_FALSE(terminal_->cursorVisible) << context;
-    CloseScreen();
+  Build(kLongList);
+  for (const bool stacked : {false, true}) {
+    for (const BoxPlace& place : kSplitPlaces) {
+      const std::string context = std::to_string(place.size.columns) + "x" +
+                                  std::to_string(place.size.rows) +
+                                  (stacked ? ", stacked" : ", side by side");
+      std::vector<KeyCode> keys = {Key::F9};
+      if (stacked) keys.push_back(Key::F10);
+      const size_t help = keys.size();
+      keys.insert(keys.end(), {Key::F1, Key::PgDn});
+      const auto& screens = Run(keys, place.size);
+      ASSERT_EQ(screens.size(), keys.size() + 1) << context;
+      const Snapshot& before = screens[help];
+      ExpectSameCells(screens[help + 1], WithBox(before, place.top, 12, place.shift, kSplitPage, 0),
+                      context + ", open");
+      EXPECT_FALSE(screens[help + 1].cursorVisible) << context;
+      ExpectSameCells(screens[help + 2], before, context + ", closed");
+      EXPECT_FALSE(screens[help + 2].cursorVisible) << context;
+    }
   }
 }
 
-// Wider while the page is open: the page moves right with the box shift.
-TEST_F(SplitHelpTest, AResizeDrawsThePageAgainAtItsNewPlace) {
-  Open({80, 25});
-  terminal_->PushResize(120, 25);
-  terminal_->PushKey(PairOf('x'));
-  ShowSplitHelp();
-  ASSERT_EQ(terminal_->screens.size(), 2u);
-  // The split view's own drawing is left out here: the box stands on the
-  // blank screen of the new size.
-  Snapshot blank{std::vector<std::string>(25, std::string(120, ' ')),
-                 std::vector<std::string>(25, std::string(120, kBlankAttr)), 0, false};
-  ExpectSameCells(terminal_->screens[1], WithBox(blank, 6, 12, 20, kSplitPage, 0), "resized");
-  EXPECT_TRUE(terminal_->inputs.empty());
-  EXPECT_FALSE(terminal_->cursorVisible);
+// Wider while the page is open: the split view is drawn at the new size,
+// the page over it moved right with the box shift, and closing it leaves
+// the split view as it stands at that size.
+TEST_F(SplitHelpTest, AResizeDrawsTheViewAndThePageAgainAtTheirNewPlace) {
+  Build(kLongList);
+  const std::vector<Size> resizes = {{120, 25}};
+  const Snapshot view = Run({Key::F9, Key::Resize}, {80, 25}, resizes).back();
+  ASSERT_EQ(view.text[0].size(), 120u);
+  const auto& screens = Run({Key::F9, Key::F1, Key::Resize, 'x'}, {80, 25}, resizes);
+  ASSERT_EQ(screens.size(), 5u);
+  ExpectSameCells(screens[3], WithBox(view, 6, 12, 20, kSplitPage, 0), "resized");
+  ExpectSameCells(screens[4], view, "closed");
 }
 
 }  // namespace

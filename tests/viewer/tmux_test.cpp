@@ -690,3 +690,91 @@ TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The split view under tmux: F9 opens it side by side, Down takes the
+// change through file one's window and then file two's, F10 stacks the
+// windows, a resize draws them again with their tops, and F9 gives the
+// composite view back at the new size with the cursor on its row; F1 shows
+// the split view's help over both windows and a key closes it.
+TEST_F(TmuxViewerTest, SplitViewByKeysAndAResize) {
+  dir_.Write("s1.txt", Numbered("line ", 1, 100));
+  dir_.Write("s2.txt", Numbered("line ", 1, 9) + "changed 10\n" + Numbered("line ", 11, 100));
+  TmuxSession session(dir_.path());
+  const Pane first = StartViewer(session, "s1.txt", "s2.txt");
+  ASSERT_EQ(first[24], kStatusLine) << Joined(first);
+  ASSERT_EQ(session.CursorRow(), 10);
+  const auto sideBySide = [](const std::string& one, const std::string& two) {
+    return one + std::string(39 - one.size(), ' ') + "││" + two;
+  };
+  const std::string horizontal = "F1=Help F3=Exit F4=Number F9=Merge F10=Horizontal";
+  session.Keys("F9");
+  Pane pane = session.WaitForRow(24, horizontal);
+  ASSERT_EQ(pane[24], horizontal) << Joined(pane);
+  EXPECT_EQ(pane[0].substr(41, 4), "Two=");
+  EXPECT_EQ(pane[1], sideBySide("line 1", "line 1"));
+  EXPECT_EQ(pane[10], sideBySide("line 10", "changed 10"));
+  EXPECT_EQ(pane[11], sideBySide("line 11", "line 11"));
+  EXPECT_EQ(session.Number("cursor_flag"), 0);
+
+  for (int k = 0; k < 10; ++k) session.Keys("Down");
+  pane = session.WaitForRow(1, sideBySide("line 11", "changed 10"));
+  EXPECT_EQ(pane[1], sideBySide("line 11", "changed 10")) << Joined(pane);
+  EXPECT_EQ(pane[23], sideBySide("line 33", "line 32"));
+  session.Keys("Down");
+  pane = session.WaitForRow(1, sideBySide("line 11", "line 11"));
+  EXPECT_EQ(pane[1], sideBySide("line 11", "line 11")) << Joined(pane);
+  EXPECT_EQ(pane[23], sideBySide("line 33", "line 33"));
+
+  const std::string vertical = "F1=Help F3=Exit F4=Number F9=Merge F10=Vertical";
+  session.Keys("F10");
+  pane = session.WaitForRow(24, vertical);
+  ASSERT_EQ(pane[24], vertical) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), std::string::npos);
+  EXPECT_EQ(pane[1], "line 11");
+  EXPECT_EQ(pane[11], "line 21");
+  EXPECT_EQ(pane[12].substr(0, 4), "Two=");
+  EXPECT_NE(pane[12].find("s2.txt ═"), std::string::npos) << pane[12];
+  EXPECT_EQ(pane[13], "line 11");
+  EXPECT_EQ(pane[23], "line 21");
+
+  session.Resize(120, 40);
+  const std::string wideVertical =
+      "F1=Help F3=Exit F4=Number F9=Merge F10=" + std::string(20, ' ') + "Vertical";
+  pane = session.WaitForRow(39, wideVertical);
+  ASSERT_EQ(pane[39], wideVertical) << Joined(pane);
+  EXPECT_EQ(pane[1], "line 11");
+  EXPECT_EQ(pane[19], "line 29");
+  EXPECT_EQ(pane[20].substr(0, 4), "Two=");
+  EXPECT_EQ(pane[21], "line 11");
+  EXPECT_EQ(pane[38], "line 28");
+
+  // F1 over both windows and the row between them, then a key that closes
+  // it and does nothing else.
+  const Pane stacked = pane;
+  const auto helpShows = [](const Pane& p) {
+    return p[16].find("║ Use  ↓ ,  ↑ ,  → ,  ← ,  End , and  Home  to scroll") == 26 &&
+           p[22].find("║  F10 =Horizontal/Vertical - Display file one and file two in") == 26;
+  };
+  session.Keys("F1");
+  pane = session.WaitFor(helpShows);
+  ASSERT_TRUE(helpShows(pane)) << Joined(pane);
+  EXPECT_EQ(session.Number("cursor_flag"), 0);
+  session.Keys("Down");
+  pane = session.WaitFor([&](const Pane& p) { return p == stacked; });
+  for (int row = 0; row < 40; ++row) EXPECT_EQ(pane[row], stacked[row]) << row;
+
+  session.Keys("F9");
+  pane = session.WaitForRow(39, kStatusLine);
+  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
+  EXPECT_EQ(pane[1], "line 11");
+  EXPECT_EQ(pane[38], "line 48");
+  EXPECT_EQ(session.CursorRow(), 10);
+  EXPECT_EQ(session.Number("cursor_flag"), 1);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
+}  // namespace
