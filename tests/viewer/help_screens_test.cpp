@@ -22,8 +22,6 @@ namespace {
 // line, and the shadow.
 constexpr char kBox = 0x3F, kKey = 0x0F, kCommon = 0x1B, kDeleted = 0x1C, kInserted = 0x1A,
                kShadow = 0x07;
-// A cell of a screen just resized, before anything is drawn on it.
-constexpr char kBlankAttr = 0x07;
 
 // A highlighted run: the cells it covers read `text`.
 struct Highlight {
