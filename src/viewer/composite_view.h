@@ -173,8 +173,9 @@ int RedrawView();
 // while it draws its upper pane.
 extern int16_t fullScreenRows;
 
-// Rows top to top + count - 1 of both panes and of the divider between
-// them drawn again as the split view shows them.
+// Rows top to top + count of both panes and of the divider between them
+// drawn again as the split view shows them: a box of count rows closed, and
+// the shadow row below it.
 void RedrawSplitRows(int top, int count);
 
 // The whole split view drawn again at the screen's size (ReadKey returned

@@ -225,6 +225,6 @@ void ShowSplitHelp() {
     RedrawSplitView();
     DrawSplitPage();
   }
-  RedrawSplitRows(SplitHelpTop(), kSplitRows + 1);  // the box and its shadow row
+  RedrawSplitRows(SplitHelpTop(), kSplitRows);  // the box and its shadow row
   FlushScreen();
 }

@@ -465,7 +465,7 @@ void ShowNoMoreChanges() {
     RedrawSplitView();
     DrawMessageBox();
   }
-  RedrawSplitRows((fullScreenRows - 5) / 2, 6);  // the box and its shadow row
+  RedrawSplitRows((fullScreenRows - 5) / 2, 5);
 }
 
 // The window whose top comes first in the composite (file two's when both
@@ -624,10 +624,10 @@ KeyCode RunSplitViewKey() {
   }
 }
 
-// The rows top to top + count - 1: a box and the shadow row below it. Rows
-// that a window has no line for are cleared.
+// The rows top to top + count: a box of count rows and the shadow row below
+// it. Rows that a window has no line for are cleared.
 void RedrawSplitRows(int top, int count) {
-  const int last = std::min(top + count - 1, fullScreenRows - 2);
+  const int last = std::min(top + count, fullScreenRows - 2);
   for (Window window : kWindows) {
     Select(window);
     const int shift = pane == Pane::LowerPane ? lowerPaneTop - 1 : 0;
