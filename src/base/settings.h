@@ -43,6 +43,7 @@ extern bool standardInputIsFile;
 // Owned, NUL-terminated.
 extern char* fileOneName;
 extern char* fileTwoName;
-// The same absolute paths in their own case: what is opened.
+// The names as given (after completion), in their own case: what is opened, so
+// that the kernel resolves them as the shell would.
 extern char* fileOnePath;
 extern char* fileTwoPath;
