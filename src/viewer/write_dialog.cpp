@@ -2,6 +2,7 @@
 // confirmation before an existing file is replaced, the writing of the
 // composite, and a message box for each failure.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,9 +248,16 @@ WriteResult WriteLines(int fd) {
 
 // A device, a FIFO or a directory: opened as it is, for the system to take
 // or refuse the bytes, and never removed.
+// A FIFO that nobody reads is refused at once rather than waited on, which
+// would hold the viewer with no key to leave it.
 WriteResult WriteInPlace(const char* name) {
-  const int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return WriteResult::OpenFailed;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return WriteResult::OpenFailed;
+  }
   WriteResult result = WriteLines(fd);
   if (close(fd) != 0 && result == WriteResult::Written) result = WriteResult::CloseFailed;
   return result;
@@ -319,7 +327,7 @@ WriteResult WriteBeside(const char* target, const struct stat* existing) {
   return result;
 }
 
-WriteResult WriteComposite(const char* name) {
+WriteResult WriteToTarget(const char* name) {
   if (name[0] == '\0') return WriteResult::OpenFailed;
   struct stat existing {};
   const bool exists = stat(name, &existing) == 0;
@@ -327,6 +335,24 @@ WriteResult WriteComposite(const char* name) {
   PathBuffer target;
   if (!FollowLinks(name, target)) return WriteResult::OpenFailed;
   return WriteBeside(target, exists ? &existing : nullptr);
+}
+
+// A pipe whose reader has gone and the file-size limit each raise a signal
+// that would end the viewer, and every removal with it: while the composite
+// is written both are ignored, so that the write fails with EPIPE or EFBIG
+// and its message is shown. Their actions are put back afterwards.
+WriteResult WriteComposite(const char* name) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction pipeAction {};
+  struct sigaction sizeAction {};
+  sigaction(SIGPIPE, &ignore, &pipeAction);
+  sigaction(SIGXFSZ, &ignore, &sizeAction);
+  const WriteResult result = WriteToTarget(name);
+  sigaction(SIGPIPE, &pipeAction, nullptr);
+  sigaction(SIGXFSZ, &sizeAction, nullptr);
+  return result;
 }
 
 struct Message {

@@ -1,7 +1,9 @@
 // The write-composite dialog driven by scripted keys on the fake terminal,
 // in a directory of the test's own: the boxes as they read, the line editor,
 // the confirmation, the bytes written and every failure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -441,6 +443,15 @@ int FailingRename(const char*, const char*) {
   return -1;
 }
 
+// The read end of a FIFO, open until the first write closes it.
+int fifoReader = -1;
+
+ssize_t ReaderGoneThenWrite(int fd, const void* bytes, size_t count) {
+  if (fifoReader >= 0) close(fifoReader);
+  fifoReader = -1;
+  return ::write(fd, bytes, count);
+}
+
 struct FailureCase {
   const char* what;
   const char* name;
@@ -504,6 +515,36 @@ const std::vector<FailureCase>& FailureCases() {
          KeepOutTxt(test);
          fileWriteCalls.rename = FailingRename;
        }},
+      {"a FIFO that nobody reads",
+       "fifo",
+       {Key::Enter, Key::Enter},
+       "Unable to open file",
+       [](const WriteDialogTest& test) {
+         KeepOutTxt(test);
+         ASSERT_EQ(mkfifo(test.Path("fifo").c_str(), 0600), 0);
+       }},
+      {"a FIFO whose reader goes away",
+       "fifo",
+       {Key::Enter, Key::Enter},
+       "Write error for file",
+       [](const WriteDialogTest& test) {
+         KeepOutTxt(test);
+         ASSERT_EQ(mkfifo(test.Path("fifo").c_str(), 0600), 0);
+         fifoReader = open(test.Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+         ASSERT_GE(fifoReader, 0);
+         fileWriteCalls.write = ReaderGoneThenWrite;
+       }},
+      {"the file-size limit passed",
+       "out.txt",
+       {Key::Enter, Key::Enter},
+       "Write error for file",
+       [](const WriteDialogTest& test) {
+         KeepOutTxt(test);
+         rlimit limit{};
+         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+         limit.rlim_cur = 10;
+         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+       }},
       {"a device that takes no bytes",
        "/dev/full",
        {Key::Enter, Key::Enter},
@@ -530,6 +571,8 @@ void ExpectFailure(WriteDialogTest& test, const FailureCase& c,
 }
 
 TEST_F(WriteDialogTest, EveryFailureShowsItsMessageAndLeavesTheFilesAsTheyWere) {
+  rlimit fileSize{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &fileSize), 0);
   for (const FailureCase& c : FailureCases()) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir_.path());
@@ -539,6 +582,7 @@ TEST_F(WriteDialogTest, EveryFailureShowsItsMessageAndLeavesTheFilesAsTheyWere) 
     const std::set<std::string> before = Entries(dir_.path());
     const auto& screens = Run(Keys{Key::F2} + Typed(c.name) + c.after + Keys{Key::Down});
     fileWriteCalls = {::write, ::fsync, ::rename};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &fileSize), 0);
     ExpectFailure(*this, c, screens);
     EXPECT_EQ(Entries(dir_.path()), before);
     if (before.count("out.txt") != 0) {
