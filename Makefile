@@ -69,7 +69,7 @@ test-asan: build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Each fuzz target replays its seeds and regression inputs, then fuzzes for
-# 10 seconds (all four at once); make fuzz fuzzes for FUZZ_SECONDS each.
+# 10 seconds (all of them at once); make fuzz fuzzes for FUZZ_SECONDS each.
 # The manual page without a single warning from groff.
 test-man: deps
 	@warnings=$$(groff -man -ww -z doc/osprelp.1 2>&1); \
