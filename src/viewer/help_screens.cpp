@@ -225,6 +225,6 @@ void ShowSplitHelp() {
     RedrawSplitView();
     DrawSplitPage();
   }
-  RedrawSplitRows(SplitHelpTop(), kSplitRows);  // the box and its shadow row
-  FlushScreen();
+  // The box and its shadow row, flushed by the split view.
+  RedrawSplitRows(SplitHelpTop(), kSplitRows);
 }
