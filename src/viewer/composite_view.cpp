@@ -209,8 +209,8 @@ void DrawTopLine() {
     DrawFileLabel(0, ScreenPanes().right.first, "Two=", Attribute(kFileTwoAttr), fileTwoName);
 }
 
-// The status line of the current view: "Hide" while removed lines are
-// shown, and F9=Split only in CompositeView.
+}  // namespace
+
 void DrawStatusLine() {
   ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
   PutText(StatusRow(), 0, kStatusLine);
@@ -219,6 +219,8 @@ void DrawStatusLine() {
   if (viewState.viewMode != ViewMode::CompositeView)
     FillChars(StatusRow(), kSplitKeyColumn, ' ', std::string_view(kSplitKey).size());
 }
+
+namespace {
 
 // Common entries take the numbers of one file: a count from 1 that grows at
 // each entry that has a line of that file.

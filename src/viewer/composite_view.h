@@ -167,6 +167,11 @@ KeyCode RunSplitViewKey();
 // that row.
 int RedrawView();
 
+// The status line of the current view (the split view puts it back when it
+// returns): "Hide" while removed lines are shown, F9=Split only in
+// CompositeView; the row is cleared first.
+void DrawStatusLine();
+
 // ---- The split view (split_view.cpp) ----
 
 // The screen's height when the split view started: screenRows is lower

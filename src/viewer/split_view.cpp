@@ -35,12 +35,6 @@ constexpr char kNoMoreChanges[] = "No more deletions or insertions";
 constexpr int kNoMoreChangesLength = 31;
 static_assert(std::string_view(kNoMoreChanges).size() == kNoMoreChangesLength);
 
-// The composite view's status line, put back when it returns.
-constexpr char kCompositeStatus[] =
-    "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7= one F8= two F9=Split";
-constexpr int kCheckColumns[] = {54, 62};  // F7=√one, F8=√two
-constexpr int kShowHideColumn = 38;
-
 enum class Window : uint8_t { One, Two };
 constexpr Window kWindows[] = {Window::One, Window::Two};
 
@@ -532,14 +526,6 @@ void ToggleNumbers() {
   RedrawPanes();
 }
 
-void DrawCompositeStatusLine() {
-  const int row = screenRows - 1;
-  ClearRows(row, row, Attribute(kOuterLinesAttr));
-  PutText(row, 0, kCompositeStatus);
-  for (int col : kCheckColumns) PutChar(row, col, kCheckMark);
-  if (viewState.hideRemoved == 0) PutText(row, kShowHideColumn, "Hide");
-}
-
 // The composite view from the smaller of the two tops, with the cursor on
 // its row (the last line when the rows below it stand empty).
 void BackToCompositeView() {
@@ -553,7 +539,7 @@ void BackToCompositeView() {
     DrawFileTwoLabel(0, ScreenPanes().right.first);
   }
   RedrawText();
-  DrawCompositeStatusLine();
+  DrawStatusLine();
   int row = std::clamp<int>(viewState.cursorRow, 1, screenRows - 2);
   while (row > 1 && viewState.rowMap[row - 1] == -1) --row;
   viewState.cursorRow = static_cast<int16_t>(row);
