@@ -4,6 +4,7 @@
 #include "base/assert.h"
 #include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
+#include "viewer/screen/text_cells.h"
 
 ViewState viewState;
 
@@ -36,20 +37,21 @@ bool IsRemoved(Kind kind) {
 }
 
 // Writes `number` in decimal from the start of `field`, then ':'.
-void WriteNumber(uint8_t* field, int number) {
+void WriteNumber(Cell* field, int number, uint8_t attr) {
   char digits[8];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number > 0 && count < 7);
-  for (int i = 0; i < count; ++i) field[i] = static_cast<uint8_t>(digits[count - 1 - i]);
-  field[count] = ':';
+  for (int i = 0; i < count; ++i)
+    field[i] = GlyphCell(static_cast<uint8_t>(digits[count - 1 - i]), attr);
+  field[count] = GlyphCell(':', attr);
 }
 
-void WriteNumberField(uint8_t* buffer, int row, const CompositeEntry& entry) {
-  WriteNumber(buffer, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : entry.line);
-  if (IsRemoved(entry.kind)) buffer[kRemovedMarkColumn] = kCheckMark;
+void WriteNumberField(Cell* cells, int row, const CompositeEntry& entry, uint8_t attr) {
+  WriteNumber(cells, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : entry.line, attr);
+  if (IsRemoved(entry.kind)) cells[kRemovedMarkColumn] = GlyphCell(kCheckMark, attr);
 }
 
 // Text rows first to last of the current pane become blank rows.
@@ -77,8 +79,12 @@ bool IsChangeLine(Kind kind) { return kind != Kind::Common && IsLineShown(kind);
 void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name) {
   PutText(row, col, label);
   FillAttr(row, col, attr, kLabelCells);
-  const size_t length = std::strlen(name);
-  PutText(row, col + 4, length > kLabelNameColumns ? name + length - kLabelNameColumns : name);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name);
+  const int length = static_cast<int>(std::strlen(name));
+  const int cells = std::min<int>(LabelNameCells(), viewState.lineCells);
+  const int from = TailOffset(bytes, length, cells);
+  const int count = LayOutText(bytes + from, length - from, 0, viewState.lineBuffer, cells, 0);
+  PutCellChars(row, col + 4, viewState.lineBuffer, count);
 }
 
 LineRef LineOfRow(int row, int index) {
@@ -92,25 +98,28 @@ LineRef LineOfRow(int row, int index) {
   return runTables.compositeLines[index];
 }
 
+// The line's display form is its indent in blanks, then its text; hScroll
+// cells of it are scrolled off to the left.
 void DrawLine(int row, int index) {
   const ColumnSpan columns = WindowColumns(pane);
   const int width = columns.width;
   const CompositeEntry entry = runTables.compositeList[index];
   const LineRef line = LineOfRow(row, index);
   const LineHeader header = HeaderOf(line);
-  const int hScroll = viewState.hScroll;
-  int col = header.indent >= hScroll ? header.indent - hScroll : 0;
-  const int skip = header.indent >= hScroll ? 0 : hScroll - header.indent;
-  uint8_t* buffer = viewState.lineBuffer;
-  std::memset(buffer, ' ', width);
-  if (viewState.showNumbers == 1) {
-    WriteNumberField(buffer, row, entry);
-    col += kNumberColumns;
-  }
-  if (col < width && skip < header.length)
-    std::memcpy(buffer + col, line + skip, std::min(header.length - skip, width - col));
   const uint8_t attr = screenColours.attributes[kKindAttribute[static_cast<uint8_t>(entry.kind)]];
-  PutCharsAttr(ScreenRowOf(row), columns.first, buffer, width, attr);
+  OSPREL_ASSERT(width <= viewState.lineCells);
+  Cell* cells = viewState.lineBuffer;
+  std::fill(cells, cells + width, Cell{U' ', {}, attr});
+  int col = 0;
+  if (viewState.showNumbers == 1) {
+    WriteNumberField(cells, row, entry, attr);
+    col = kNumberColumns;
+  }
+  const int hScroll = viewState.hScroll;
+  col += std::max(header.indent - hScroll, 0);
+  const int skip = std::max(hScroll - header.indent, 0);
+  if (col < width) LayOutText(line, header.length, skip, cells + col, width - col, attr);
+  PutCells(ScreenRowOf(row), columns.first, cells, width);
   viewState.rowMap[row - 1] = static_cast<int16_t>(index);
 }
 
@@ -146,16 +155,36 @@ void RedrawRows(int first, int last) {
   ClearTextRows(row, last);
 }
 
-void ShowMessage(const char* text, int length) {
-  OSPREL_ASSERT(length >= 0 && length <= 67);  // the box and its shadow stay on the screen
-  const int top = (screenRows - 5) / 2;
-  const int left = (kScreenColumns - 10 - length) / 2;  // the box is length + 10 wide
+namespace {
+
+// The message box's top row and left column: centred on the 80 columns laid
+// out, then moved with the box shift.
+int MessageTop() { return (screenRows - 5) / 2; }
+int MessageLeft(int length) { return BoxShift() + (kMinimumColumns - 10 - length) / 2; }
+
+void DrawMessageBox(const char* text, int length) {
+  const int top = MessageTop();
+  const int left = MessageLeft(length);  // the box is length + 10 wide
   DrawBox(top, left, top + 4, left + length + 9, screenColours.attributes[kMessageBoxAttr]);
   PutText(top + 2, left + 5, text);
   FlushScreen();
+}
+
+}  // namespace
+
+void ShowMessage(const char* text, int length) {
+  OSPREL_ASSERT(length >= 0 && length <= 67);  // the box and its shadow stay on the screen
+  DrawMessageBox(text, length);
   ToggleCursor();
-  ReadKey();
+  bool resized = false;
+  while (ReadKey() == Key::Resize) {
+    RedrawView();
+    DrawMessageBox(text, length);
+    resized = true;
+  }
+  const int top = MessageTop();
   RedrawRows(top, top + 5);
   FlushScreen();
+  if (resized) SetCursor(viewState.cursorRow, 0);
   ToggleCursor();
 }

@@ -23,8 +23,6 @@ constexpr int kCheckColumns[] = {54, 62};  // F7=√one, F8=√two
 constexpr int kShowHideColumn = 38;
 constexpr int kSplitKeyColumn = 67;
 constexpr char kSplitKey[] = "F9=Split";
-// The right half of the top line, where file two's label stands.
-constexpr ColumnSpan kLabelTwoColumns = kPaneGeometry.right;
 
 struct Message {
   const char* text;
@@ -159,10 +157,12 @@ bool LeavesOwnRun(Kind kind) {
          (viewState.hideRemoved == 0 && kind != Kind::Common);
 }
 
+// A resize while the box is open may move the cursor's row.
 int NoMoreChanges(int cursorRow) {
   const Message& message = kNoMoreChanges[static_cast<uint8_t>(viewState.viewMode)];
+  viewState.cursorRow = static_cast<int16_t>(cursorRow);
   ShowMessage(message.text, message.length);
-  return cursorRow;
+  return viewState.cursorRow;
 }
 
 // cursorRow 0: no current row yet, the search starts at entry 0 and, should
@@ -196,10 +196,28 @@ int PreviousChange(int cursorRow) {
 
 // ---- The top line, the views and their numbering ----
 
+// The top line of the current view: both labels in CompositeView, file
+// one's in FileOneView, file two's from column 0 in FileTwoView.
 void DrawTopLine() {
   ClearRows(0, 0, Attribute(kOuterLinesAttr));
+  if (viewState.viewMode == ViewMode::FileTwoView) {
+    DrawFileLabel(0, 0, "Two=", Attribute(kFileTwoAttr), fileTwoName);
+    return;
+  }
   DrawFileLabel(0, 0, "One=", Attribute(kFileOneAttr), fileOneName);
-  DrawFileLabel(0, kLabelTwoColumns.first, "Two=", Attribute(kFileTwoAttr), fileTwoName);
+  if (viewState.viewMode == ViewMode::CompositeView)
+    DrawFileLabel(0, ScreenPanes().right.first, "Two=", Attribute(kFileTwoAttr), fileTwoName);
+}
+
+// The status line of the current view: "Hide" while removed lines are
+// shown, and F9=Split only in CompositeView.
+void DrawStatusLine() {
+  ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
+  PutText(StatusRow(), 0, kStatusLine);
+  for (int col : kCheckColumns) PutChar(StatusRow(), col, kCheckMark);
+  if (viewState.hideRemoved == 0) PutText(StatusRow(), kShowHideColumn, "Hide");
+  if (viewState.viewMode != ViewMode::CompositeView)
+    FillChars(StatusRow(), kSplitKeyColumn, ' ', std::string_view(kSplitKey).size());
 }
 
 // Common entries take the numbers of one file: a count from 1 that grows at
@@ -214,15 +232,16 @@ void NumberCommonLines(Kind ownKind, Kind removedKind) {
 }
 
 int IntoFileOneView(int entry) {
-  FillChars(0, kLabelTwoColumns.first, ' ', kLabelTwoColumns.width);
-  FillAttr(0, kLabelTwoColumns.first, Attribute(kOuterLinesAttr), kLabelCells);
+  const ColumnSpan labelTwo = ScreenPanes().right;
+  FillChars(0, labelTwo.first, ' ', labelTwo.width);
+  FillAttr(0, labelTwo.first, Attribute(kOuterLinesAttr), kLabelCells);
   FillChars(StatusRow(), kSplitKeyColumn, ' ', std::string_view(kSplitKey).size());
   return Reposition(entry, true);
 }
 
 int IntoFileTwoView(int entry) {
   NumberCommonLines(Kind::Inserted, Kind::RemovedInsertion);
-  FillChars(0, 4, ' ', kLabelNameColumns);
+  FillChars(0, 4, ' ', LabelNameCells());
   DrawFileLabel(0, 0, "Two=", Attribute(kFileTwoAttr), fileTwoName);
   const int row = Reposition(entry, false);
   if (row != screenRows - 1) return row;
@@ -409,17 +428,22 @@ int ScrollHome(int cursorRow) {
   return Redrawn(cursorRow);
 }
 
-// The longest line on screen ends in the last column.
+// The longest line on screen ends in the last column; lines are measured in
+// cells, as DrawLine shows them.
 int ScrollEnd(int cursorRow) {
-  const int width = kScreenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0);
+  const int width = screenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0);
   int longest = 0;
   for (int row = 1; row <= TextRows() && EntryOnRow(row) != -1; ++row) {
-    const LineHeader header = HeaderOf(LineOfRow(row, EntryOnRow(row)));
-    longest = std::max(longest, header.indent + header.length);
+    const LineRef line = LineOfRow(row, EntryOnRow(row));
+    const LineHeader header = HeaderOf(line);
+    longest = std::max(longest, header.indent + TextCells(line, header.length));
   }
   viewState.hScroll = static_cast<int16_t>(longest > width ? longest - width : 0);
   return Redrawn(cursorRow);
 }
+
+// The terminal took another size: the view drawn again at it.
+int Resized(int) { return PlaceCursor(RedrawView()); }
 
 int ToggleNumbers(int cursorRow) {
   viewState.showNumbers ^= 1;
@@ -428,12 +452,17 @@ int ToggleNumbers(int cursorRow) {
 
 // ---- The screens that open from the composite view ----
 
-// F1: the help pages; the view shows the cursor again after them
-// (ShowCompositeHelp, then ToggleCursor). Does nothing until they exist.
-int ShowHelp(int cursorRow) { return cursorRow; }
+// F1: the help pages, which hide the cursor; the view shows it again after
+// them. A resize while they are open may move the cursor's row.
+int ShowHelp(int cursorRow) {
+  viewState.cursorRow = static_cast<int16_t>(cursorRow);
+  ShowCompositeHelp();
+  ToggleCursor();
+  return viewState.cursorRow;
+}
 
-// F2: the write-composite dialog. Does nothing until it exists.
-int WriteComposite(int cursorRow) { return cursorRow; }
+// F2: the write-composite dialog.
+int WriteComposite(int cursorRow) { return WriteCompositeDialog(cursorRow); }
 
 // F9 in CompositeView: the split view, which returns the key that ended it
 // (F9 back to this view, F3 or Esc out of the viewer). Until it exists F9
@@ -471,6 +500,7 @@ constexpr KeyBinding kBindings[] = {
     {Key::ShiftDel, RemoveLine},
     {Key::Ins, RestoreRun},
     {Key::ShiftIns, RestoreLine},
+    {Key::Resize, Resized},
 };
 
 int RunCommand(KeyCode key, int cursorRow) {
@@ -481,19 +511,17 @@ int RunCommand(KeyCode key, int cursorRow) {
 
 int DrawFirstScreen() {
   DrawTopLine();
-  ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
-  PutText(StatusRow(), 0, kStatusLine);
-  for (int col : kCheckColumns) PutChar(StatusRow(), col, kCheckMark);
+  DrawStatusLine();
   std::fill(viewState.rowMap, viewState.rowMap + TextRows(), -1);
   return NextChange(0);
 }
 
-void CommandLoop(int cursorRow) {
+void CommandLoop() {
   for (;;) {
     KeyCode key = ReadKey();
     if (key == Key::F9 && viewState.viewMode == ViewMode::CompositeView) key = RunSplitViewKey();
     if (key == Key::F3 || key == Key::Esc) return;
-    cursorRow = RunCommand(key, cursorRow);
+    viewState.cursorRow = static_cast<int16_t>(RunCommand(key, viewState.cursorRow));
   }
 }
 
@@ -502,27 +530,58 @@ std::array<int16_t**, 4> Maps() {
           &viewState.fileTwoNumbers};
 }
 
-// Every map with one entry per text row of the screen just opened; the rows
-// are empty and no number is known yet.
-void AllocateMaps() {
+// Every map with one entry per text row of the screen, keeping the entries
+// it had as far as they reach; new rows are empty and know no number yet.
+// The row buffer is as wide as the screen.
+void FitBuffersToScreen() {
   const int entries = screenRows - 2;
-  viewState.mapEntries = static_cast<int16_t>(entries);
+  const int kept = std::min<int>(entries, viewState.mapEntries);
   for (int16_t** map : Maps()) {
-    *map = static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * static_cast<size_t>(entries)));
-    std::fill(*map, *map + entries, -1);
+    auto* fitted =
+        static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * static_cast<size_t>(entries)));
+    const int16_t empty = map == &viewState.fileTwoNumbers ? 0 : -1;
+    if (kept > 0) std::copy(*map, *map + kept, fitted);
+    std::fill(fitted + std::max(kept, 0), fitted + entries, empty);
+    std::free(*map);
+    *map = fitted;
   }
-  std::fill(viewState.fileTwoNumbers, viewState.fileTwoNumbers + entries, 0);
+  viewState.mapEntries = static_cast<int16_t>(entries);
+  std::free(viewState.lineBuffer);
+  viewState.lineBuffer =
+      static_cast<Cell*>(CheckedMalloc(sizeof(Cell) * static_cast<size_t>(screenColumns)));
+  viewState.lineCells = screenColumns;
 }
 
-void FreeMaps() {
+void FreeBuffers() {
   for (int16_t** map : Maps()) {
     std::free(*map);
     *map = nullptr;
   }
   viewState.mapEntries = 0;
+  std::free(viewState.lineBuffer);
+  viewState.lineBuffer = nullptr;
+  viewState.lineCells = 0;
 }
 
 }  // namespace
+
+int RedrawView() {
+  const int oldRow = viewState.cursorRow;
+  const int entry =
+      oldRow >= 1 && oldRow <= viewState.mapEntries ? viewState.rowMap[oldRow - 1] : -1;
+  FitBuffersToScreen();
+  DrawTopLine();
+  DrawStatusLine();
+  RedrawText();
+  int row = entry >= 0 ? FirstRowFrom(entry) : std::clamp(oldRow, 1, TextRows());
+  if (row == 0) {
+    SetTopEntry(TopAbove(entry, TextRows()));
+    RedrawText();
+    row = std::max(FirstRowFrom(entry), 1);
+  }
+  viewState.cursorRow = static_cast<int16_t>(row);
+  return row;
+}
 
 void FillLastPage() {
   const int rows = TextRows();
@@ -543,8 +602,9 @@ void RunViewer() {
   viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
   pane = Pane::WholeScreen;
   OpenScreen();
-  AllocateMaps();
-  CommandLoop(DrawFirstScreen());
+  FitBuffersToScreen();
+  viewState.cursorRow = static_cast<int16_t>(DrawFirstScreen());
+  CommandLoop();
   CloseScreen();
-  FreeMaps();
+  FreeBuffers();
 }

@@ -2,6 +2,9 @@
 // row, and the drawing routines that the viewer's other screens share.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 
 #include "compare/composite.h"
@@ -15,9 +18,10 @@ enum class ViewMode : uint8_t { CompositeView = 0, FileOneView = 1, FileTwoView 
 // the mark of a removed line in its number field.
 inline constexpr uint8_t kCheckMark = 0xFB;
 // A file label ("One=", "Two=") colours its first three cells; the name
-// follows from four columns on, only its last 35 characters when longer.
+// follows from four columns on, only its last LabelNameCells() cells when
+// longer (35 at 80 columns: the label fits a half of the top line).
 inline constexpr int kLabelCells = 3;
-inline constexpr int kLabelNameColumns = 35;
+inline int LabelNameCells() { return ScreenPanes().left.width - 4; }
 // With numbers on, each text row begins with a number field this wide.
 inline constexpr int kNumberColumns = 8;
 
@@ -31,9 +35,17 @@ struct ViewState {
   // Leading blanks or letter case were ignored, so a common line may differ
   // in form between the files: file two's view shows file two's own lines.
   bool commonLinesMayDiffer = false;
-  uint8_t lineBuffer[kScreenColumns] = {};  // one text row is composed here
+  // The text row the cursor stands on, kept by the command loop between
+  // commands (a command takes it and returns the new one).
+  int16_t cursorRow = 0;
+  // The name the write dialog last accepted (F2), offered again at its next
+  // opening: at most kFileNameCharacters printable characters.
+  char compositeFileName[65] = {};
+  // One row is composed here: lineCells cells, the screen's width.
+  Cell* lineBuffer = nullptr;
+  int16_t lineCells = 0;
   // The maps below have one entry per text row, mapEntries of them (the
-  // screen's text rows when the viewer started), and live while it runs.
+  // screen's text rows), and live while the viewer runs.
   int16_t mapEntries = 0;
   // rowMap[r - 1]: the composite entry that text row r shows, -1 for an
   // empty row; rowMap[0] is the top line, from which drawing starts.
@@ -55,7 +67,7 @@ bool IsChangeLine(Kind kind);
 inline bool IsEntryShown(int index) { return IsLineShown(runTables.compositeList[index].kind); }
 
 // `label` at (row, col) with attr on its first kLabelCells cells, then the
-// last kLabelNameColumns characters of `name` from col + 4.
+// last LabelNameCells() cells of `name` from col + 4, whole characters.
 void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name);
 
 // The stored line that text row `row` shows for composite entry `index`: file
@@ -88,6 +100,81 @@ void FillLastPage();
 // The largest index below `index` whose entry is shown, or -1.
 int PreviousShown(int index);
 
+// ---- The write-composite dialog (write_dialog.cpp) ----
+
+inline constexpr int kFileNameCharacters = 64;
+static_assert(sizeof(ViewState::compositeFileName) == kFileNameCharacters + 1);
+
+// F2: asks for a file name and writes the composite as it stands to it, the
+// common lines and the deletions and insertions not removed, each ended by
+// CR LF. Returns the cursor's row (a resize while a box is open may move it).
+int WriteCompositeDialog(int cursorRow);
+
+// Where a one-line entry field stands: its row and its first column.
+struct FieldPlace {
+  int row;
+  int column;
+};
+
+// Edits the NUL-terminated text in `buffer` (at most size - 1 printable
+// characters) at `place` until Enter or Esc, which it returns; Esc empties
+// the buffer. On a resize it calls drawAgain, which draws the whole screen
+// again with the field's box and returns the field's new place; the text
+// typed so far and the cursor's place in it are kept.
+KeyCode EditLine(FieldPlace place, char* buffer, int size, FieldPlace (*drawAgain)());
+
+// The form of a stored line written with tabs (TABSOUT): its indent as tabs
+// and blanks, each run of blanks that reaches a tab stop as a tab, and
+// everything from the first quote character on as it stands. Writes into
+// `out`, which holds at least indent + length bytes, and returns the count.
+int BlanksToTabs(LineRef line, uint8_t* out);
+
+// The system calls through which the composite reaches the disk; tests put
+// failing ones in their place.
+struct FileWriteCalls {
+  ssize_t (*write)(int fd, const void* bytes, size_t count);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+extern FileWriteCalls fileWriteCalls;
+
 // A centred box with `text` (`length` characters) that waits for any key,
 // then the rows under it are drawn again.
 void ShowMessage(const char* text, int length);
+
+// Draws the whole composite view again at the screen's size (ReadKey
+// returned Key::Resize): the top line and the status line of the current
+// view, and the text rows from the same top line, with every setting of the
+// view kept. The maps and the row buffer take the screen's size first (the
+// split view's maps keep their entries, as far as they reach). The cursor's
+// line stays under the cursor: when the screen got too short for it, the top
+// line moves down until it shows on the last text row. Returns the cursor's
+// row, also kept in viewState.cursorRow; nothing is flushed and the cursor
+// is not moved.
+//
+// A screen that waits for keys inside a command (a box, a dialog, the help
+// pages) answers Key::Resize with RedrawView, then draws itself again at its
+// new place (BoxShift(), screenRows), flushes and goes on waiting; when it
+// closes it puts the cursor on viewState.cursorRow, and its command returns
+// that row.
+int RedrawView();
+
+// ---- The split view (split_view.cpp) ----
+
+// The screen's height when the split view started: screenRows is lower
+// while it draws its upper pane.
+extern int16_t fullScreenRows;
+
+// Rows top to top + count - 1 of both panes and of the divider between
+// them drawn again as the split view shows them.
+void RedrawSplitRows(int top, int count);
+
+// The whole split view drawn again at the screen's size (ReadKey returned
+// Key::Resize), with its state kept; nothing is flushed.
+void RedrawSplitView();
+
+// ---- The help pages (help_screens.cpp) ----
+
+// F1 in the composite view and in the split view.
+void ShowCompositeHelp();
+void ShowSplitHelp();

@@ -1,6 +1,6 @@
-// A scripted terminal for the viewer's tests: keys go in, flushed rows and the
-// cursor come out. When its keys run out the running test fails and Esc is
-// returned, so a wrong loop never hangs the suite.
+// A scripted terminal for the viewer's tests: keys and changes of size go in,
+// flushed rows and the cursor come out. When its input runs out the running
+// test fails and Esc is returned, so a wrong loop never hangs the suite.
 #pragma once
 
 #include <cstdint>
@@ -15,22 +15,31 @@ class FakeTerminal : public Terminal {
   FakeTerminal(int rows = 25, int columns = 80, bool colour = true);
   TerminalInfo Open() override;
   void Close() override;
-  void WriteRow(int row, const uint8_t* cells) override;
-  void WriteScreen(const uint8_t* cells, int rows) override;
+  void WriteRow(int row, const Cell* rowCells, int count) override;
+  void WriteScreen(const Cell* screenCells, int rows, int columns) override;
   void Update() override;
   void SetCursor(int row, int col) override;
   void ShowCursor(bool visible) override;
-  KeyPair ReadKey() override;
+  TerminalInput ReadInput() override;
 
   void PushKey(KeyPair key);
   void PushKeys(const std::vector<KeyPair>& keys);
-  // Row r as 80 characters (code page 437 bytes) and as 80 attribute bytes.
+  // The terminal takes columns x rows when this input is read: its cells are
+  // blank (never written) until the screen writes them again.
+  void PushResize(int columns, int rows);
+
+  // Row r, one character per column: as code page 437 bytes (a character
+  // that is no glyph of it becomes '?', a cell never written '\0'), as
+  // attribute bytes, as cells, and as the UTF-8 text a user reads (a wide
+  // character once, its combining marks after it).
   std::string RowText(int row) const;
   std::string RowAttributes(int row) const;
+  std::vector<Cell> RowCells(int row) const;
+  std::string RowUtf8(int row) const;
 
   TerminalInfo info;
-  std::vector<uint8_t> cells;  // rows * 160 bytes as last written
-  std::deque<KeyPair> keys;
+  std::vector<Cell> cells;  // info.rows x info.columns as last written
+  std::deque<TerminalInput> inputs;
   int cursorRow = 0;
   int cursorCol = 0;
   bool cursorVisible = true;
@@ -38,9 +47,20 @@ class FakeTerminal : public Terminal {
   int rowWrites = 0;
   int screenWrites = 0;
   int updates = 0;
-  int keysRanOut = 0;  // reads after the scripted keys ended
+  int keysRanOut = 0;  // reads after the scripted input ended
 
-  // Called on every read after the scripted keys ended; it fails the running
-  // test unless a test put another in its place.
+  // Called on every read after the scripted input ended; it fails the
+  // running test unless a test put another in its place.
   static void (*onKeysRanOut)();
+
+ private:
+  const Cell* RowStart(int row) const;
 };
+
+// `glyph` in UTF-8.
+void AppendUtf8(std::string& out, char32_t glyph);
+
+// `count` cells as code page 437 bytes, as FakeTerminal::RowText reads them,
+// and as their attribute bytes.
+std::string CellText(const Cell* cells, int count);
+std::string CellAttributes(const Cell* cells, int count);

@@ -64,7 +64,7 @@ TEST_F(ScrollTextTest, RowMapMovesWithTheRowsOfEachWindow) {
       lowerPaneTop = c.lowerPaneTop;
       const int top = c.window == Pane::LowerPane ? c.lowerPaneTop : 1;
       for (int row = 0; row < 25; ++row)
-        FillChars(row, 0, static_cast<uint8_t>('A' + row), kScreenColumns);
+        FillChars(row, 0, static_cast<uint8_t>('A' + row), kMinimumColumns);
       for (int entry = 0; entry < 23; ++entry) map_[entry] = static_cast<int16_t>(top + entry);
 
       ScrollText(direction);
@@ -73,7 +73,8 @@ TEST_F(ScrollTextTest, RowMapMovesWithTheRowsOfEachWindow) {
       const int firstMoved = up ? 0 : 1;
       for (int entry = firstMoved; entry < firstMoved + moved; ++entry) {
         const int screenRow = top + entry;
-        EXPECT_EQ(cellBuffer[screenRow * kRowBytes + 2 * column], 'A' + map_[entry])
+        EXPECT_EQ(cellBuffer[screenRow * screenColumns + column].ch,
+                  static_cast<char32_t>('A' + map_[entry]))
             << context << " entry " << entry;
         EXPECT_EQ(map_[entry], top + entry + (up ? 1 : -1)) << context << " entry " << entry;
       }

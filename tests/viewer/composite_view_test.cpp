@@ -61,14 +61,14 @@ std::string Whole(const Snapshot& screen) { return RenderScreen(screen.text); }
 class RecordingTerminal : public FakeTerminal {
  public:
   using FakeTerminal::FakeTerminal;
-  KeyPair ReadKey() override {
+  TerminalInput ReadInput() override {
     Snapshot screen{{}, {}, cursorRow, cursorVisible};
     for (int row = 0; row < info.rows; ++row) {
       screen.text.push_back(RowText(row));
       screen.attributes.push_back(RowAttributes(row));
     }
     screens.push_back(std::move(screen));
-    return FakeTerminal::ReadKey();
+    return FakeTerminal::ReadInput();
   }
   std::vector<Snapshot> screens;
 };
@@ -123,19 +123,36 @@ class CompositeViewTest : public ::testing::Test {
   }
 
   // Runs the viewer on `keys` then Esc; screens[k] is the screen after k keys.
-  const std::vector<Snapshot>& Run(std::initializer_list<KeyCode> keys, int rows = 25) {
-    terminal_ = std::make_unique<RecordingTerminal>(rows);
+  // Each Key::Resize in `keys` stands for the next size of resizes_, which
+  // the terminal takes at that point.
+  const std::vector<Snapshot>& Run(std::initializer_list<KeyCode> keys, int rows = 25,
+                                   int columns = 80) {
+    terminal_ = std::make_unique<RecordingTerminal>(rows, columns);
     UseTerminal(terminal_.get());
-    for (KeyCode key : keys) terminal_->PushKey(PairOf(key));
+    size_t resize = 0;
+    for (KeyCode key : keys) {
+      if (key != Key::Resize) {
+        terminal_->PushKey(PairOf(key));
+      } else if (resize < resizes_.size()) {
+        terminal_->PushResize(resizes_[resize].columns, resizes_[resize].rows);
+        ++resize;
+      }
+    }
     terminal_->PushKey(PairOf(Key::Esc));
     RunViewer();
     return terminal_->screens;
   }
 
   // The screen after all of `keys`.
-  const Snapshot& After(std::initializer_list<KeyCode> keys, int rows = 25) {
-    return Run(keys, rows).back();
+  const Snapshot& After(std::initializer_list<KeyCode> keys, int rows = 25, int columns = 80) {
+    return Run(keys, rows, columns).back();
   }
+
+  struct Size {
+    int columns;
+    int rows;
+  };
+  std::vector<Size> resizes_;
 
   Kind KindAt(int index) const { return entries_[index].kind; }
   int LineAt(int index) const { return entries_[index].line; }
@@ -510,6 +527,123 @@ TEST_F(CompositeViewTest, EmptyViewKeepsEveryCommandWithinTheList) {
   const Snapshot& shown = screens.back();
   EXPECT_EQ(Rows(shown, 1, 5), "1:    √ d1\n2:    √ d2\n1:    √ i1\n2:    √ i2\n\n");
   EXPECT_EQ(shown.cursorRow, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Any terminal of 80 x 24 or more ----
+
+struct ScreenSize {
+  int columns;
+  int rows;
+};
+
+constexpr ScreenSize kScreenSizes[] = {{80, 24}, {81, 24}, {120, 24}, {200, 24},
+                                       {80, 60}, {81, 60}, {120, 60}, {200, 60}};
+
+std::string Blanks(int count) { return std::string(static_cast<size_t>(count), ' '); }
+
+// Every row spans the terminal's width in its attribute; the text rows show
+// what 80 columns show, blanks after it; file two's label stands at P + 2;
+// a message box moves right by (W - 80) / 2 with all it holds.
+TEST_F(CompositeViewTest, EveryScreenFollowsTheWidthRule) {
+  Build(Repeat("C", 30) + "DI" + Repeat("C", 40));
+  for (const ScreenSize& size : kScreenSizes) {
+    const int w = size.columns;
+    const int r = size.rows;
+    const int p = (w - 2) / 2;
+    const std::string context = std::to_string(w) + "x" + std::to_string(r);
+    const std::vector<Snapshot> narrow = Run({Key::F6, Key::AltN, Key::Down}, r, 80);
+    const std::vector<Snapshot> wide = Run({Key::F6, Key::AltN, Key::Down}, r, w);
+    ASSERT_EQ(wide.size(), 4u) << context;
+
+    const Snapshot& first = wide[0];
+    std::string top = "One=/w/one.txt" + Blanks(p + 2 - 14) + "Two=/w/two.txt";
+    EXPECT_EQ(first.text[0], top + Blanks(w - static_cast<int>(top.size()))) << context;
+    std::string topAttributes(static_cast<size_t>(w), static_cast<char>(kOuter));
+    topAttributes.replace(0, 3, 3, static_cast<char>(kDeleted));
+    topAttributes.replace(static_cast<size_t>(p) + 2, 3, 3, static_cast<char>(kInserted));
+    EXPECT_EQ(first.attributes[0], topAttributes) << context;
+    const std::string status = narrow[0].text[static_cast<size_t>(r - 1)];
+    EXPECT_EQ(first.text[static_cast<size_t>(r - 1)], status + Blanks(w - 80)) << context;
+    EXPECT_EQ(first.attributes[static_cast<size_t>(r - 1)],
+              std::string(static_cast<size_t>(w), static_cast<char>(kOuter)))
+        << context;
+    for (int row = 1; row < r - 1; ++row) {
+      const std::string& text = narrow[0].text[static_cast<size_t>(row)];
+      const std::string& attributes = narrow[0].attributes[static_cast<size_t>(row)];
+      EXPECT_EQ(first.text[static_cast<size_t>(row)], text + Blanks(w - 80))
+          << context << " row " << row;
+      EXPECT_EQ(first.attributes[static_cast<size_t>(row)],
+                attributes + std::string(static_cast<size_t>(w - 80), attributes[79]))
+          << context << " row " << row;
+    }
+    EXPECT_EQ(first.cursorRow, narrow[0].cursorRow) << context;
+
+    // The box of "No more deletions" over file one's view.
+    const int shift = (w - 80) / 2;
+    const Snapshot& box = wide[2];
+    for (int row = 1; row < r - 1; ++row) {
+      const std::string& text = narrow[2].text[static_cast<size_t>(row)];
+      if (text == narrow[1].text[static_cast<size_t>(row)]) continue;  // not the box's row
+      EXPECT_EQ(box.text[static_cast<size_t>(row)].substr(static_cast<size_t>(shift) + 20, 40),
+                text.substr(20, 40))
+          << context << " row " << row;
+      EXPECT_EQ(
+          box.attributes[static_cast<size_t>(row)].substr(static_cast<size_t>(shift) + 20, 40),
+          narrow[2].attributes[static_cast<size_t>(row)].substr(20, 40))
+          << context << " row " << row;
+    }
+    EXPECT_EQ(wide[3].text, wide[1].text) << context;  // the key closed it
+  }
+}
+
+// The view drawn again at each new size, with its top line, cursor line,
+// mode and toggles; a box open at the time is drawn again at its new place.
+TEST_F(CompositeViewTest, AResizeDrawsTheViewAgainWithItsState) {
+  Build(Repeat("C", 30) + "DI" + Repeat("C", 40));
+  resizes_ = {{120, 40}, {80, 24}, {200, 30}};
+  const auto& screens = Run({Key::F4, Key::Down, Key::Resize, Key::Down, Key::Resize, Key::F6,
+                             Key::AltN, Key::Resize, Key::Enter});
+  const Snapshot& before = screens[2];
+  const Snapshot& wider = screens[3];
+  ASSERT_EQ(wider.text.size(), 40u);
+  EXPECT_EQ(wider.text[0].find("Two="), 61u);
+  EXPECT_EQ(RenderRow(wider.text[1]), RenderRow(before.text[1]));
+  EXPECT_EQ(RenderRow(wider.text[13]), "31:     i31");
+  EXPECT_EQ(wider.cursorRow, before.cursorRow);
+  EXPECT_EQ(RenderRow(wider.text[39]), kStatus);
+  const Snapshot& narrower = screens[5];
+  ASSERT_EQ(narrower.text.size(), 24u);
+  EXPECT_EQ(RenderRow(narrower.text[1]), RenderRow(before.text[1]));
+  EXPECT_EQ(narrower.cursorRow, before.cursorRow + 1);
+  EXPECT_EQ(RenderRow(narrower.text[23]), kStatus);
+  // File one's view, its box open when the terminal grew to 200 x 30.
+  const Snapshot& boxed = screens[8];
+  ASSERT_EQ(boxed.text.size(), 30u);
+  EXPECT_EQ(boxed.text[0].substr(0, 4), "One=");
+  EXPECT_EQ(boxed.text[0].find("Two="), std::string::npos);
+  EXPECT_EQ(boxed.text[14].substr(60 + 26, 27), "   \xBA No more deletions \xBA   ");
+  EXPECT_EQ(RenderRow(boxed.text[13].substr(60 + 26, 27)), "   ╔" + Repeat("═", 19) + "╗");
+  const Snapshot& closed = screens[9];
+  for (int row = 1; row < 29; ++row)
+    EXPECT_EQ(closed.text[static_cast<size_t>(row)].find('\xBA'), std::string::npos) << row;
+  EXPECT_EQ(closed.cursorRow, boxed.cursorRow);
+  EXPECT_TRUE(closed.cursorVisible);
+}
+
+// Below 80 x 24 one line asks for a larger terminal; keys do nothing there
+// but F3 and Esc, which end the viewer.
+TEST_F(CompositeViewTest, ATooSmallTerminalWaitsForALargerOneOrAnEnd) {
+  Build("CDC");
+  resizes_ = {{60, 20}, {100, 30}, {79, 24}};
+  const auto& screens = Run({Key::Resize, Key::Down, Key::Resize, Key::Resize, Key::AltN, Key::F3});
+  EXPECT_EQ(RenderRow(screens[1].text[0]), "Osprel needs a terminal of at least 80 x 24");
+  EXPECT_EQ(RenderRow(screens[3].text[29]), kStatus);
+  EXPECT_EQ(RenderRow(screens[4].text[0]), "Osprel needs a terminal of at least 80 x 24");
+  EXPECT_EQ(screens.size(), 6u);  // F3 ended it: the Esc after it was never read
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/run_binary.h"
@@ -81,14 +82,17 @@ class TmuxSession {
     height_ = height;
   }
 
-  // Polls the pane until `done` holds or ten seconds have passed; returns the
-  // last pane seen.
+  // Polls the pane until `done` holds on a pane that stays the same for one
+  // more poll (a screen may reach the pane in several writes), or until ten
+  // seconds have passed; returns the last pane seen.
   Pane WaitFor(const std::function<bool(const Pane&)>& done) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     Pane pane = Capture();
-    while (!done(pane) && std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      pane = Capture();
+      Pane next = Capture();
+      if (done(pane) && next == pane) break;
+      pane = std::move(next);
     }
     return pane;
   }
@@ -161,10 +165,13 @@ class TmuxViewerTest : public ::testing::Test {
     return session.WaitForRow(24, kStatusLine);
   }
 
-  // The same, with the viewer's process id kept for ViewerPid.
+  // The same, with the viewer's process id kept for ViewerPid. A sanitizer
+  // build leaves SIGSEGV to its default action too, as the release build
+  // does, so that the signals a test sends end both alike.
   Pane StartViewerKeepingPid(TmuxSession& session) {
-    return StartViewer(session, "one.txt", "two.txt",
-                       "sh -c 'echo $$ >viewer.pid; exec \"$0\" \"$@\"' ");
+    return StartViewer(
+        session, "one.txt", "two.txt",
+        "ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ >viewer.pid; exec \"$0\" \"$@\"' ");
   }
   int ViewerPid() const { return std::atoi(ReadFileBytes(dir_.path() + "/viewer.pid").c_str()); }
 
@@ -251,9 +258,14 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
 // Escape sequences and other control bytes in a file are shown as their
 // glyphs; none of them reaches the terminal.
 TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
-  dir_.Write("ctl1.txt", "plain\n\x1b[2J\x1b]0;pwned\x07 esc\nbell\x07 del\x7f bs\x08 soh\x01\n");
+  dir_.Write("ctl1.txt",
+             "plain\n\x1b[2J\x1b]0;pwned\x07 esc\nbell\x07 del\x7f bs\x08 soh\x01\n"
+             "\x1b]52;c;cHduZWQ=\x07"
+             "clip \x9b"
+             "2J csi\n");
   dir_.Write("ctl2.txt", "plain\nother\n");
   TmuxSession session(dir_.path());
+  session.Tmux("set-option -g set-clipboard on");  // tmux takes OSC 52 from the pane
   const std::string title = session.Tmux("display-message -p -t main '#{pane_title}'");
   const Pane pane = StartViewer(session, "ctl1.txt", "ctl2.txt");
   ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
@@ -261,8 +273,12 @@ TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
   EXPECT_EQ(pane[1], "plain");
   EXPECT_EQ(pane[2], "←[2J←]0;pwned• esc");
   EXPECT_EQ(pane[3], "bell• del⌂ bs◘ soh☺");
-  EXPECT_EQ(pane[4], "other");
+  // OSC 52 would set the clipboard, which tmux would keep as a paste
+  // buffer; a C1 CSI byte shows as its glyph.
+  EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ¢2J csi");
+  EXPECT_EQ(pane[5], "other");
   EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);
+  EXPECT_EQ(session.Tmux("list-buffers"), "");
 
   session.Keys("F3");
   session.WaitFor(ShellIsBack);
@@ -283,8 +299,8 @@ struct RefusedDisplay {
 // Each check ends the run with its message and status 2, and the shell's
 // screen is as it was.
 constexpr RefusedDisplay kRefusedDisplays[] = {
-    {79, 25, "", "", "Eighty column display mode required"},
-    {80, 24, "", "", "Twenty-five or more display lines required"},
+    {79, 25, "", "", "Eighty or more display columns required"},
+    {80, 23, "", "", "Twenty-four or more display lines required"},
     {80, 25, "", " >out.txt", "Text display mode required"},
     {80, 25, "", " </dev/null", "Text display mode required"},
     {80, 25, "TERM=dumb ", "", "Text display mode required"},
@@ -338,16 +354,21 @@ TEST_F(TmuxViewerTest, BreakKeysAndTheirSignalsDoNothing) {
   EXPECT_TRUE(Contains(pane, "\nstatus=1\n")) << Joined(pane);
 }
 
-// SIGTERM and SIGHUP end the viewer with the terminal as it was: the shell's
-// screen, the cursor shown, and the line modes that let the shell read and
-// echo the next command.
-TEST_F(TmuxViewerTest, TerminationSignalsRestoreTheTerminal) {
+// Every signal whose default action ends the process ends the viewer with
+// the terminal as it was (the shell's screen, the cursor shown, and the line
+// modes that let the shell read and echo the next command), then takes that
+// action.
+TEST_F(TmuxViewerTest, EndingSignalsRestoreTheTerminal) {
   const struct {
     int number;
     const char* status;
-  } signals[] = {{SIGTERM, "\nstatus=143\n"}, {SIGHUP, "\nstatus=129\n"}};
+  } signals[] = {{SIGTERM, "\nstatus=143\n"}, {SIGHUP, "\nstatus=129\n"},
+                 {SIGUSR1, "\nstatus=138\n"}, {SIGALRM, "\nstatus=142\n"},
+                 {SIGPIPE, "\nstatus=141\n"}, {SIGSEGV, "\nstatus=139\n"},
+                 {SIGABRT, "\nstatus=134\n"}};
   for (const auto& sent : signals) {
     TmuxSession session(dir_.path());
+    session.Type("ulimit -c 0");  // no core file from the signals that dump one
     StartViewerKeepingPid(session);
     ASSERT_GT(ViewerPid(), 0);
     kill(ViewerPid(), sent.number);
@@ -364,23 +385,121 @@ TEST_F(TmuxViewerTest, TerminationSignalsRestoreTheTerminal) {
   }
 }
 
-// The rows lost while the window was too small come back when it grows; a
-// larger window shows the viewer's 80 columns and 25 lines at its top left.
-TEST_F(TmuxViewerTest, AResizeRepaintsTheWholeScreen) {
+// The view follows the terminal's size with its state kept; too small, it
+// asks for more and waits.
+TEST_F(TmuxViewerTest, AResizeDrawsTheViewAgainAtTheNewSize) {
   TmuxSession session(dir_.path());
   const Pane first = StartViewer(session);
   ASSERT_EQ(first[24], kStatusLine) << Joined(first);
-  session.Resize(80, 15);
-  session.WaitForRow(14, "line 31");
-  session.Resize(100, 30);
-  Pane pane = session.WaitForRow(24, kStatusLine);
-  for (int row = 0; row < 25; ++row)
-    EXPECT_EQ(pane[row], first[row]) << row << "\n" << Joined(pane);
-  for (int row = 25; row < 30; ++row) EXPECT_EQ(pane[row], "") << row;
+  // Too small: one line asks for more, and the viewer waits.
+  session.Resize(60, 15);
+  Pane pane = session.WaitForRow(0, "Osprel needs a terminal of at least 80 x 24");
+  ASSERT_EQ(pane[0], "Osprel needs a terminal of at least 80 x 24") << Joined(pane);
+  // Wider and taller: the same top line and cursor line, file two's label at
+  // the right half, the status line at the bottom.
+  session.Resize(120, 40);
+  pane = session.WaitForRow(39, kStatusLine);
+  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
+  EXPECT_EQ(pane[1], "line 19");
+  EXPECT_EQ(pane[13], "changed 30");
+  EXPECT_EQ(pane[33], "line 50");
+  EXPECT_EQ(pane[34], "");
+  EXPECT_EQ(session.CursorRow(), 12);
+  session.Resize(80, 24);
+  pane = session.WaitForRow(23, kStatusLine);
+  EXPECT_EQ(pane[1], "line 19") << Joined(pane);
+  EXPECT_EQ(session.CursorRow(), 12);
+  session.Keys("M-n");
+  pane = session.WaitForRow(1, "line 21");  // centred on 22 text rows
+  EXPECT_EQ(pane[11], "changed 30") << Joined(pane);
+}
+
+// In a UTF-8 locale a line's characters show as themselves, a wide one in
+// two cells; one cut by the left edge shows as a blank.
+TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
+  dir_.Write("u1.txt", "café naïve\n日本語 text\nemoji 😀 here\ne\xcc\x81t\xc3\xa9\nsame\n");
+  dir_.Write("u2.txt", "café naive\n日本語 text\nemoji 😀 there\ne\xcc\x81t\xc3\xa9\nsame\n");
+  TmuxSession session(dir_.path(), 120, 40);
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp u1.txt u2.txt");
+  Pane pane = session.WaitForRow(39, kStatusLine);
+  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
+  EXPECT_EQ(pane[1], "café naïve");
+  EXPECT_EQ(pane[2], "café naive");
+  EXPECT_EQ(pane[3], "日本語 text");
+  EXPECT_EQ(pane[4], "emoji 😀 here");
+  EXPECT_EQ(pane[5], "emoji 😀 there");
+  EXPECT_EQ(pane[6], "e\xcc\x81t\xc3\xa9");
+  session.Keys("Right");
+  pane = session.WaitForRow(1, "afé naïve");
+  EXPECT_EQ(pane[3], " 本語 text") << Joined(pane);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
+// Ctrl-Z stops the viewer with the shell's screen back; fg draws it again as
+// it was.
+TEST_F(TmuxViewerTest, CtrlZSuspendsAndFgResumes) {
+  TmuxSession session(dir_.path());
+  const Pane first = StartViewer(session);
+  session.Keys("C-z");
+  Pane pane = session.WaitFor([](const Pane& p) { return Contains(p, "Stopped"); });
+  ASSERT_TRUE(Contains(pane, "Stopped")) << Joined(pane);
+  EXPECT_EQ(session.Number("alternate_on"), 0);
+  EXPECT_FALSE(Contains(pane, "F1=Help"));
+  session.Type("fg");
+  pane = session.WaitForRow(24, kStatusLine);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(pane[row], first[row]) << row;
   EXPECT_EQ(session.CursorRow(), 12);
   session.Keys("M-n");
   pane = session.WaitForRow(1, "line 20");
   EXPECT_EQ(pane[12], "changed 30") << Joined(pane);
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
+}
+
+// File one read from a pipe: the keys come from the terminal.
+TEST_F(TmuxViewerTest, StandardInputAsAFileLeavesTheKeysToTheTerminal) {
+  TmuxSession session(dir_.path());
+  const Pane pane = StartViewer(session, "-", "two.txt", "cat one.txt | ");
+  ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].substr(0, 6), "One=- ");
+  EXPECT_EQ(pane[12], "line 30");
+  session.Keys("M-n");
+  EXPECT_EQ(session.WaitForRow(12, "changed 30")[12], "changed 30");
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
+}
+
+// git difftool runs the viewer once per changed file, with an absolute name
+// for the old side.
+TEST_F(TmuxViewerTest, GitDifftoolShowsEachChangedFile) {
+  if (std::system("command -v git >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is not installed";
+  dir_.Write("repo/alpha.txt", "a\nb\nc\n");
+  dir_.Write("repo/beta.txt", "x\ny\n");
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type(
+      "cd repo && git init -q && git add . && git -c user.name=t -c user.email=t@t commit -qm "
+      "start && printf 'a\\nB\\nc\\n' >alpha.txt && printf 'x\\ny\\nz\\n' >beta.txt && "
+      "clear && git difftool -y -x osprelp; echo status=$?");
+  Pane pane = session.WaitFor(
+      [](const Pane& p) { return Contains(p, "alpha.txt") && Contains(p, "F1=Help"); });
+  ASSERT_TRUE(Contains(pane, "F1=Help")) << Joined(pane);
+  EXPECT_NE(pane[0].find("Two="), std::string::npos) << pane[0];
+  EXPECT_NE(pane[0].find("/repo/alpha.txt"), std::string::npos) << pane[0];
+  session.Keys("F3");
+  pane = session.WaitFor(
+      [](const Pane& p) { return Contains(p, "beta.txt") && Contains(p, "F1=Help"); });
+  EXPECT_NE(pane[0].find("/repo/beta.txt"), std::string::npos) << Joined(pane);
+  EXPECT_TRUE(Contains(pane, "\nz\n") || Contains(pane, "\nz ")) << Joined(pane);
+  session.Keys("F3");
+  pane = session.WaitFor(HasStatusLine);
+  EXPECT_TRUE(Contains(pane, "\nstatus=0\n")) << Joined(pane);
 }
 
 // Without a UTF-8 locale, glyphs outside ASCII that are no line-drawing
@@ -477,6 +596,97 @@ TEST_F(TmuxViewerTest, NoColourIsTheMonochromeMode) {
     session.Keys("F3");
     EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack))) << prefix;
   }
+}
+
+// F1 shows the help over the view, its key names highlighted and the words
+// for the kinds of line in their colours; PgDn and PgUp turn its pages, and
+// any other key closes it without acting: the view is back as it was, the
+// cursor shown on its row.
+TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
+  TmuxSession session(dir_.path());
+  const Pane first = StartViewer(session);
+  ASSERT_EQ(first[24], kStatusLine) << Joined(first);
+  // Rows of each page as they read; the pane is taken once all of them show.
+  const std::vector<std::pair<int, std::string>> pageOne = {
+      {6, "lin   ║ Composite file consists of lines that are common to file one and ║"},
+      {8, "lin   ║ file two.  Use  ↓ ,  ↑ ,  PgDn ,  PgUp ,  Ctrl-PgDn ,            ║"},
+      {9, "lin   ║  Ctrl-PgUp ,  → ,  ← ,  End , and  Home  to scroll display.  Use ║"},
+      {18, "lin   ║ Use  PgDn  to display next page.                                 ║"}};
+  const std::vector<std::pair<int, std::string>> pageTwo = {
+      {6, "lin   ║  F4 =Number    - Toggle line numbers and √ marks.  Common and    ║"},
+      {18, "lin   ║ Use  PgUp  to display previous page.                             ║"}};
+  auto shows = [](const std::vector<std::pair<int, std::string>>& rows) {
+    return [&rows](const Pane& pane) {
+      for (const auto& [row, text] : rows)
+        if (pane[row] != text) return false;
+      return true;
+    };
+  };
+
+  session.Keys("F1");
+  Pane pane = session.WaitFor(shows(pageOne));
+  ASSERT_TRUE(shows(pageOne)(pane)) << Joined(pane);
+  EXPECT_EQ(pane[5].rfind("lin   ╔══", 0), 0u) << pane[5];
+  EXPECT_EQ(session.Number("cursor_flag"), 0);
+  const std::string styled = session.Tmux("capture-pane -e -p -t main");
+  EXPECT_NE(styled.find("40m PgDn "), std::string::npos) << styled;
+  EXPECT_NE(styled.find("44mcommon"), std::string::npos) << styled;
+
+  session.Keys("NPage");
+  pane = session.WaitFor(shows(pageTwo));
+  EXPECT_TRUE(shows(pageTwo)(pane)) << Joined(pane);
+  session.Keys("PPage");
+  pane = session.WaitFor(shows(pageOne));
+  EXPECT_TRUE(shows(pageOne)(pane)) << Joined(pane);
+
+  session.Keys("Down");
+  pane = session.WaitFor([&](const Pane& p) { return p == first; });
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(pane[row], first[row]) << row;
+  EXPECT_EQ(session.CursorRow(), 12);
+  EXPECT_EQ(session.Number("cursor_flag"), 1);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
+// Shift-Del takes one deleted line out, F2 and a name write the composite
+// as it then stands, with CR LF, and the view comes back as it was.
+TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("S-DC");
+  Pane pane = session.WaitForRow(12, "changed 30");
+  ASSERT_EQ(pane[11], "line 29") << Joined(pane);
+  session.Keys("F2");
+  pane = session.WaitFor([](const Pane& p) { return Contains(p, "Composite File Name"); });
+  const std::string blanks(68, ' ');
+  ASSERT_EQ(pane[9],
+            "l   ║" + blanks.substr(0, 24) + "Composite File Name" + blanks.substr(0, 25) + "║")
+      << Joined(pane);
+  EXPECT_EQ(pane[13], "l   ║ Use  → ,  ← ,  Backspace ,  Del ,  End , and  Home  to edit.  Use  ║");
+  session.Tmux("send-keys -t main -l out.txt");
+  const std::string field = "l   ║  out.txt" + blanks.substr(0, 59) + "║";
+  pane = session.WaitForRow(11, field);
+  EXPECT_EQ(pane[11], field) << Joined(pane);
+  EXPECT_EQ(session.CursorRow(), 11);
+  EXPECT_EQ(session.Number("cursor_x"), 14);
+  session.Keys("Enter");
+  pane = session.WaitFor([](const Pane& p) { return !Contains(p, "Composite File Name"); });
+  EXPECT_EQ(pane[12], "changed 30") << Joined(pane);
+  EXPECT_EQ(pane[11], "line 29");
+  EXPECT_EQ(pane[24], kStatusLine);
+  EXPECT_EQ(session.CursorRow(), 12);
+  std::string expected;
+  for (int n = 1; n <= 50; ++n)
+    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) + "\r\n";
+  // The box closes before the file is written: the file is polled for.
+  const std::string out = dir_.path() + "/out.txt";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (ReadFileBytes(out) != expected && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ReadFileBytes(out), expected);
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 
 int16_t screenRows = 0;
 int16_t initialRows = 0;
-uint8_t* cellBuffer = nullptr;
+int16_t screenColumns = 0;
+Cell* cellBuffer = nullptr;
 uint8_t* dirtyRows = nullptr;
 Pane pane = Pane::WholeScreen;
 int16_t lowerPaneTop = 0;
@@ -21,38 +22,48 @@ ScreenColours screenColours = {};
 
 namespace {
 
-constexpr int kMinimumColumns = 80;
-constexpr int kMinimumRows = 25;
 // More dirty rows than this go to the display as one whole-screen write.
 constexpr int kRowWriteLimit = 20;
 constexpr uint8_t kShadowAttribute = 0x07;
+constexpr uint8_t kBlankAttribute = 0x07;
 // Entries 0 to 5 on a monochrome display; entry 6 keeps its colour.
 constexpr uint8_t kMonochromeAttributes[6] = {0x07, 0x70, 0x0F, 0x07, 0x70, 0x70};
 constexpr int kHighlightedKeysAttr = 6;
+// What a terminal too small for the viewer shows, on its first line.
+constexpr char kLargerTerminal[] = "Osprel needs a terminal of at least 80 x 24";
 
 // Rows the cell buffer was allocated with. The split view lowers screenRows
 // while it draws its lower window below that many rows, so bounds are
 // checked against the buffer, not against screenRows.
 int bufferRows = 0;
 bool cursorShown = true;
+// The terminal is smaller than the viewer needs: nothing is flushed until it
+// has grown (ReadKey waits for that).
+bool terminalTooSmall = false;
+// F3 or Esc was typed while the terminal was too small: every key is Esc.
+bool endingKeys = false;
 struct sigaction savedInterrupt;
 struct sigaction savedQuit;
 bool breakKeysIgnored = false;
 
-uint8_t* CellAt(int row, int col) { return cellBuffer + row * kRowBytes + 2 * col; }
+Cell* CellAt(int row, int col) { return cellBuffer + row * screenColumns + col; }
 
 void MarkRow(int row) {
   if (row >= 0 && row < bufferRows) dirtyRows[row] = 1;
 }
 
-// The cells from (row, col) on that a run of n may touch: a run passes column
-// 79 into the next row, but never leaves the buffer. Returns the usable count.
+// The cells from (row, col) on that a run of n may touch: a run passes the
+// last column into the next row, but never leaves the buffer. Returns the
+// usable count.
 int CellsAvailable(int row, int col, int n) {
-  long start = static_cast<long>(row) * kScreenColumns + col;
-  long end = static_cast<long>(bufferRows) * kScreenColumns;
+  long start = static_cast<long>(row) * screenColumns + col;
+  long end = static_cast<long>(bufferRows) * screenColumns;
   if (start < 0 || start >= end || n <= 0) return 0;
   return static_cast<int>(n < end - start ? n : end - start);
 }
+
+// The character of `cell` becomes the glyph of `byte`; its attribute stays.
+void SetGlyph(Cell& cell, uint8_t byte) { cell = GlyphCell(byte, cell.attr); }
 
 void IgnoreBreakKeys() {
   if (breakKeysIgnored) return;
@@ -75,6 +86,7 @@ void RestoreBreakKeys() {
 void RestoreTerminal() {
   CurrentTerminal().Close();
   RestoreBreakKeys();
+  utf8Text = false;
 }
 
 template <typename T>
@@ -85,27 +97,42 @@ T* AllocateArray(int count) {
 void FreeBuffers() {
   std::free(cellBuffer);
   std::free(dirtyRows);
-  cellBuffer = dirtyRows = nullptr;
+  cellBuffer = nullptr;
+  dirtyRows = nullptr;
   bufferRows = 0;
 }
 
-void AllocateBuffers() {
+// Blank cells for screenRows x screenColumns; `dirty`: every row is to be
+// flushed.
+void AllocateBuffers(bool dirty) {
   FreeBuffers();
   bufferRows = screenRows;
-  cellBuffer = AllocateArray<uint8_t>(bufferRows * kRowBytes);
-  for (int cell = 0; cell < bufferRows * kScreenColumns; ++cell) {
-    cellBuffer[2 * cell] = ' ';
-    cellBuffer[2 * cell + 1] = 0x07;
-  }
+  const int cells = bufferRows * screenColumns;
+  cellBuffer = AllocateArray<Cell>(cells);
+  for (int cell = 0; cell < cells; ++cell) cellBuffer[cell] = Cell{U' ', {}, kBlankAttribute};
   dirtyRows = AllocateArray<uint8_t>(bufferRows);
-  std::memset(dirtyRows, 0, static_cast<size_t>(bufferRows));
+  std::memset(dirtyRows, dirty ? 1 : 0, static_cast<size_t>(bufferRows));
 }
+
+int16_t Clamped(int value) { return static_cast<int16_t>(value > INT16_MAX ? INT16_MAX : value); }
 
 // The requested line count when the terminal can show it, else its own.
 int16_t ChooseRows(int16_t terminalRows) {
   int16_t wanted = settings.screenLines;
   bool known = wanted == 25 || wanted == 43 || wanted == 50;
   return known && wanted <= terminalRows ? wanted : terminalRows;
+}
+
+bool LargeEnough(int columns, int rows) {
+  return columns >= kMinimumColumns && rows >= kMinimumRows;
+}
+
+// The screen state for a terminal of columns x rows.
+void TakeSize(int columns, int rows, bool dirty) {
+  screenColumns = Clamped(columns);
+  initialRows = Clamped(rows);
+  screenRows = ChooseRows(initialRows);
+  AllocateBuffers(dirty);
 }
 
 // The monochrome option wins over everything the configuration gave; a
@@ -127,13 +154,34 @@ void ResolveColours(bool monochromeCompatible) {
 
 // Copies the cells of columns [first, first + width) of row `from` to row `to`.
 void CopyWindowCells(int from, int to, int first, int width) {
-  std::memmove(CellAt(to, first), CellAt(from, first), 2 * static_cast<size_t>(width));
+  std::memmove(CellAt(to, first), CellAt(from, first), sizeof(Cell) * static_cast<size_t>(width));
+}
+
+void MoveRows(int from, int to, int count) {
+  std::memmove(CellAt(to, 0), CellAt(from, 0),
+               sizeof(Cell) * static_cast<size_t>(count) * static_cast<size_t>(screenColumns));
 }
 
 bool SideBySide() { return pane == Pane::LeftPane || pane == Pane::RightPane; }
 
 // The first screen row of the current window's text area.
 int WindowTop() { return pane == Pane::LowerPane ? lowerPaneTop : 1; }
+
+// The terminal, just resized to columns x rows and blank, asks for a larger
+// one on its first line.
+void AskForLargerTerminal(int columns) {
+  constexpr int kLength = sizeof kLargerTerminal - 1;
+  Cell line[kLength];
+  for (int i = 0; i < kLength; ++i)
+    line[i] = GlyphCell(static_cast<uint8_t>(kLargerTerminal[i]), kBlankAttribute);
+  Terminal& terminal = CurrentTerminal();
+  terminal.WriteRow(0, line, columns < kLength ? columns : kLength);
+  terminal.SetCursor(0, 0);
+  terminal.Update();
+}
+
+// A key typed while the terminal is too small: only F3 and Esc count.
+bool EndsWhileTooSmall(KeyCode key) { return key == Key::F3 || key == Key::Esc; }
 
 }  // namespace
 
@@ -142,13 +190,13 @@ void OpenScreen() {
   TerminalInfo info = CurrentTerminal().Open();
   if (!info.textMode) Fatal("Text display mode required\n");
   SetFatalCleanup(RestoreTerminal);
-  if (info.columns < kMinimumColumns) Fatal("Eighty column display mode required\n");
-  if (info.rows < kMinimumRows) Fatal("Twenty-five or more display lines required\n");
-  initialRows = static_cast<int16_t>(info.rows > INT16_MAX ? INT16_MAX : info.rows);
-  screenRows = ChooseRows(initialRows);
-  AllocateBuffers();
+  if (info.columns < kMinimumColumns) Fatal("Eighty or more display columns required\n");
+  if (info.rows < kMinimumRows) Fatal("Twenty-four or more display lines required\n");
+  TakeSize(info.columns, info.rows, false);
   pane = Pane::WholeScreen;
   cursorShown = true;
+  terminalTooSmall = endingKeys = false;
+  utf8Text = info.utf8;
   ResolveColours(!info.colour);
   if (screenRows != initialRows) SetScreenLines(screenRows);
 }
@@ -161,11 +209,30 @@ void CloseScreen() {
   SetFatalCleanup(nullptr);
   CurrentTerminal().Close();
   RestoreBreakKeys();
+  utf8Text = false;
 }
 
 KeyCode ReadKey() {
-  KeyPair key = CurrentTerminal().ReadKey();
-  return KeyCodeFromPair(key.character, key.scan);
+  if (endingKeys) return Key::Esc;
+  for (;;) {
+    const TerminalInput input = CurrentTerminal().ReadInput();
+    if (input.resized && LargeEnough(input.columns, input.rows)) {
+      terminalTooSmall = false;
+      TakeSize(input.columns, input.rows, true);
+      return Key::Resize;
+    }
+    if (input.resized) {
+      terminalTooSmall = true;
+      AskForLargerTerminal(input.columns);
+      continue;
+    }
+    const KeyCode key = KeyCodeFromPair(input.key.character, input.key.scan);
+    if (!terminalTooSmall) return key;
+    if (EndsWhileTooSmall(key)) {
+      endingKeys = true;
+      return Key::Esc;
+    }
+  }
 }
 
 KeyCode KeyCodeFromPair(uint8_t character, uint8_t scan) {
@@ -180,17 +247,18 @@ KeyCode KeyCodeFromPair(uint8_t character, uint8_t scan) {
 }
 
 void FlushScreen() {
+  if (terminalTooSmall) return;
   Terminal& terminal = CurrentTerminal();
   int rows = screenRows < bufferRows ? screenRows : bufferRows;
   int dirty = 0;
   for (int row = 0; row < rows; ++row) dirty += dirtyRows[row];
   if (dirty > kRowWriteLimit) {
-    terminal.WriteScreen(cellBuffer, rows);
+    terminal.WriteScreen(cellBuffer, rows, screenColumns);
     std::memset(dirtyRows, 0, static_cast<size_t>(rows));
   } else {
     for (int row = 0; row < rows; ++row) {
       if (dirtyRows[row] == 0) continue;
-      terminal.WriteRow(row, CellAt(row, 0));
+      terminal.WriteRow(row, CellAt(row, 0), screenColumns);
       dirtyRows[row] = 0;
     }
   }
@@ -201,10 +269,8 @@ void ClearRows(int first, int last, uint8_t attr) {
   const ColumnSpan columns = WindowColumns(pane);
   for (int row = first; row <= last; ++row) {
     if (row < 0 || row >= bufferRows) continue;
-    for (int col = columns.first; col < columns.first + columns.width; ++col) {
-      CellAt(row, col)[0] = ' ';
-      CellAt(row, col)[1] = attr;
-    }
+    Cell* cells = CellAt(row, columns.first);
+    for (int col = 0; col < columns.width; ++col) cells[col] = Cell{U' ', {}, attr};
     dirtyRows[row] = 1;
   }
 }
@@ -219,7 +285,7 @@ void ScrollRowsUp() {
     const ColumnSpan columns = WindowColumns(pane);
     for (int k = 1; k <= n; ++k) CopyWindowCells(k + 1, k, columns.first, columns.width);
   } else {
-    std::memmove(CellAt(top, 0), CellAt(top + 1, 0), static_cast<size_t>(n) * kRowBytes);
+    MoveRows(top + 1, top, n);
   }
   for (int row = top; row < top + n; ++row) dirtyRows[row] = 1;
 }
@@ -232,12 +298,16 @@ void ScrollRowsDown() {
     const ColumnSpan columns = WindowColumns(pane);
     for (int k = n; k >= 1; --k) CopyWindowCells(k, k + 1, columns.first, columns.width);
   } else {
-    std::memmove(CellAt(top + 1, 0), CellAt(top, 0), static_cast<size_t>(n) * kRowBytes);
+    MoveRows(top, top + 1, n);
   }
   for (int row = top + 1; row <= top + n; ++row) dirtyRows[row] = 1;
 }
 
-void SetCursor(int row, int col) { CurrentTerminal().SetCursor(row, col); }
+// While the terminal is too small its cursor stays on the request; the
+// screen drawn once it has grown places the cursor again.
+void SetCursor(int row, int col) {
+  if (!terminalTooSmall) CurrentTerminal().SetCursor(row, col);
+}
 
 void ToggleCursor() {
   cursorShown = !cursorShown;
@@ -254,16 +324,15 @@ void PutText(int row, int col, const char* text) {
 
 void PutChars(int row, int col, const uint8_t* chars, int n) {
   int count = CellsAvailable(row, col, n);
-  for (int i = 0; i < count; ++i) CellAt(row, col + i)[0] = chars[i];
+  Cell* cells = count > 0 ? CellAt(row, col) : nullptr;
+  for (int i = 0; i < count; ++i) SetGlyph(cells[i], chars[i]);
   MarkRow(row);
 }
 
 void PutCharsAttr(int row, int col, const uint8_t* chars, int n, uint8_t attr) {
   int count = CellsAvailable(row, col, n);
-  for (int i = 0; i < count; ++i) {
-    CellAt(row, col + i)[0] = chars[i];
-    CellAt(row, col + i)[1] = attr;
-  }
+  Cell* cells = count > 0 ? CellAt(row, col) : nullptr;
+  for (int i = 0; i < count; ++i) cells[i] = GlyphCell(chars[i], attr);
   MarkRow(row);
 }
 
@@ -271,13 +340,32 @@ void PutChar(int row, int col, uint8_t ch) { PutChars(row, col, &ch, 1); }
 
 void FillChars(int row, int col, uint8_t ch, int n) {
   int count = CellsAvailable(row, col, n);
-  for (int i = 0; i < count; ++i) CellAt(row, col + i)[0] = ch;
+  Cell* cells = count > 0 ? CellAt(row, col) : nullptr;
+  for (int i = 0; i < count; ++i) SetGlyph(cells[i], ch);
   MarkRow(row);
 }
 
 void FillAttr(int row, int col, uint8_t attr, int n) {
   int count = CellsAvailable(row, col, n);
-  for (int i = 0; i < count; ++i) CellAt(row, col + i)[1] = attr;
+  Cell* cells = count > 0 ? CellAt(row, col) : nullptr;
+  for (int i = 0; i < count; ++i) cells[i].attr = attr;
+  MarkRow(row);
+}
+
+void PutCells(int row, int col, const Cell* cells, int n) {
+  int count = CellsAvailable(row, col, n);
+  if (count > 0) std::memcpy(CellAt(row, col), cells, sizeof(Cell) * static_cast<size_t>(count));
+  MarkRow(row);
+}
+
+void PutCellChars(int row, int col, const Cell* cells, int n) {
+  int count = CellsAvailable(row, col, n);
+  Cell* target = count > 0 ? CellAt(row, col) : nullptr;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t attr = target[i].attr;
+    target[i] = cells[i];
+    target[i].attr = attr;
+  }
   MarkRow(row);
 }
 

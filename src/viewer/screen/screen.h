@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "viewer/screen/text_cells.h"
+
 using KeyCode = uint16_t;
 
 // The keys the viewer acts on.
@@ -18,6 +20,9 @@ inline constexpr KeyCode Home = 0x147, Up = 0x148, PgUp = 0x149, Left = 0x14B, R
 inline constexpr KeyCode CtrlPgDn = 0x176, CtrlPgUp = 0x184;
 inline constexpr KeyCode ShiftIns = 0x20B, ShiftDel = 0x20C, Backspace = 0x20D, Esc = 0x20F,
                          Enter = 0x210;
+// No key: the terminal took another size, which the cell buffer already has
+// (see ReadKey). No keystroke gives this code.
+inline constexpr KeyCode Resize = 0x400;
 }  // namespace Key
 
 // The window that ClearRows and the scrolls act on: the whole screen, or one
@@ -31,8 +36,27 @@ enum class Pane : uint8_t {
   RightPane = 4,
 };
 
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kRowBytes = 2 * kScreenColumns;  // a cell is character, attribute
+// The smallest terminal the viewer runs on. Every screen is laid out for a
+// width of kMinimumColumns and stands exactly there on a terminal that wide.
+inline constexpr int kMinimumColumns = 80;
+inline constexpr int kMinimumRows = 24;
+
+// The screen state, set up by OpenScreen and changed only by OpenScreen and
+// by ReadKey on a resize.
+
+// Display lines in use: row 0 the top line, rows 1 to screenRows - 2 the text
+// rows, row screenRows - 1 the status line.
+extern int16_t screenRows;
+extern int16_t initialRows;
+// Display columns in use: all of the terminal's, at least kMinimumColumns.
+extern int16_t screenColumns;
+
+// screenRows * screenColumns cells; row r begins at cellBuffer + r *
+// screenColumns. Every cell holds a character: the operations that take
+// bytes store their code page 437 glyphs.
+extern Cell* cellBuffer;
+// One flag per display row: 1 when the row changed since the last flush.
+extern uint8_t* dirtyRows;
 
 // The columns first to first + width - 1 of a row.
 struct ColumnSpan {
@@ -55,28 +79,38 @@ constexpr PaneGeometry PaneGeometryOf(int columns) {
   return {{0, leftWidth}, {leftWidth, 2}, {leftWidth + 2, columns - leftWidth - 2}};
 }
 
-inline constexpr PaneGeometry kPaneGeometry = PaneGeometryOf(kScreenColumns);
-static_assert(kPaneGeometry.left.width == 39 && kPaneGeometry.divider.first == 39 &&
-              kPaneGeometry.right.first == 41 && kPaneGeometry.right.width == 39);
+static_assert(PaneGeometryOf(80).left.width == 39 && PaneGeometryOf(80).divider.first == 39 &&
+              PaneGeometryOf(80).right.first == 41 && PaneGeometryOf(80).right.width == 39);
+
+// The width rule: every screen, today's and those to come, is laid out for
+// 80 columns and spread to the screen's width W = screenColumns, so that at
+// 80 columns it stands exactly as laid out.
+// - The top line, the status line and every text row span all W columns,
+//   their attribute filled to the last one (ClearRows and DrawLine do so).
+// - With P = (W - 2) / 2 (ScreenPanes().left.width, 39 at 80 columns): the
+//   left pane is columns 0 to P - 1 and the right pane P + 2 to W - 1; what
+//   stands at column 41 at 80 columns (file two's label, the right pane)
+//   starts at ScreenPanes().right.first = P + 2; what the status line puts at
+//   column 39 goes to column P (ScreenPanes().divider.first).
+// - A file label shows the last P - 4 characters of its name
+//   (LabelNameCells in composite_view.h; 35 at 80 columns).
+// - A box (help, dialog, confirmation, message) keeps its size and moves
+//   right by BoxShift() columns with everything inside it: its caller adds
+//   BoxShift() to every column it draws at (DrawBox, PutText, HighlightKeys).
+// - Rows follow screenRows, as they always did.
+
+// The halves of the screen as it is now.
+inline PaneGeometry ScreenPanes() { return PaneGeometryOf(screenColumns); }
+
+// How far a box laid out for 80 columns moves right: (W - 80) / 2.
+inline int BoxShift() { return (screenColumns - kMinimumColumns) / 2; }
 
 // The columns of `window`: a side-by-side window's half, else the whole row.
-constexpr ColumnSpan WindowColumns(Pane window) {
-  if (window == Pane::LeftPane) return kPaneGeometry.left;
-  if (window == Pane::RightPane) return kPaneGeometry.right;
-  return {0, kScreenColumns};
+inline ColumnSpan WindowColumns(Pane window) {
+  if (window == Pane::LeftPane) return ScreenPanes().left;
+  if (window == Pane::RightPane) return ScreenPanes().right;
+  return {0, screenColumns};
 }
-
-// The screen state, set up by OpenScreen.
-
-// Display lines in use: row 0 the top line, rows 1 to screenRows - 2 the text
-// rows, row screenRows - 1 the status line.
-extern int16_t screenRows;
-extern int16_t initialRows;
-
-// screenRows * 80 cells of (character, attribute); row r at byte r * 160.
-extern uint8_t* cellBuffer;
-// One flag per display row: 1 when the row changed since the last flush.
-extern uint8_t* dirtyRows;
 
 // The window that ClearRows and the scrolls act on; WholeScreen unless the
 // split view selected one of its own. lowerPaneTop: the screen row on which
@@ -95,6 +129,21 @@ extern ScreenColours screenColours;
 
 void OpenScreen();
 void CloseScreen();
+
+// Waits for one key and returns its code.
+//
+// The resize contract. When the terminal changes its size meanwhile and is
+// still at least kMinimumColumns x kMinimumRows, the screen state takes the
+// new size first (screenColumns, screenRows, initialRows; the cell buffer
+// blank and every row dirty), and ReadKey returns Key::Resize: whoever reads
+// keys draws its whole screen again at the new size and flushes. The
+// composite view offers RedrawView for this (composite_view.h); a box or
+// dialog calls it, then draws itself again at its new place and goes on
+// waiting. While the terminal is smaller than that, ReadKey shows one line
+// asking for a larger terminal and waits (the buffer keeps its last size and
+// nothing is flushed); F3 or Esc typed then ends the viewer: ReadKey returns
+// Esc for it and for every later read, so that every loop, however deeply
+// nested, ends. ReadKey is called with screenRows at the full height.
 KeyCode ReadKey();
 void FlushScreen();
 
@@ -109,12 +158,21 @@ void ScrollRowsDown();
 void SetCursor(int row, int col);
 void ToggleCursor();
 void SetScreenLines(int lines);
+
+// The operations below take code page 437 bytes (the viewer's own texts:
+// labels, frames, the check mark) and store their glyphs. No operation
+// clips: a run that passes the last column goes on in the next row, but
+// never leaves the buffer.
 void PutText(int row, int col, const char* text);
 void PutChars(int row, int col, const uint8_t* chars, int n);
 void PutCharsAttr(int row, int col, const uint8_t* chars, int n, uint8_t attr);
 void PutChar(int row, int col, uint8_t ch);
 void FillChars(int row, int col, uint8_t ch, int n);
 void FillAttr(int row, int col, uint8_t attr, int n);
+// Cells laid out from text (LayOutText): PutCells with their attributes,
+// PutCellChars keeping the attributes already there.
+void PutCells(int row, int col, const Cell* cells, int n);
+void PutCellChars(int row, int col, const Cell* cells, int n);
 // `count` pairs of (column, length) after it, in the highlighted keys' colour.
 void HighlightKeys(int row, int count, ...);
 void DrawBox(int top, int left, int bottom, int right, uint8_t attr);

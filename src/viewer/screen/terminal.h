@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "viewer/screen/text_cells.h"
+
 // A keystroke as the PC keyboard gives it.
 struct KeyPair {
   uint8_t character;
@@ -12,10 +14,19 @@ struct KeyPair {
 
 // What the display is, as the start-up checks need it.
 struct TerminalInfo {
-  bool textMode;  // a usable character display on both standard streams
+  bool textMode;  // a usable character display for output and a keyboard
   int columns;
   int rows;
   bool colour;  // false: the monochrome-compatible mode
+  bool utf8;    // the display shows characters in UTF-8 (the locale's codeset)
+};
+
+// What the terminal gives while the viewer waits: a key, or a new size.
+struct TerminalInput {
+  bool resized;  // the display now has `columns` x `rows`; no key
+  KeyPair key;
+  int columns;
+  int rows;
 };
 
 class Terminal {
@@ -25,16 +36,18 @@ class Terminal {
   virtual TerminalInfo Open() = 0;
   // Leaves the display exactly as Open found it.
   virtual void Close() = 0;
-  // One row of 80 cells, (character, attribute) each, in code page 437.
-  virtual void WriteRow(int row, const uint8_t* cells) = 0;
-  // The whole screen at once: `rows` rows of 80 cells.
-  virtual void WriteScreen(const uint8_t* cells, int rows) = 0;
+  // `count` cells from column 0 of `row`. A wide character's right half
+  // (kWideRightHalf) is drawn by its left half.
+  virtual void WriteRow(int row, const Cell* cells, int count) = 0;
+  // The whole screen at once: `rows` rows of `columns` cells.
+  virtual void WriteScreen(const Cell* cells, int rows, int columns) = 0;
   // Ends a flush: what WriteRow wrote becomes visible.
   virtual void Update() = 0;
   virtual void SetCursor(int row, int col) = 0;
   virtual void ShowCursor(bool visible) = 0;
-  // Waits for one key.
-  virtual KeyPair ReadKey() = 0;
+  // Waits for one key or a change of size. After a change of size the
+  // display is blank until it is written again.
+  virtual TerminalInput ReadInput() = 0;
 };
 
 // The terminal the screen layer uses; the real one unless a test set another.

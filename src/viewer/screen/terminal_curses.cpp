@@ -1,12 +1,21 @@
-// The real terminal, on ncursesw: the viewer's 80 columns at the left edge,
-// every cell byte as its code page 437 glyph, attribute bytes as colour pairs
-// or, without colours, as bold and reverse video, and keys read as bytes and
-// decoded into PC keyboard pairs.
+// The real terminal, on ncursesw. The cells' characters are drawn as
+// characters where the locale is UTF-8 and as ASCII, the terminal's
+// line-drawing set or '?' elsewhere; attribute bytes become colour pairs or,
+// without colours, bold and reverse video. Keys are read as bytes, from
+// standard input or, when a file is read from standard input, from the
+// controlling terminal, and decoded into PC keyboard pairs. The signals of
+// resizing and job control only note what happened and wake the wait for a
+// key, which then reports the new size, stops the viewer or draws it again.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -17,11 +26,11 @@
 
 #include "base/fatal.h"
 #include "base/memory.h"
+#include "base/settings.h"
 #include "viewer/screen/cell_style.h"
-#include "viewer/screen/code_page_437.h"
 #include "viewer/screen/key_decoder.h"
-#include "viewer/screen/screen.h"
 #include "viewer/screen/terminal.h"
+#include "viewer/screen/text_cells.h"
 
 // Last: it defines every capability name (columns, lines, ...) as a macro.
 #include <term.h>
@@ -32,21 +41,44 @@ namespace {
 // after this many milliseconds.
 constexpr int kSequenceWaitMs = 50;
 constexpr int kPendingBytes = 64;
-// Blocking reads that fail this many times in a row mean the terminal is
-// gone (standard input at its end); every key is then Esc, so the viewer ends.
+// Reads that fail this many times in a row mean the terminal is gone (its
+// end was reached); every key is then Esc, so the viewer ends.
 constexpr int kFailedReadsForLost = 20;
 constexpr KeyPair kEscPair = {0x1B, 0x01};
 
-// Signals whose handling the terminal library changes while it runs, put back
-// as they were at Close.
-constexpr int kRestoredSignals[] = {SIGTERM, SIGHUP, SIGWINCH, SIGTSTP};
+// Signals whose handling changes while the screen is open, put back as they
+// were at Close: first those that are only noted, then those whose default
+// action ends the process (or dumps its core), which give the terminal back
+// first.
+constexpr int kRestoredSignals[] = {
+    SIGWINCH, SIGTSTP, SIGCONT,                                                   // noted
+    SIGTERM,  SIGHUP,  SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,  // ending
+    SIGIO,    SIGPWR,  SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGSEGV, SIGBUS,    SIGFPE,
+    SIGILL,   SIGABRT, SIGTRAP,   SIGSYS,
+};
 constexpr int kRestoredSignalCount = sizeof kRestoredSignals / sizeof kRestoredSignals[0];
+constexpr int kStopSignalIndex = 1;
+constexpr int kFirstEndingIndex = 3;
+static_assert(kRestoredSignals[kStopSignalIndex] == SIGTSTP);
+static_assert(kRestoredSignals[kFirstEndingIndex] == SIGTERM);
+
+// The handling of kRestoredSignals as Open found it.
+struct sigaction savedSignals[kRestoredSignalCount] = {};
 
 volatile sig_atomic_t screenActive = 0;
 // The sequence that asks the terminal for eight-bit Alt keys again (smm,
 // xterm's default) when the screen is left; null when Open did not take them
 // back.
 const char* volatile metaOnAtEnd = nullptr;
+
+// What the signal handlers noted for the wait for a key, and the pipe whose
+// byte wakes that wait, so that a signal that comes just before the wait
+// begins is not left for the next key.
+volatile sig_atomic_t resizeNoted = 0;
+volatile sig_atomic_t stopNoted = 0;
+volatile sig_atomic_t continueNoted = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
 
 // Straight to the terminal, past the library's buffer: also safe in a
 // signal handler. The sequences written so have no padding.
@@ -63,11 +95,81 @@ void LeaveScreen() {
   endwin();
 }
 
-// SIGTERM and SIGHUP: the terminal back to its own modes, then the default
-// action of the signal (the handler runs once: SA_RESETHAND).
+// What a signal handler writes and sets to give the terminal back, prepared
+// while the screen opens, since the library may not be called from a
+// handler: the sequences that end the attributes, show the cursor, leave the
+// second screen (or clear the only one) and ask for eight-bit Alt keys
+// again, and the shell's modes of the terminal.
+char leavingText[256];
+size_t leavingLength = 0;
+struct termios shellModes {};
+bool shellModesKept = false;
+
+// Appends `sequence` without its padding ("$<5>") to leavingText; a sequence
+// that does not fit is left out.
+void AppendLeaving(const char* sequence) {
+  if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return;
+  char copy[sizeof leavingText];
+  size_t length = 0;
+  for (const char* at = sequence; *at != '\0';) {
+    if (at[0] == '$' && at[1] == '<') {
+      const char* end = std::strchr(at, '>');
+      if (end != nullptr) {
+        at = end + 1;
+        continue;
+      }
+    }
+    if (length == sizeof copy) return;
+    copy[length++] = *at++;
+  }
+  if (leavingLength + length > sizeof leavingText) return;
+  std::memcpy(leavingText + leavingLength, copy, length);
+  leavingLength += length;
+}
+
+// Only write() and tcsetattr(), both safe in a signal handler.
+void LeaveScreenFromHandler() {
+  if (leavingLength > 0) {
+    ssize_t written = write(STDOUT_FILENO, leavingText, leavingLength);
+    static_cast<void>(written);
+  }
+  if (shellModesKept) tcsetattr(STDOUT_FILENO, TCSADRAIN, &shellModes);
+}
+
+// A signal whose default action ends the process: the terminal back as the
+// shell had it, then the signal's handling as Open found it takes over (the
+// default action, or a handler of the runtime's, such as a sanitizer's): the
+// signal raised here is delivered to it once this handler returns, and a
+// fault recurs at the same instruction.
 void EndOnSignal(int signalNumber) {
-  if (screenActive) LeaveScreen();
+  const int savedErrno = errno;
+  if (screenActive) {
+    screenActive = 0;
+    LeaveScreenFromHandler();
+  }
+  for (int i = kFirstEndingIndex; i < kRestoredSignalCount; ++i)
+    if (kRestoredSignals[i] == signalNumber) sigaction(signalNumber, &savedSignals[i], nullptr);
   raise(signalNumber);
+  errno = savedErrno;
+}
+
+// SIGWINCH, SIGTSTP and SIGCONT: noted, and the wait for a key woken, which
+// acts on them outside the handler.
+void NoteSignal(int signalNumber) {
+  const int savedErrno = errno;
+  if (signalNumber == SIGWINCH) {
+    resizeNoted = 1;
+  } else if (signalNumber == SIGTSTP) {
+    stopNoted = 1;
+  } else {
+    continueNoted = 1;
+  }
+  const char byte = 0;
+  if (wakeWrite >= 0) {
+    ssize_t written = write(wakeWrite, &byte, 1);
+    static_cast<void>(written);
+  }
+  errno = savedErrno;
 }
 
 bool NoColourWanted() {
@@ -159,43 +261,92 @@ bool Usable(const char* capability) {
          capability[0] != '\0';
 }
 
+bool IsControl(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch > 0x10FFFF; }
+
+int WidthOf(char32_t ch) { return IsControl(ch) ? -1 : wcwidth(static_cast<wchar_t>(ch)); }
+
+// The text that draws cells[col] on a UTF-8 terminal, and how many cells it
+// takes: a wide character whose right half follows it takes both; one that
+// lost a half to another write is a blank, as is a right half on its own; a
+// character that takes neither one nor two cells is '?'.
+int WideText(const Cell* cells, int col, int count, wchar_t (&text)[kCellMarks + 2]) {
+  const Cell& cell = cells[col];
+  text[0] = L' ';
+  text[1] = L'\0';
+  if (cell.ch == kWideRightHalf) return 1;
+  const int width = WidthOf(cell.ch);
+  const bool whole = col + 1 < count && cells[col + 1].ch == kWideRightHalf;
+  if (width == 2 && !whole) return 1;
+  if (width != 1 && width != 2) {
+    text[0] = L'?';
+    return 1;
+  }
+  int length = 0;
+  text[length++] = static_cast<wchar_t>(cell.ch);
+  for (char32_t mark : cell.marks)
+    if (mark != 0 && WidthOf(mark) == 0) text[length++] = static_cast<wchar_t>(mark);
+  text[length] = L'\0';
+  return width;
+}
+
+// A character on a terminal that cannot show Unicode.
+chtype NarrowGlyph(char32_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return static_cast<chtype>(ch);
+  if (ch == kWideRightHalf) return ' ';
+  return LineDrawingOf(ch);
+}
+
 class CursesTerminal : public Terminal {
  public:
   TerminalInfo Open() override;
   void Close() override;
-  void WriteRow(int row, const uint8_t* cells) override;
-  void WriteScreen(const uint8_t* cells, int rows) override;
+  void WriteRow(int row, const Cell* cells, int count) override;
+  void WriteScreen(const Cell* cells, int rows, int width) override;
   void Update() override;
   void SetCursor(int row, int col) override;
   void ShowCursor(bool visible) override;
-  KeyPair ReadKey() override;
+  TerminalInput ReadInput() override;
 
  private:
+  bool OpenKeyboard();
+  void CloseKeyboard();
   bool DescriptionUsable();
+  void TakeSuspendKey();
   void SetUpColours();
-  void BuildCellTables();
+  void BuildAttributeTables();
   void CollectKeySequences();
-  void DrawRow(int row);
-  void Repaint();
+  void AllocateLines(int width);
+  int ComposeWide(const Cell* cells, int count);
+  int ComposeNarrow(const Cell* cells, int count);
+  void PrepareLeaving();
   void TakeSignals();
   void GiveBackSignals();
+  void GiveBackDisplay();
+  void Stop(bool wholeGroup);
+  bool ActOnSignals(TerminalInput& input);
+  bool Resized(TerminalInput& input);
+  void Repaint();
+  void WaitForBytes();
+  void ReadBytes();
+  void NoteFailedRead();
   void Consume(int count);
 
   SCREEN* screen_ = nullptr;
+  // Where keys come from: standard input, or the controlling terminal opened
+  // for them.
+  FILE* keyboard_ = nullptr;
+  int keyboardFd_ = -1;
   char* savedLocale_ = nullptr;
   bool utf8_ = false;
   bool colour_ = false;
   bool sixteenColours_ = false;
   bool clearAtEnd_ = false;
-  // Per cell byte: its glyph and how its attribute shows.
-  wchar_t glyph_[256] = {};
-  chtype narrowGlyph_[256] = {};
+  // Per attribute byte: how it shows.
   attr_t look_[256] = {};
   short pair_[256] = {};
-  // The cells last written, for repainting after a resize.
-  uint8_t* lastCells_ = nullptr;
-  int cellRows_ = 0;
-  int shownRows_ = 0;
+  // One row as the library takes it, as wide as the display.
+  cchar_t* wideLine_ = nullptr;
+  chtype* narrowLine_ = nullptr;
   int cursorRow_ = 0;
   int cursorCol_ = 0;
   KeySequence own_[64] = {};
@@ -204,15 +355,59 @@ class CursesTerminal : public Terminal {
   int pendingCount_ = 0;
   bool pendingFinal_ = false;
   int failedReads_ = 0;
+  // The byte that stops the viewer as the terminal's suspend key (Ctrl-Z
+  // unless the shell's modes name another); -1 when none does.
+  int suspendByte_ = -1;
+  // SIGTSTP was not ignored when the screen opened.
+  bool stopsAllowed_ = false;
   // meta() gives eight-bit input, but it also asks xterm for eight-bit Alt
   // keys (smm), which a UTF-8 xterm sends as characters: Alt-N as U+00EE, no
   // Alt key at all. Once the library's output is out, at the first flush,
   // the request is taken back with this (rmm), so that Alt and a letter come
-  // as ESC and the letter.
+  // as ESC and the letter; again after every stop.
+  const char* metaOff_ = nullptr;
   const char* metaOffAfterFlush_ = nullptr;
   bool lost_ = false;
-  struct sigaction savedSignals_[kRestoredSignalCount] = {};
 };
+
+// A file read from standard input leaves the keys to the controlling
+// terminal.
+bool CursesTerminal::OpenKeyboard() {
+  if (!standardInputIsFile) {
+    keyboard_ = stdin;
+    keyboardFd_ = STDIN_FILENO;
+    return true;
+  }
+  keyboard_ = std::fopen("/dev/tty", "re");
+  keyboardFd_ = keyboard_ != nullptr ? fileno(keyboard_) : -1;
+  return keyboard_ != nullptr;
+}
+
+void CursesTerminal::CloseKeyboard() {
+  if (keyboard_ != nullptr && keyboard_ != stdin) std::fclose(keyboard_);
+  keyboard_ = nullptr;
+  keyboardFd_ = -1;
+}
+
+bool OpenWakePipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  wakeRead = ends[0];
+  wakeWrite = ends[1];
+  return true;
+}
+
+void CloseWakePipe() {
+  if (wakeRead >= 0) close(wakeRead);
+  if (wakeWrite >= 0) close(wakeWrite);
+  wakeRead = wakeWrite = -1;
+}
+
+void DrainWakePipe() {
+  char bytes[16];
+  while (read(wakeRead, bytes, sizeof bytes) > 0) {
+  }
+}
 
 // A terminal description that can place the cursor anywhere; the probe
 // neither prints nor exits when there is none.
@@ -225,20 +420,40 @@ bool CursesTerminal::DescriptionUsable() {
   return usable;
 }
 
+// The shell's modes, read before the library changes them, say which byte
+// the terminal would turn into a stop; none when they stop nothing, or when
+// SIGTSTP was ignored (nobody would continue the viewer).
+void CursesTerminal::TakeSuspendKey() {
+  suspendByte_ = -1;
+  stopsAllowed_ = savedSignals[kStopSignalIndex].sa_handler != SIG_IGN;
+  struct termios modes {};
+  if (!stopsAllowed_ || tcgetattr(keyboardFd_, &modes) != 0 || (modes.c_lflag & ISIG) == 0) return;
+  const cc_t suspend = modes.c_cc[VSUSP];
+  if (suspend != _POSIX_VDISABLE && suspend < 0x20 && suspend != 0x1B) suspendByte_ = suspend;
+}
+
 TerminalInfo CursesTerminal::Open() {
-  TerminalInfo info{false, 0, 0, false};
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return info;
+  TerminalInfo info{false, 0, 0, false, false};
+  if (!OpenKeyboard()) return info;
+  if (!isatty(keyboardFd_) || !isatty(STDOUT_FILENO) || !OpenWakePipe()) {
+    CloseKeyboard();
+    return info;
+  }
   const char* locale = std::setlocale(LC_ALL, nullptr);
   savedLocale_ = CopyString(locale != nullptr ? locale : "C");
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   for (int i = 0; i < kRestoredSignalCount; ++i)
-    sigaction(kRestoredSignals[i], nullptr, &savedSignals_[i]);
-  if (DescriptionUsable()) screen_ = newterm(nullptr, stdout, stdin);
+    sigaction(kRestoredSignals[i], nullptr, &savedSignals[i]);
+  TakeSuspendKey();
+  shellModesKept = tcgetattr(STDOUT_FILENO, &shellModes) == 0;
+  if (DescriptionUsable()) screen_ = newterm(nullptr, stdout, keyboard_);
   if (screen_ == nullptr) {
     std::setlocale(LC_ALL, savedLocale_);
     std::free(savedLocale_);
     savedLocale_ = nullptr;
+    CloseWakePipe();
+    CloseKeyboard();
     return info;
   }
   set_term(screen_);
@@ -249,23 +464,26 @@ TerminalInfo CursesTerminal::Open() {
   keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   scrollok(stdscr, FALSE);
-  set_escdelay(kSequenceWaitMs);
+  // Keys are read here, not by the library: it must not cut a refresh short
+  // because one is waiting.
+  typeahead(-1);
   curs_set(1);
   SetUpColours();
-  BuildCellTables();
+  BuildAttributeTables();
   CollectKeySequences();
-  cellRows_ = LINES;
-  lastCells_ = static_cast<uint8_t*>(CheckedMalloc(static_cast<size_t>(cellRows_) * kRowBytes));
-  std::memset(lastCells_, 0, static_cast<size_t>(cellRows_) * kRowBytes);
-  shownRows_ = 0;
+  AllocateLines(COLS);
   cursorRow_ = cursorCol_ = 0;
   pendingCount_ = failedReads_ = 0;
-  lost_ = false;
+  pendingFinal_ = lost_ = false;
+  resizeNoted = 0;
+  stopNoted = 0;
+  continueNoted = 0;
   werase(stdscr);
-  metaOffAfterFlush_ = nullptr;
-  if (Usable(tigetstr("smm")) && Usable(tigetstr("rmm"))) metaOffAfterFlush_ = tigetstr("rmm");
+  metaOff_ = Usable(tigetstr("smm")) && Usable(tigetstr("rmm")) ? tigetstr("rmm") : nullptr;
+  PrepareLeaving();
+  metaOffAfterFlush_ = metaOff_;
   TakeSignals();
-  return TerminalInfo{true, COLS, LINES, colour_};
+  return TerminalInfo{true, COLS, LINES, colour_, utf8_};
 }
 
 void CursesTerminal::SetUpColours() {
@@ -278,7 +496,7 @@ void CursesTerminal::SetUpColours() {
   sixteenColours_ = COLORS >= 16 && COLOR_PAIRS > 128;
 }
 
-void CursesTerminal::BuildCellTables() {
+void CursesTerminal::BuildAttributeTables() {
   // Pair 0 is the terminal's default colours; the others start at 1 where the
   // terminal has enough of them (the Linux console has exactly 64).
   int foregrounds = sixteenColours_ ? 16 : 8;
@@ -293,10 +511,6 @@ void CursesTerminal::BuildCellTables() {
       if (number > 0) init_pair(static_cast<short>(number), style.foreground, style.background);
       pair_[byte] = static_cast<short>(number);
     }
-    char32_t glyph = kCodePage437[byte];
-    bool showable = glyph < 0x80 || (utf8_ && wcwidth(static_cast<wchar_t>(glyph)) == 1);
-    glyph_[byte] = showable ? static_cast<wchar_t>(glyph) : L'?';
-    narrowGlyph_[byte] = glyph < 0x80 ? static_cast<chtype>(glyph) : LineDrawingOf(glyph);
   }
 }
 
@@ -313,76 +527,110 @@ void CursesTerminal::CollectKeySequences() {
   }
 }
 
+void CursesTerminal::AllocateLines(int width) {
+  std::free(wideLine_);
+  std::free(narrowLine_);
+  const size_t count = static_cast<size_t>(width > 0 ? width : 1);
+  wideLine_ = static_cast<cchar_t*>(CheckedMalloc(sizeof(cchar_t) * count));
+  narrowLine_ = static_cast<chtype*>(CheckedMalloc(sizeof(chtype) * count));
+}
+
+void CursesTerminal::PrepareLeaving() {
+  leavingLength = 0;
+  AppendLeaving(tigetstr("sgr0"));
+  AppendLeaving(tigetstr("cnorm"));
+  AppendLeaving(clearAtEnd_ ? tigetstr("clear") : tigetstr("rmcup"));
+  if (metaOff_ != nullptr) AppendLeaving(tigetstr("smm"));
+}
+
+// An ignored ending signal (SIGHUP under nohup, SIGPIPE) stays ignored.
 void CursesTerminal::TakeSignals() {
   struct sigaction end {};
   end.sa_handler = EndOnSignal;
-  end.sa_flags = SA_RESETHAND;
-  sigemptyset(&end.sa_mask);
-  sigaction(SIGTERM, &end, nullptr);
-  sigaction(SIGHUP, &end, nullptr);
+  sigfillset(&end.sa_mask);
+  for (int i = kFirstEndingIndex; i < kRestoredSignalCount; ++i)
+    if ((savedSignals[i].sa_flags & SA_SIGINFO) != 0 || savedSignals[i].sa_handler != SIG_IGN)
+      sigaction(kRestoredSignals[i], &end, nullptr);
+  struct sigaction note {};
+  note.sa_handler = NoteSignal;
+  note.sa_flags = SA_RESTART;
+  sigemptyset(&note.sa_mask);
+  sigaction(SIGWINCH, &note, nullptr);
+  sigaction(SIGCONT, &note, nullptr);
+  if (stopsAllowed_) sigaction(SIGTSTP, &note, nullptr);
   screenActive = 1;
 }
 
 void CursesTerminal::GiveBackSignals() {
   screenActive = 0;
   for (int i = 0; i < kRestoredSignalCount; ++i)
-    sigaction(kRestoredSignals[i], &savedSignals_[i], nullptr);
+    sigaction(kRestoredSignals[i], &savedSignals[i], nullptr);
+}
+
+// The terminal in its own modes, showing what it showed before the viewer.
+void CursesTerminal::GiveBackDisplay() {
+  LeaveScreen();
+  screenActive = 0;
+  if (clearAtEnd_) {
+    // No second screen to return to: the viewer's screen is cleared and the
+    // cursor put at the top, where the banner or the shell follows.
+    putp(tigetstr("clear"));
+    std::fflush(stdout);
+  }
 }
 
 void CursesTerminal::Close() {
   if (screen_ == nullptr) return;
   curs_set(1);
-  LeaveScreen();
-  screenActive = 0;
-  if (clearAtEnd_) {
-    // No second screen to return to: the viewer's screen is cleared and the
-    // cursor put at the top, where the banner follows.
-    putp(tigetstr("clear"));
-    std::fflush(stdout);
-  }
+  GiveBackDisplay();
   delscreen(screen_);
   screen_ = nullptr;
   GiveBackSignals();
-  std::free(lastCells_);
-  lastCells_ = nullptr;
-  cellRows_ = shownRows_ = ownCount_ = pendingCount_ = 0;
+  CloseWakePipe();
+  CloseKeyboard();
+  std::free(wideLine_);
+  std::free(narrowLine_);
+  wideLine_ = nullptr;
+  narrowLine_ = nullptr;
+  ownCount_ = pendingCount_ = 0;
   std::setlocale(LC_ALL, savedLocale_);
   std::free(savedLocale_);
   savedLocale_ = nullptr;
 }
 
-void CursesTerminal::DrawRow(int row) {
-  if (row < 0 || row >= LINES || row >= cellRows_) return;
-  int width = COLS < kScreenColumns ? COLS : kScreenColumns;
-  const uint8_t* cells = lastCells_ + row * kRowBytes;
+int CursesTerminal::ComposeWide(const Cell* cells, int count) {
+  int characters = 0;
+  for (int col = 0; col < count;) {
+    wchar_t text[kCellMarks + 2];
+    const int taken = WideText(cells, col, count, text);
+    const uint8_t attribute = cells[col].attr;
+    setcchar(&wideLine_[characters++], text, look_[attribute], pair_[attribute], nullptr);
+    col += taken;
+  }
+  return characters;
+}
+
+int CursesTerminal::ComposeNarrow(const Cell* cells, int count) {
+  for (int col = 0; col < count; ++col) {
+    const uint8_t attribute = cells[col].attr;
+    narrowLine_[col] = NarrowGlyph(cells[col].ch) | look_[attribute] |
+                       static_cast<chtype>(COLOR_PAIR(pair_[attribute]));
+  }
+  return count;
+}
+
+void CursesTerminal::WriteRow(int row, const Cell* cells, int count) {
+  if (screen_ == nullptr || row < 0 || row >= LINES) return;
+  const int width = count < COLS ? count : COLS;
   if (utf8_) {
-    cchar_t line[kScreenColumns];
-    for (int col = 0; col < width; ++col) {
-      wchar_t text[2] = {glyph_[cells[2 * col]], L'\0'};
-      uint8_t attribute = cells[2 * col + 1];
-      setcchar(&line[col], text, look_[attribute], pair_[attribute], nullptr);
-    }
-    mvwadd_wchnstr(stdscr, row, 0, line, width);
+    mvwadd_wchnstr(stdscr, row, 0, wideLine_, ComposeWide(cells, width));
   } else {
-    chtype line[kScreenColumns];
-    for (int col = 0; col < width; ++col) {
-      uint8_t attribute = cells[2 * col + 1];
-      line[col] = narrowGlyph_[cells[2 * col]] | look_[attribute] |
-                  static_cast<chtype>(COLOR_PAIR(pair_[attribute]));
-    }
-    mvwaddchnstr(stdscr, row, 0, line, width);
+    mvwaddchnstr(stdscr, row, 0, narrowLine_, ComposeNarrow(cells, width));
   }
 }
 
-void CursesTerminal::WriteRow(int row, const uint8_t* cells) {
-  if (screen_ == nullptr || row < 0 || row >= cellRows_) return;
-  std::memcpy(lastCells_ + row * kRowBytes, cells, kRowBytes);
-  if (row >= shownRows_) shownRows_ = row + 1;
-  DrawRow(row);
-}
-
-void CursesTerminal::WriteScreen(const uint8_t* cells, int rows) {
-  for (int row = 0; row < rows; ++row) WriteRow(row, cells + row * kRowBytes);
+void CursesTerminal::WriteScreen(const Cell* cells, int rows, int width) {
+  for (int row = 0; row < rows; ++row) WriteRow(row, cells + row * width, width);
 }
 
 void CursesTerminal::Update() {
@@ -406,13 +654,100 @@ void CursesTerminal::ShowCursor(bool visible) {
   if (screen_ != nullptr) curs_set(visible ? 1 : 0);
 }
 
-// After a resize the terminal library has cleared its idea of the screen; the
-// viewer's rows are drawn again as they were last written.
-void CursesTerminal::Repaint() {
+// Stops the process as the terminal's suspend key would (the whole process
+// group when `wholeGroup`, else this process alone, for a SIGTSTP sent to
+// it), with the terminal given back meanwhile; returns once continued.
+void CursesTerminal::Stop(bool wholeGroup) {
+  GiveBackDisplay();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGTSTP, &standard, nullptr);
+  if (wholeGroup) {
+    kill(0, SIGTSTP);
+  } else {
+    raise(SIGTSTP);
+  }
+  TakeSignals();
+  metaOffAfterFlush_ = metaOff_;
+  continueNoted = 1;
+}
+
+// The display's size as the kernel has it now: when it differs from the
+// library's, the library takes it, the display is cleared for the caller to
+// draw, and `input` reports it.
+bool CursesTerminal::Resized(TerminalInput& input) {
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return false;
+  if (size.ws_col == COLS && size.ws_row == LINES) return false;
+  if (resize_term(size.ws_row, size.ws_col) != OK) return false;
+  AllocateLines(COLS);
   werase(stdscr);
-  for (int row = 0; row < shownRows_; ++row) DrawRow(row);
+  clearok(curscr, TRUE);
+  input = TerminalInput{true, {0, 0}, COLS, LINES};
+  return true;
+}
+
+// The display shows something else (the viewer was stopped, or the shell
+// wrote over it): the screen is drawn again whole from the library's copy.
+void CursesTerminal::Repaint() {
   clearok(curscr, TRUE);
   Update();
+}
+
+// True when `input` reports a new size.
+bool CursesTerminal::ActOnSignals(TerminalInput& input) {
+  if (stopNoted) {
+    stopNoted = 0;
+    Stop(false);
+  }
+  if (continueNoted) {
+    // Whoever had the terminal meanwhile may have changed its modes and its
+    // size.
+    continueNoted = 0;
+    resizeNoted = 0;
+    reset_prog_mode();
+    if (Resized(input)) return true;
+    Repaint();
+    return false;
+  }
+  if (resizeNoted) {
+    resizeNoted = 0;
+    return Resized(input);
+  }
+  return false;
+}
+
+void CursesTerminal::NoteFailedRead() {
+  if (++failedReads_ >= kFailedReadsForLost) lost_ = true;
+}
+
+void CursesTerminal::ReadBytes() {
+  const ssize_t count = read(keyboardFd_, pending_ + pendingCount_,
+                             static_cast<size_t>(kPendingBytes - pendingCount_));
+  if (count > 0) {
+    pendingCount_ += static_cast<int>(count);
+    failedReads_ = 0;
+    pendingFinal_ = false;
+  } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+    NoteFailedRead();
+  }
+}
+
+// Waits for the bytes of a key (once a sequence has begun, only as long as
+// the short wait), or for a signal's note.
+void CursesTerminal::WaitForBytes() {
+  pollfd waits[2] = {{keyboardFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+  const int ready = poll(waits, 2, pendingCount_ == 0 ? -1 : kSequenceWaitMs);
+  if (ready == 0) {
+    pendingFinal_ = true;
+  } else if (ready < 0) {
+    if (errno != EINTR) NoteFailedRead();
+  } else {
+    if (waits[1].revents != 0) DrainWakePipe();
+    if (waits[0].revents != 0) ReadBytes();
+  }
 }
 
 void CursesTerminal::Consume(int count) {
@@ -421,34 +756,27 @@ void CursesTerminal::Consume(int count) {
   if (pendingCount_ == 0) pendingFinal_ = false;
 }
 
-KeyPair CursesTerminal::ReadKey() {
-  if (screen_ == nullptr || lost_) return kEscPair;
+TerminalInput CursesTerminal::ReadInput() {
+  const TerminalInput esc{false, kEscPair, 0, 0};
   for (;;) {
+    if (screen_ == nullptr || lost_) return esc;
+    TerminalInput input{};
+    if (ActOnSignals(input)) return input;
+    if (pendingCount_ > 0 && pending_[0] == suspendByte_) {
+      Consume(1);
+      Stop(true);
+      continue;
+    }
     if (pendingCount_ > 0) {
       bool final = pendingFinal_ || pendingCount_ == kPendingBytes;
       DecodedKey key = DecodeKey(pending_, pendingCount_, final, utf8_, own_, ownCount_);
       if (key.status != DecodeStatus::Incomplete) {
         Consume(key.length);
-        if (key.status == DecodeStatus::Key) return key.pair;
+        if (key.status == DecodeStatus::Key) return TerminalInput{false, key.pair, 0, 0};
         continue;
       }
     }
-    wtimeout(stdscr, pendingCount_ == 0 ? -1 : kSequenceWaitMs);
-    int input = wgetch(stdscr);
-    if (input == KEY_RESIZE) {
-      Repaint();
-    } else if (input == ERR && pendingCount_ > 0) {
-      pendingFinal_ = true;
-    } else if (input == ERR) {
-      if (++failedReads_ >= kFailedReadsForLost) {
-        lost_ = true;
-        return kEscPair;
-      }
-    } else if (input >= 0 && input <= 0xFF) {
-      failedReads_ = 0;
-      pendingFinal_ = false;
-      pending_[pendingCount_++] = static_cast<uint8_t>(input);
-    }
+    WaitForBytes();
   }
 }
 

@@ -61,9 +61,10 @@ TEST(FakeTerminal, RanDryReportsAndReturnsEsc) {
   void (*saved)() = FakeTerminal::onKeysRanOut;
   static int reports = 0;
   FakeTerminal::onKeysRanOut = [] { ++reports; };
-  KeyPair key = fake.ReadKey();
+  const TerminalInput input = fake.ReadInput();
   FakeTerminal::onKeysRanOut = saved;
-  EXPECT_EQ(KeyCodeFromPair(key.character, key.scan), Key::Esc);
+  EXPECT_FALSE(input.resized);
+  EXPECT_EQ(KeyCodeFromPair(input.key.character, input.key.scan), Key::Esc);
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(fake.keysRanOut, 1);
 }

@@ -52,16 +52,10 @@ class ScreenTest : public ::testing::Test {
 
   // Row r of the cell buffer: its characters and its attributes.
   static std::string BufferText(int row) {
-    std::string text;
-    for (int col = 0; col < kScreenColumns; ++col)
-      text += static_cast<char>(cellBuffer[row * kRowBytes + 2 * col]);
-    return text;
+    return CellText(cellBuffer + row * screenColumns, screenColumns);
   }
   static std::string BufferAttributes(int row) {
-    std::string attributes;
-    for (int col = 0; col < kScreenColumns; ++col)
-      attributes += static_cast<char>(cellBuffer[row * kRowBytes + 2 * col + 1]);
-    return attributes;
+    return CellAttributes(cellBuffer + row * screenColumns, screenColumns);
   }
 
   std::unique_ptr<FakeTerminal> fake_;
@@ -83,10 +77,10 @@ struct DisplayCase {
 constexpr DisplayCase kRefusedDisplays[] = {
     {false, 80, 25, 0, "Text display mode required\n"},
     {false, 79, 24, 0, "Text display mode required\n"},
-    {true, 79, 25, 0, "\\[closed\\]\nEighty column display mode required\n"},
-    {true, 79, 24, 0, "\\[closed\\]\nEighty column display mode required\n"},
-    {true, 80, 24, 0, "\\[closed\\]\nTwenty-five or more display lines required\n"},
-    {true, 120, 24, 25, "\\[closed\\]\nTwenty-five or more display lines required\n"},
+    {true, 79, 25, 0, "\\[closed\\]\nEighty or more display columns required\n"},
+    {true, 79, 23, 0, "\\[closed\\]\nEighty or more display columns required\n"},
+    {true, 80, 23, 0, "\\[closed\\]\nTwenty-four or more display lines required\n"},
+    {true, 120, 23, 25, "\\[closed\\]\nTwenty-four or more display lines required\n"},
 };
 
 TEST_F(ScreenDeathTest, OpenScreenRefusesDisplaysItCannotUse) {
@@ -133,7 +127,7 @@ TEST_F(ScreenTest, TheViewerUsesTheTopLinesItAskedFor) {
     EXPECT_EQ(screenRows, c.expected) << context;
     EXPECT_EQ(initialRows, c.terminalRows) << context;
     ClearRows(0, screenRows - 1, 0x07);
-    FillChars(screenRows - 1, 0, 'x', kScreenColumns);
+    FillChars(screenRows - 1, 0, 'x', kMinimumColumns);
     FlushScreen();
     EXPECT_EQ(fake_->RowText(c.expected - 1), std::string(80, 'x')) << context;
     if (c.expected < c.terminalRows) {
@@ -205,7 +199,7 @@ TEST_F(ScreenTest, FlushWritesOnlyTheRowsThatChanged) {
   FlushScreen();
   const int rowWrites = fake_->rowWrites;
   PutText(3, 0, "abc");
-  cellBuffer[5 * kRowBytes] = 'z';  // changed behind the layer's back: not marked
+  cellBuffer[5 * screenColumns].ch = U'z';  // changed behind the layer's back: not marked
   FlushScreen();
   EXPECT_EQ(fake_->rowWrites, rowWrites + 1);
   EXPECT_EQ(fake_->RowText(3).substr(0, 4), "abc ");
@@ -257,8 +251,8 @@ constexpr ScrollCase kScrollCases[] = {
 // Each row r of a 25-line screen holds 'A' + r in attribute r.
 void FillRowsWithTheirNumbers() {
   for (int row = 0; row < 25; ++row) {
-    FillChars(row, 0, static_cast<uint8_t>('A' + row), kScreenColumns);
-    FillAttr(row, 0, static_cast<uint8_t>(row), kScreenColumns);
+    FillChars(row, 0, static_cast<uint8_t>('A' + row), kMinimumColumns);
+    FillAttr(row, 0, static_cast<uint8_t>(row), kMinimumColumns);
   }
   std::memset(dirtyRows, 0, 25);
 }
@@ -284,13 +278,13 @@ TEST_F(ScreenTest, ScrollsMoveTheWindowsRows) {
       for (int row = 0; row < 25; ++row) {
         const bool moved = row >= firstTarget && row <= lastTarget;
         const int from = moved ? row + (up ? 1 : -1) : row;
-        for (int col = 0; col < kScreenColumns; ++col) {
+        for (int col = 0; col < kMinimumColumns; ++col) {
           const bool inWindow = moved && col >= c.firstCol && col <= c.lastCol;
           const int source = inWindow ? from : row;
-          ASSERT_EQ(cellBuffer[row * kRowBytes + 2 * col], 'A' + source)
+          const Cell& cell = cellBuffer[row * screenColumns + col];
+          ASSERT_EQ(cell.ch, static_cast<char32_t>('A' + source))
               << context << " row " << row << " col " << col;
-          ASSERT_EQ(cellBuffer[row * kRowBytes + 2 * col + 1], source)
-              << context << " row " << row << " col " << col;
+          ASSERT_EQ(cell.attr, source) << context << " row " << row << " col " << col;
         }
         EXPECT_EQ(dirtyRows[row], moved ? 1 : 0) << context << " row " << row;
       }

@@ -1,0 +1,666 @@
+// The write-composite dialog driven by scripted keys on the fake terminal,
+// in a directory of the test's own: the boxes as they read, the line editor,
+// the confirmation, the bytes written and every failure.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/settings.h"
+#include "compare/composite.h"
+#include "support/fake_terminal.h"
+#include "support/run_binary.h"
+#include "support/screen_text.h"
+#include "support/stored_lines.h"
+#include "viewer/composite_view.h"
+#include "viewer/screen/screen.h"
+#include "viewer/viewer.h"
+
+namespace {
+
+using Keys = std::vector<KeyCode>;
+
+Keys Typed(const std::string& text) { return Keys(text.begin(), text.end()); }
+
+Keys operator+(Keys keys, const Keys& more) {
+  keys.insert(keys.end(), more.begin(), more.end());
+  return keys;
+}
+
+// The (character, scan code) pair that the keyboard gives for each key.
+KeyPair PairOf(KeyCode key) {
+  if (key >= 0x20 && key <= 0x7E) return {static_cast<uint8_t>(key), 0x10};
+  switch (key) {
+    case Key::Enter:
+      return {0x0D, 0x1C};
+    case Key::Esc:
+      return {0x1B, 0x01};
+    case Key::Backspace:
+      return {0x08, 0x0E};
+    case Key::ShiftDel:
+      return {'.', 0x53};
+    case '\t':
+      return {0x09, 0x0F};
+    case Key::Del:
+      return {0xE0, 0x53};
+    default:
+      return {0, static_cast<uint8_t>(key & 0xFF)};
+  }
+}
+
+// The display as it stood when a key was read.
+struct Snapshot {
+  std::vector<std::string> text;        // code page 437 bytes, one per column
+  std::vector<std::string> attributes;  // attribute bytes
+  int cursorRow;
+  int cursorCol;
+  bool cursorVisible;
+};
+
+class RecordingTerminal : public FakeTerminal {
+ public:
+  using FakeTerminal::FakeTerminal;
+  TerminalInput ReadInput() override {
+    Snapshot screen{{}, {}, cursorRow, cursorCol, cursorVisible};
+    for (int row = 0; row < info.rows; ++row) {
+      screen.text.push_back(RowText(row));
+      screen.attributes.push_back(RowAttributes(row));
+    }
+    screens.push_back(std::move(screen));
+    return FakeTerminal::ReadInput();
+  }
+  std::vector<Snapshot> screens;
+};
+
+// On 25 rows the name box takes rows 7 to 16, its field row 11 from column
+// 7; the confirmation rows 9 to 15; a message box rows 10 to 14.
+constexpr int kFieldRow = 11, kFieldColumn = 7, kConfirmRow = 11, kMessageRow = 12;
+constexpr uint8_t kDialogAttr = 0x3F, kMessageAttr = 0x4F, kHighlightAttr = 0x0F;
+
+std::string Field(const Snapshot& screen, int row = kFieldRow, int column = kFieldColumn) {
+  return RenderRow(screen.text[static_cast<size_t>(row)].substr(static_cast<size_t>(column), 64));
+}
+
+bool Shows(const Snapshot& screen, int row, const std::string& text) {
+  return screen.text[static_cast<size_t>(row)].find(text) != std::string::npos;
+}
+
+std::set<std::string> Entries(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+class WriteDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = Settings{};
+    fileOneName = one_.data();
+    fileTwoName = two_.data();
+    savedCalls_ = fileWriteCalls;
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    // A small composite: two common lines around one deletion and one
+    // insertion, the change first on the screen on row 2.
+    Build({{Kind::Common, "alpha"},
+           {Kind::Deleted, "beta"},
+           {Kind::Inserted, "gamma"},
+           {Kind::Common, "delta"}});
+  }
+
+  void TearDown() override {
+    fileWriteCalls = savedCalls_;
+    UseTerminal(nullptr);
+    fileOneName = fileTwoName = nullptr;
+    runTables = RunTables{};
+    static_cast<void>(chdir("/"));
+  }
+
+  void Build(const std::vector<std::pair<Kind, std::string>>& lines) {
+    std::vector<std::string> texts;
+    entries_.clear();
+    for (const auto& [kind, text] : lines) {
+      entries_.push_back({kind, static_cast<int16_t>(entries_.size() + 1)});
+      texts.push_back(text);
+    }
+    stored_ = std::make_unique<StoredLines>(texts);
+    runTables.compositeLines = stored_->table();
+    runTables.compositeList = entries_.data();
+    runTables.compositeCount = static_cast<int16_t>(entries_.size());
+  }
+
+  // Runs the viewer on `keys` then Esc; screens[k] is the screen after k
+  // keys. Each Key::Resize takes the next size of `resizes`.
+  const std::vector<Snapshot>& Run(const Keys& keys, std::vector<std::pair<int, int>> resizes = {},
+                                   int rows = 25, int columns = 80) {
+    terminal_ = std::make_unique<RecordingTerminal>(rows, columns);
+    UseTerminal(terminal_.get());
+    size_t resize = 0;
+    for (KeyCode key : keys) {
+      if (key != Key::Resize) {
+        terminal_->PushKey(PairOf(key));
+      } else if (resize < resizes.size()) {
+        terminal_->PushResize(resizes[resize].first, resizes[resize].second);
+        ++resize;
+      }
+    }
+    terminal_->PushKey(PairOf(Key::Esc));
+    RunViewer();
+    return terminal_->screens;
+  }
+
+ public:
+  // The failure cases prepare the directory through these.
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+  std::string Contents(const std::string& name) const { return ReadFileBytes(Path(name)); }
+  TempDir dir_;
+
+ private:
+  std::string one_ = "/w/one.txt";
+  std::string two_ = "/w/two.txt";
+  std::vector<CompositeEntry> entries_;
+  std::unique_ptr<StoredLines> stored_;
+  std::unique_ptr<RecordingTerminal> terminal_;
+  FileWriteCalls savedCalls_{};
+};
+
+// ---- The name box ----
+
+TEST_F(WriteDialogTest, NameBoxStandsAtItsRowsWithItsHighlightedKeys) {
+  const auto& screens = Run({Key::F2, Key::Esc});
+  const Snapshot& box = screens[1];
+  EXPECT_EQ(RenderRows(box.text, 7, 17),
+            "\n"
+            "    ╔════════════════════════════════════════════════════════════════════╗\n"
+            "    ║                        Composite File Name                         ║\n"
+            "    ╟────────────────────────────────────────────────────────────────────╢\n"
+            "    ║                                                                    ║\n"
+            "    ╟────────────────────────────────────────────────────────────────────╢\n"
+            "    ║ Use  → ,  ← ,  Backspace ,  Del ,  End , and  Home  to edit.  Use  ║\n"
+            "    ║  ◄─┘  to accept and  Esc  to cancel.                               ║\n"
+            "    ╚════════════════════════════════════════════════════════════════════╝\n"
+            "\n"
+            "\n");
+  const std::string dialog(76, static_cast<char>(kDialogAttr));
+  for (int row : {7, 8, 9, 10, 15, 16})
+    EXPECT_EQ(box.attributes[static_cast<size_t>(row)].substr(1, 76), dialog) << row;
+  // The entry field, and each key name with a blank either side.
+  std::string field = dialog;
+  field.replace(5, 66, 66, static_cast<char>(kHighlightAttr));
+  EXPECT_EQ(box.attributes[11].substr(1, 76), field);
+  std::string editKeys = dialog;
+  for (auto [col, length] : {std::pair{10, 3}, {15, 3}, {20, 11}, {33, 5}, {40, 5}, {51, 6}})
+    editKeys.replace(static_cast<size_t>(col - 1), static_cast<size_t>(length),
+                     static_cast<size_t>(length), static_cast<char>(kHighlightAttr));
+  EXPECT_EQ(box.attributes[13].substr(1, 76), editKeys);
+  std::string acceptKeys = dialog;
+  for (auto [col, length] : {std::pair{6, 5}, {26, 5}})
+    acceptKeys.replace(static_cast<size_t>(col - 1), static_cast<size_t>(length),
+                       static_cast<size_t>(length), static_cast<char>(kHighlightAttr));
+  EXPECT_EQ(box.attributes[14].substr(1, 76), acceptKeys);
+  // The shadow: grey on black on columns 77 and 78 and on row 17.
+  EXPECT_EQ(box.attributes[8].substr(77, 2), "\x07\x07");
+  EXPECT_EQ(box.attributes[17].substr(3, 76), std::string(76, '\x07'));
+  EXPECT_EQ(box.cursorRow, kFieldRow);
+  EXPECT_EQ(box.cursorCol, kFieldColumn);
+  EXPECT_TRUE(box.cursorVisible);
+
+  // Esc closed it: the view as it was, the cursor on its row.
+  const Snapshot& closed = screens[2];
+  EXPECT_EQ(closed.text, screens[0].text);
+  EXPECT_EQ(closed.attributes, screens[0].attributes);
+  EXPECT_EQ(closed.cursorRow, screens[0].cursorRow);
+  EXPECT_EQ(closed.cursorCol, 0);
+}
+
+// On a wider and taller terminal the box keeps its size and everything in
+// it moves right by (W - 80) / 2; its rows follow the screen's height.
+TEST_F(WriteDialogTest, NameBoxMovesWithTheWidthRule) {
+  const Snapshot narrow = Run({Key::F2, Key::Esc})[1];
+  for (auto [columns, rows] : {std::pair{120, 40}, {81, 24}, {200, 50}}) {
+    const Snapshot wide = Run({Key::F2, Key::Esc}, {}, rows, columns)[1];
+    const int shift = (columns - 80) / 2;
+    const int top = (rows - 10) / 2;
+    for (size_t k = 0; k < 10; ++k) {
+      const size_t row = static_cast<size_t>(top) + k;
+      const size_t narrowRow = 7 + k;
+      EXPECT_EQ(wide.text[row].substr(static_cast<size_t>(shift) + 1, 76),
+                narrow.text[narrowRow].substr(1, 76))
+          << columns << "x" << rows << " row " << row;
+      EXPECT_EQ(wide.attributes[row].substr(static_cast<size_t>(shift) + 1, 78),
+                narrow.attributes[narrowRow].substr(1, 78))
+          << columns << "x" << rows << " row " << row;
+    }
+    EXPECT_EQ(wide.cursorRow, top + 4);
+    EXPECT_EQ(wide.cursorCol, shift + kFieldColumn);
+  }
+}
+
+// ---- The line editor ----
+
+struct EditCase {
+  const char* what;
+  Keys keys;          // after F2
+  std::string field;  // the field's text then
+  int cursorColumn;
+};
+
+std::string Repeat(char c, int count) { return std::string(static_cast<size_t>(count), c); }
+
+const std::vector<EditCase>& EditCases() {
+  static const std::vector<EditCase> cases = {
+      {"typing", Typed("abc"), "abc", 10},
+      {"inserting in the middle", Typed("abc") + Keys{Key::Left, Key::Left} + Typed("X"), "aXbc",
+       9},
+      {"Del at the start", Typed("abcd") + Keys{Key::Home, Key::Del}, "bcd", 7},
+      {"Del keeps the cursor", Typed("abcd") + Keys{Key::Left, Key::Left, Key::Del}, "abd", 9},
+      {"Del at the end does nothing", Typed("ab") + Keys{Key::Del}, "ab", 9},
+      {"Backspace at the end", Typed("abc") + Keys{Key::Backspace}, "ab", 9},
+      {"Backspace in the middle", Typed("abcd") + Keys{Key::Left, Key::Left, Key::Backspace}, "acd",
+       8},
+      {"Backspace at the start does nothing", Typed("abc") + Keys{Key::Home, Key::Backspace}, "abc",
+       7},
+      {"Left stops at the start", Typed("ab") + Keys{Key::Left, Key::Left, Key::Left}, "ab", 7},
+      {"Right stops at the end", Typed("ab") + Keys{Key::Home, Key::Right, Key::Right, Key::Right},
+       "ab", 9},
+      {"End", Typed("abc") + Keys{Key::Home, Key::End}, "abc", 10},
+      {"blanks are characters", Typed("a b  c"), "a b  c", 13},
+      {"other keys do nothing",
+       Typed("ab") + Keys{Key::F1, Key::F5, Key::Up, Key::Down, Key::PgUp, Key::PgDn, Key::AltN,
+                          Key::Ins, Key::ShiftDel, '\t'},
+       "ab", 9},
+      {"64 characters at most", Typed(Repeat('a', 64) + "bc"), Repeat('a', 64), 71},
+      {"editing goes on at the limit",
+       Typed(Repeat('a', 63) + "b") + Keys{Key::Home, Key::Del, Key::End, Key::Backspace} +
+           Typed("xy"),
+       Repeat('a', 62) + "xy", 71},
+  };
+  return cases;
+}
+
+TEST_F(WriteDialogTest, EditLineActsOnEachKeyOfItsTable) {
+  for (const EditCase& c : EditCases()) {
+    SCOPED_TRACE(c.what);
+    const auto& screens = Run(Keys{Key::F2} + c.keys + Keys{Key::Esc});
+    const Snapshot& editing = screens[screens.size() - 2];  // waiting for the Esc
+    EXPECT_EQ(Field(editing), c.field);
+    EXPECT_EQ(editing.cursorRow, kFieldRow);
+    EXPECT_EQ(editing.cursorCol, c.cursorColumn);
+    EXPECT_EQ(editing.text[kFieldRow].substr(71, 3), "  \xBA");  // nothing past the field
+  }
+}
+
+// Esc empties the name: the next F2 opens with an empty field.
+TEST_F(WriteDialogTest, EscEmptiesTheName) {
+  const auto& screens = Run(Keys{Key::F2} + Typed("abc") + Keys{Key::Esc, Key::F2, Key::Esc});
+  const Snapshot& again = screens[screens.size() - 2];
+  EXPECT_EQ(Field(again), "");
+  EXPECT_EQ(again.cursorCol, kFieldColumn);
+  EXPECT_FALSE(std::filesystem::exists(Path("abc")));
+}
+
+// ---- Writing ----
+
+TEST_F(WriteDialogTest, WritesTheComposite) {
+  Build({{Kind::Common, "        alpha"},
+         {Kind::Deleted, "beta"},
+         {Kind::RemovedDeletion, "gone"},
+         {Kind::Inserted, std::string("nul\0byte", 8)},
+         {Kind::RemovedInsertion, "gone too"},
+         {Kind::Common, ""},
+         {Kind::Inserted, "          x = 'a   b'"},
+         {Kind::Common, "ab      c         d"}});
+  const std::string plain = std::string("        alpha\r\nbeta\r\nnul\0byte\r\n", 31) +
+                            "\r\n          x = 'a   b'\r\nab      c         d\r\n";
+  const std::string tabbed =
+      std::string("\talpha\r\nbeta\r\nnul\0byte\r\n", 24) + "\r\n\t  x = 'a   b'\r\nab\tc\t  d\r\n";
+  for (bool tabsOut : {false, true}) {
+    SCOPED_TRACE(tabsOut ? "with tabs" : "without tabs");
+    settings.tabsOut = tabsOut ? 1 : 0;
+    std::filesystem::remove(Path("out.txt"));
+    const auto& screens = Run(Keys{Key::F2} + Typed("out.txt") + Keys{Key::Enter});
+    EXPECT_EQ(Contents("out.txt"), tabsOut ? tabbed : plain);
+    const Snapshot& after = screens.back();  // no message: the view as it was
+    EXPECT_EQ(after.text, screens[0].text);
+    EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
+    EXPECT_EQ(after.cursorCol, 0);
+    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
+  }
+}
+
+// A name is taken relative to the current directory, as it stands.
+TEST_F(WriteDialogTest, WritesANameRelativeToTheCurrentDirectory) {
+  ASSERT_TRUE(std::filesystem::create_directory(Path("sub dir")));
+  Run(Keys{Key::F2} + Typed("sub dir/~out") + Keys{Key::Enter});
+  EXPECT_EQ(Contents("sub dir/~out"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+}
+
+// Enter then Esc at "File already exists" keeps the file and the name; Enter
+// then Enter replaces the file.
+TEST_F(WriteDialogTest, ConfirmationGuardsAnExistingFile) {
+  dir_.Write("out.txt", "old\n");
+  const auto& screens = Run(Keys{Key::F2} + Typed("out.txt") +
+                            Keys{Key::Enter, Key::Down, Key::Esc, Key::F2, Key::Esc});
+  const Snapshot& asking = screens[9];
+  EXPECT_EQ(RenderRows(asking.text, 9, 16),
+            "\n"
+            "                 ╔════════════════════════════════════════════╗\n"
+            "                 ║ File already exists                        ║\n"
+            "                 ╟────────────────────────────────────────────╢\n"
+            "                 ║ Use  ◄─┘  to continue and  Esc  to cancel. ║\n"
+            "                 ╚════════════════════════════════════════════╝\n"
+            "\n"
+            "\n");
+  std::string keys(52, static_cast<char>(kMessageAttr));
+  keys.replace(9, 5, 5, static_cast<char>(kHighlightAttr));
+  keys.replace(31, 5, 5, static_cast<char>(kHighlightAttr));
+  EXPECT_EQ(asking.attributes[13].substr(14, 52), keys);
+  EXPECT_FALSE(asking.cursorVisible);
+  EXPECT_EQ(screens[10].text, asking.text);  // Down did nothing
+  const Snapshot& kept = screens[11];
+  EXPECT_EQ(kept.text, screens[0].text);
+  EXPECT_TRUE(kept.cursorVisible);
+  EXPECT_EQ(kept.cursorRow, screens[0].cursorRow);
+  // The name was kept: the next F2 shows it with the cursor after it.
+  const Snapshot& again = screens[12];
+  EXPECT_EQ(Field(again), "out.txt");
+  EXPECT_EQ(again.cursorCol, kFieldColumn + 7);
+  EXPECT_EQ(Contents("out.txt"), "old\n");
+
+  const auto& replacing = Run(Keys{Key::F2} + Typed("out.txt") + Keys{Key::Enter, Key::Enter});
+  EXPECT_TRUE(Shows(replacing[9], kConfirmRow, "File already exists"));
+  EXPECT_EQ(Contents("out.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  EXPECT_EQ(replacing.back().text, replacing[0].text);
+}
+
+// The file a symbolic link names is replaced, the link stays; the new file
+// keeps the old one's permission bits, and a new file gets those of the
+// process's mask.
+TEST_F(WriteDialogTest, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
+  dir_.Write("real/target.txt", "old\n");
+  ASSERT_EQ(chmod(Path("real/target.txt").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("real/target.txt", Path("link").c_str()), 0);
+  ASSERT_EQ(symlink("target.txt", Path("real/inner").c_str()), 0);
+  Run(Keys{Key::F2} + Typed("link") + Keys{Key::Enter, Key::Enter});
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link")));
+  EXPECT_EQ(Contents("real/target.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  EXPECT_EQ(ModeOf(Path("real/target.txt")), 0640u);
+  EXPECT_EQ(Entries(Path("real")), (std::set<std::string>{"inner", "target.txt"}));
+
+  dir_.Write("real/target.txt", "old\n");
+  Run(Keys{Key::F2} + Typed("real/inner") + Keys{Key::Enter, Key::Enter});
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("real/inner")));
+  EXPECT_EQ(Contents("real/target.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+
+  // A link to a file not there yet creates that file.
+  ASSERT_EQ(symlink("real/later.txt", Path("dangling").c_str()), 0);
+  const mode_t mask = umask(027);
+  Run(Keys{Key::F2} + Typed("dangling") + Keys{Key::Enter});
+  umask(mask);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("dangling")));
+  EXPECT_EQ(Contents("real/later.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  EXPECT_EQ(ModeOf(Path("real/later.txt")), 0640u);
+}
+
+// ---- Failures ----
+
+ssize_t NoSpace(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// A few bytes go, then the disk is full.
+ssize_t ShortThenNoSpace(int fd, const void* bytes, size_t count) {
+  static int calls = 0;
+  if (++calls % 2 == 0) return NoSpace(fd, bytes, count);
+  return ::write(fd, bytes, count < 5 ? count : 5);
+}
+
+int FailingSync(int) {
+  errno = EIO;
+  return -1;
+}
+
+int FailingRename(const char*, const char*) {
+  errno = EBUSY;
+  return -1;
+}
+
+struct FailureCase {
+  const char* what;
+  const char* name;
+  Keys after;  // after the name: Enter, and Enter again at the confirmation
+  const char* message;
+  std::function<void(const WriteDialogTest&)> prepare;
+};
+
+void KeepOutTxt(const WriteDialogTest& test) { test.dir_.Write("out.txt", "old\nfile\n"); }
+
+const std::vector<FailureCase>& FailureCases() {
+  static const std::vector<FailureCase> cases = {
+      {"a directory as the name",
+       "sub",
+       {Key::Enter, Key::Enter},
+       "Unable to open file",
+       [](const WriteDialogTest& test) { test.dir_.Write("sub/keep", "old\n"); }},
+      {"a directory that does not exist",
+       "nodir/out.txt",
+       {Key::Enter},
+       "Unable to open file",
+       KeepOutTxt},
+      {"an empty name", "", {Key::Enter}, "Unable to open file", KeepOutTxt},
+      {"a loop of links",
+       "loop",
+       {Key::Enter},
+       "Hardware error accessing file",
+       [](const WriteDialogTest& test) {
+         KeepOutTxt(test);
+         ASSERT_EQ(symlink("loop", test.Path("loop").c_str()), 0);
+       }},
+      {"the disk full at once",
+       "out.txt",
+       {Key::Enter, Key::Enter},
+       "Write error for file",
+       [](const WriteDialogTest& test) {
+         KeepOutTxt(test);
+         fileWriteCalls.write = NoSpace;
+       }},
+      {"the disk full after some bytes",
+       "out.txt",
+       {Key::Enter, Key::Enter},
+       "Write error for file",
+       [](const WriteDialogTest& test) {
+         KeepOutTxt(test);
+         fileWriteCalls.write = ShortThenNoSpace;
+       }},
+      {"the bytes not reaching the disk",
+       "out.txt",
+       {Key::Enter, Key::Enter},
+       "Unable to close file",
+       [](const WriteDialogTest& test) {
+         KeepOutTxt(test);
+         fileWriteCalls.fsync = FailingSync;
+       }},
+      {"the new file not taking the old one's place",
+       "out.txt",
+       {Key::Enter, Key::Enter},
+       "Unable to close file",
+       [](const WriteDialogTest& test) {
+         KeepOutTxt(test);
+         fileWriteCalls.rename = FailingRename;
+       }},
+      {"a device that takes no bytes",
+       "/dev/full",
+       {Key::Enter, Key::Enter},
+       "Write error for file",
+       KeepOutTxt},
+  };
+  return cases;
+}
+
+// Each failure shows its message in a message box until a key, the view
+// comes back as it was, and whatever was on disk stays byte for byte.
+void ExpectFailure(WriteDialogTest& test, const FailureCase& c,
+                   const std::vector<Snapshot>& screens) {
+  const Snapshot& message = screens[screens.size() - 2];
+  EXPECT_TRUE(Shows(message, kMessageRow, std::string("\xBA ") + c.message + " \xBA"))
+      << RenderScreen(message.text);
+  EXPECT_EQ(message.attributes[kMessageRow][40], static_cast<char>(kMessageAttr));
+  EXPECT_FALSE(message.cursorVisible);
+  const Snapshot& after = screens.back();
+  EXPECT_EQ(after.text, screens[0].text);
+  EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
+  EXPECT_TRUE(after.cursorVisible);
+  static_cast<void>(test);
+}
+
+TEST_F(WriteDialogTest, EveryFailureShowsItsMessageAndLeavesTheFilesAsTheyWere) {
+  for (const FailureCase& c : FailureCases()) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directory(dir_.path());
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    c.prepare(*this);
+    const std::set<std::string> before = Entries(dir_.path());
+    const auto& screens = Run(Keys{Key::F2} + Typed(c.name) + c.after + Keys{Key::Down});
+    fileWriteCalls = {::write, ::fsync, ::rename};
+    ExpectFailure(*this, c, screens);
+    EXPECT_EQ(Entries(dir_.path()), before);
+    if (before.count("out.txt") != 0) {
+      EXPECT_EQ(Contents("out.txt"), "old\nfile\n");
+    }
+    if (before.count("sub") != 0) {
+      EXPECT_EQ(Contents("sub/keep"), "old\n");
+    }
+  }
+}
+
+// Runs `body` without root's privileges: here when the process has none,
+// else in a child that gives them up. False when that cannot be done.
+bool RunUnprivileged(const std::function<void()>& body) {
+  if (geteuid() != 0) {
+    body();
+    return true;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+  if (WEXITSTATUS(status) == 3) return false;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged run failed";
+  return true;
+}
+
+// A directory the user may not write into, and a file the user may not
+// write: neither is replaced.
+TEST_F(WriteDialogTest, WithoutWritePermissionNothingIsReplaced) {
+  dir_.Write("ro/out.txt", "old\nfile\n");
+  dir_.Write("locked.txt", "old\nfile\n");
+  ASSERT_EQ(chmod(Path("ro/out.txt").c_str(), 0666), 0);
+  ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+  ASSERT_EQ(chmod(Path("locked.txt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  const bool ran = RunUnprivileged([&] {
+    for (const char* name : {"ro/out.txt", "locked.txt"}) {
+      SCOPED_TRACE(name);
+      const FailureCase c{name, name, {Key::Enter, Key::Enter}, "Unable to open file", nullptr};
+      ExpectFailure(*this, c, Run(Keys{Key::F2} + Typed(name) + c.after + Keys{Key::Down}));
+      EXPECT_EQ(Contents(name), "old\nfile\n");
+    }
+    EXPECT_EQ(Entries(Path("ro")), std::set<std::string>{"out.txt"});
+  });
+  chmod(Path("ro").c_str(), 0755);
+  if (!ran) GTEST_SKIP() << "running as root without a way to drop privileges";
+}
+
+// ---- A resize while the dialog is open ----
+
+// The name typed so far and the cursor's place in it are kept, the box
+// stands at its new place; the confirmation box moves too.
+TEST_F(WriteDialogTest, AResizeKeepsTheNameTypedSoFar) {
+  dir_.Write("abXc", "old\n");
+  const auto& screens = Run(Keys{Key::F2} + Typed("abc") + Keys{Key::Left, Key::Resize} +
+                                Typed("X") + Keys{Key::Resize, Key::Enter, Key::Resize, Key::Enter},
+                            {{120, 40}, {200, 30}, {80, 24}});
+  const Snapshot& wider = screens[6];  // after the first resize
+  ASSERT_EQ(wider.text.size(), 40u);
+  EXPECT_EQ(Field(wider, 19, 27), "abc");
+  EXPECT_EQ(wider.cursorRow, 19);
+  EXPECT_EQ(wider.cursorCol, 29);
+  EXPECT_EQ(RenderRow(wider.text[17].substr(20)),
+            "    ║                        Composite File Name                         ║");
+  const Snapshot& widest = screens[8];
+  ASSERT_EQ(widest.text.size(), 30u);
+  EXPECT_EQ(Field(widest, 14, 67), "abXc");
+  EXPECT_EQ(widest.cursorCol, 70);
+  const Snapshot& asking = screens[10];  // the confirmation, moved to 80 x 24
+  ASSERT_EQ(asking.text.size(), 24u);
+  EXPECT_TRUE(Shows(asking, 10, "\xBA File already exists"));
+  EXPECT_EQ(asking.text[10].find("\xBA File already exists"), 17u);
+  EXPECT_EQ(Contents("abXc"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  const Snapshot& after = screens.back();
+  EXPECT_EQ(RenderRow(after.text[23]),
+            "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=√one F8=√two F9=Split");
+  for (int row = 1; row < 23; ++row)
+    EXPECT_EQ(after.text[static_cast<size_t>(row)].find('\xBA'), std::string::npos) << row;
+  EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
+}
+
+// ---- Blanks to tabs ----
+
+struct TabCase {
+  int16_t tabWidth;
+  const char* line;  // leading blanks become the indent
+  const char* written;
+};
+
+constexpr TabCase kTabCases[] = {
+    {8, "                 text", "\t\t text"},  // indent 17
+    {8, "        text", "\ttext"},              // indent 8
+    {8, "       text", "       text"},          // indent 7
+    {8, "ab      c", "ab\tc"},                  // six blanks reach the stop
+    {8, "ab         c", "ab\t   c"},            // nine: a tab, then three blanks
+    {8, "abcdefg h", "abcdefg h"},              // one blank before a stop stays
+    {8, "abcdefg  h", "abcdefg  h"},            // each blank its own run, none a tab
+    {8, "ab                c", "ab\t\t  c"},    // a run over two stops
+    {8, "          x = 'a   b'", "\t  x = 'a   b'"},
+    {8, "say \"a       b\"   c", "say \"a       b\"   c"},
+    {8, "it's        done", "it's        done"},  // from the apostrophe on as it is
+    {4, "  a b   c", "  a b\tc"},
+    {2, "   a  b", "\t a\tb"},
+};
+
+TEST(BlanksToTabsTest, TurnsRunsOfBlanksUpToTabStopsIntoTabs) {
+  for (const TabCase& c : kTabCases) {
+    SCOPED_TRACE(c.line);
+    settings = Settings{};
+    settings.tabWidth = c.tabWidth;
+    StoredLines lines({c.line});
+    uint8_t out[64];
+    const int count = BlanksToTabs(lines.table()[0], out);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(count)),
+              c.written);
+  }
+  settings = Settings{};
+}
+
+}  // namespace
