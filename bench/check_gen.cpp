@@ -4,6 +4,13 @@
 // keeps trailing blanks, quiet: no progress dots) and its options.
 //
 //   check_gen DIRECTORY [SMALL [MEDIUM]]
+//   check_gen --differential DIRECTORY COUNT
+//
+// The second form writes the pairs of bench/check-diff instead: d<number>.one
+// and d<number>.two and a file `cases` naming them, of four kinds in turn:
+// no line in common, a few lines in common, an edited copy, and a copy cut
+// into blocks put in another order and edited. Lines in file two are now and
+// then indented or in capitals, so that /I and /K change what is common.
 //
 // Small pairs (0 to 30 lines over a handful of distinct lines) reach the
 // corners: empty files, one-line files, equal files, tabs, blank and
@@ -136,11 +143,108 @@ const char* Configuration(Random& random) {
   return pick < 7 ? "plain" : pick < 9 ? "trailing" : "quiet";
 }
 
+// A line of the differential pairs: a word and a number, from a pool of
+// `distinct` lines that `family` keeps apart from other families.
+std::string FamilyLine(Random& random, char family, uint32_t distinct) {
+  static constexpr const char* kWords[] = {"int", "return", "value", "if (x)", "{", "}", "call"};
+  uint32_t pick = random.Below(distinct);
+  return std::string(kWords[pick % 7]) + " " + family + std::to_string(pick / 7);
+}
+
+Lines FamilyLines(Random& random, char family, uint32_t distinct, uint32_t count) {
+  Lines lines;
+  for (uint32_t i = 0; i < count; ++i) lines.push_back(FamilyLine(random, family, distinct));
+  return lines;
+}
+
+// Now and then a line indented by a few blanks or put in capitals.
+void Disguise(Random& random, Lines& lines, uint32_t perMille) {
+  for (std::string& line : lines) {
+    if (!random.Chance(perMille)) continue;
+    if (random.Chance(500)) {
+      line = std::string(1 + random.Below(4), ' ') + line;
+    } else {
+      for (char& c : line) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+      }
+    }
+  }
+}
+
+// 1 to 60 lines, 60 to 1500, or 1500 to 5000.
+uint32_t DifferentialSize(Random& random) {
+  uint32_t pick = random.Below(10);
+  if (pick < 4) return 1 + random.Below(60);
+  if (pick < 8) return 60 + random.Below(1441);
+  return 1500 + random.Below(3501);
+}
+
+void WriteDifferentialPairs(const std::string& directory, int count) {
+  Random random(20261222);
+  std::string cases;
+  for (int i = 0; i < count; ++i) {
+    uint32_t distinct = 2 + random.Below(2000);
+    Lines one;
+    Lines two;
+    switch (i % 4) {
+      case 0:  // nothing in common, unless /K or /I finds it
+        one = FamilyLines(random, 'a', distinct, DifferentialSize(random));
+        two = FamilyLines(random, 'b', distinct, DifferentialSize(random));
+        if (random.Chance(300)) {
+          two = one;
+          for (std::string& line : two) line.back() = 'z';
+        }
+        break;
+      case 1: {  // a few lines in common
+        one = FamilyLines(random, 'a', distinct, DifferentialSize(random));
+        two = FamilyLines(random, 'b', distinct, DifferentialSize(random));
+        uint32_t shared = 1 + random.Below(4);
+        for (uint32_t k = 0; k < shared; ++k) {
+          const std::string& line = one[random.Below(static_cast<uint32_t>(one.size()))];
+          two.insert(two.begin() + random.Below(static_cast<uint32_t>(two.size()) + 1), line);
+        }
+        break;
+      }
+      case 2: {  // an edited copy
+        one = FamilyLines(random, 'a', distinct, DifferentialSize(random));
+        Lines pool = FamilyLines(random, random.Chance(500) ? 'a' : 'b', distinct, 50);
+        two = Edit(random, one, pool, 1 + random.Below(400));
+        break;
+      }
+      default: {  // blocks in another order, edited
+        one = FamilyLines(random, 'a', distinct, DifferentialSize(random));
+        std::vector<Lines> blocks(2 + random.Below(7));
+        for (size_t k = 0; k < one.size(); ++k)
+          blocks[random.Below(static_cast<uint32_t>(blocks.size()))].push_back(one[k]);
+        for (size_t k = blocks.size(); k > 1; --k)
+          std::swap(blocks[k - 1], blocks[random.Below(static_cast<uint32_t>(k))]);
+        Lines moved;
+        for (const Lines& block : blocks) moved.insert(moved.end(), block.begin(), block.end());
+        Lines pool = FamilyLines(random, 'b', distinct, 50);
+        two = Edit(random, moved, pool, random.Below(100));
+        break;
+      }
+    }
+    Disguise(random, two, random.Chance(500) ? 20 : 0);
+    std::string name = "d" + std::to_string(i);
+    WriteBytes(directory + "/" + name + ".one", Bytes(random, one));
+    WriteBytes(directory + "/" + name + ".two", Bytes(random, two));
+    cases += name + "\n";
+  }
+  WriteBytes(directory + "/cases", cases);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--differential") {
+    WriteDifferentialPairs(argv[2], std::atoi(argv[3]));
+    return 0;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: check_gen DIRECTORY [SMALL [MEDIUM]]\n");
+    std::fprintf(stderr,
+                 "usage: check_gen DIRECTORY [SMALL [MEDIUM]]\n"
+                 "       check_gen --differential DIRECTORY COUNT\n");
     return 1;
   }
   const std::string directory = argv[1];

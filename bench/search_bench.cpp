@@ -72,15 +72,19 @@ int EditDistance(const LoadedPair& pair, const EditNode* head) {
 void TimeSearch(benchmark::State& state, LoadedPair pair) {
   int distance = 0;
   int64_t dots = 0;
+  SearchCounts counts{};
   for (auto _ : state) {
     dotCount = 0;
+    searchCounts = SearchCounts{};
     EditNode* head = SearchPair(pair);
     distance = EditDistance(pair, head);
     dots = dotCount;
+    counts = searchCounts;
     FreeEditList(head);
   }
   state.counters["distance"] = distance;
   state.counters["dots"] = static_cast<double>(dots);
+  state.counters["matchFree"] = static_cast<double>(counts.matchFreeStretches);
   state.counters["lines"] = pair.countOne + pair.countTwo;
 }
 

@@ -1,7 +1,5 @@
 #include "compare/composite.h"
 
-#include <cstring>
-
 #include "base/memory.h"
 
 RunTables runTables;
@@ -40,9 +38,11 @@ int16_t CountComposite(int n1, int n2, const EditNode* head) {
   return static_cast<int16_t>(inserted);
 }
 
-// File one's line i stays at index shift + i - 1 until an insertion block
-// before it moves the rest of the table up; so each insertion block costs one
-// block move and the table is rearranged in place.
+// The entries first, in file order; then the lines, from the end down: entry
+// i of file one's line L takes it from index L - 1 of file one's table, and
+// L - 1 <= i (the entries before it include file one's lines 1..L - 1), so
+// the entries below i have not yet overwritten it. The table is rearranged
+// in place, in one pass, whatever the number of insertion blocks.
 void BuildComposite(RunTables& tables, const EditNode* head, int count) {
   const int n1 = tables.lineCountOne;
   const int n2 = tables.lineCountTwo;
@@ -51,31 +51,19 @@ void BuildComposite(RunTables& tables, const EditNode* head, int count) {
   tables.lineTableOne = nullptr;
   tables.compositeLines = compositeLines;
   tables.compositeCount = static_cast<int16_t>(count);
-  tables.compositeList =
+  CompositeEntry* list =
       static_cast<CompositeEntry*>(CheckedMalloc(sizeof(CompositeEntry) * count));
-  const LineRef* lineTableTwo = tables.lineTableTwo;
-  CompositeEntry* out = tables.compositeList;
-  int place = 0;
-  int shift = 0;
+  tables.compositeList = list;
+  CompositeEntry* out = list;
   ForEachBlock(n1, n2, head, [&](int previousOne, int previousTwo, const EditNode& node) {
-    int x = node.startOne;
-    int y = node.startTwo;
-    if (x > previousOne) {
-      out = WriteEntries(out, Kind::Deleted, previousOne + 1, x);
-      place += x - previousOne;
-    }
-    if (y > previousTwo) {
-      int inserted = y - previousTwo;
-      std::memmove(compositeLines + place + inserted, compositeLines + place,
-                   sizeof(LineRef) * (n1 + shift - place));
-      shift += inserted;
-      std::memcpy(compositeLines + place, lineTableTwo + previousTwo, sizeof(LineRef) * inserted);
-      place += inserted;
-      out = WriteEntries(out, Kind::Inserted, previousTwo + 1, y);
-    }
-    if (node.endOne > x) {
-      out = WriteEntries(out, Kind::Common, x + 1, node.endOne);
-      place += node.endOne - x;
-    }
+    out = WriteEntries(out, Kind::Deleted, previousOne + 1, node.startOne);
+    out = WriteEntries(out, Kind::Inserted, previousTwo + 1, node.startTwo);
+    out = WriteEntries(out, Kind::Common, node.startOne + 1, node.endOne);
   });
+  const LineRef* lineTableTwo = tables.lineTableTwo;
+  for (int i = count - 1; i >= 0; --i) {
+    const CompositeEntry entry = list[i];
+    compositeLines[i] = entry.kind == Kind::Inserted ? lineTableTwo[entry.line - 1]
+                                                     : compositeLines[entry.line - 1];
+  }
 }

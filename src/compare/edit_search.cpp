@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/memory.h"
 #include "base/settings.h"
@@ -24,6 +25,12 @@ void CountProgress(const SearchHooks& hooks, uint8_t& progressCounter) {
   } else if (progressCounter == kIterationsPerDot) {
     progressCounter = 0;
   }
+}
+
+// The dots of a call that ran iterations 0..iterations - 1.
+void CountProgressOf(const SearchHooks& hooks, int iterations) {
+  if (settings.showWorking != 1) return;
+  for (int dot = 0; dot < iterations; dot += kIterationsPerDot) hooks.progressDot();
 }
 
 // The iteration bound of a call: the whole rectangle, or at the top level the
@@ -146,10 +153,58 @@ void AppendCommonRun(EditSearch& search, const LineClass* a, const LineClass* b,
   search.tail = node;
 }
 
+// Whether no line of a (n lines) equals a line of b (m lines): a's classes
+// are marked, and b's looked up until one is marked. Stretches whose first
+// or last lines match are ruled out first.
+bool NothingInCommon(EditSearch& search, const LineClass* a, int n, const LineClass* b, int m) {
+  if (a[0] == b[0] || a[n - 1] == b[m - 1]) return false;
+  uint32_t mark = ++search.mark;
+  uint32_t* marks = search.marks;
+  for (int i = 0; i < n; ++i) marks[a[i]] = mark;
+  for (int j = 0; j < m; ++j) {
+    if (marks[b[j]] == mark) return false;
+  }
+  return true;
+}
+
+// The calls that SearchEdits makes on stretches of n and m lines with no
+// line in common, without their passes. Nothing slides, so after iteration D
+// the forward pass has reached x = (D + k) / 2 on every diagonal k and the
+// reverse pass x = n - (D - c) / 2 on every reverse diagonal c, whatever the
+// ties. The two meet first in iteration ceil((n + m) / 2), on the first
+// diagonal that iteration tests, with an empty snake: at (ceil((n - m) / 2),
+// m) when n >= m, which leaves the part before it to search, and at
+// (0, ceil((n + m) / 2)) when n < m, which leaves (n, floor((m - n) / 2))
+// after it. Nothing is recorded; the dots and the limit see the iterations
+// the passes would have run.
+void SolveMatchFree(EditSearch& search, int n, int m) {
+  ++searchCounts.matchFreeStretches;
+  while (n >= 1 && m >= 1) {
+    ++searchCounts.matchFreeCalls;
+    int limit = IterationBound(search, n, m) / 2;
+    int meeting = (n + m + 1) / 2;
+    if (meeting > limit) {
+      CountProgressOf(search.hooks, limit + 1);
+      search.hooks.boundExceeded();
+      std::abort();  // the hook ends the process
+    }
+    CountProgressOf(search.hooks, meeting + 1);
+    if (n >= m) {
+      n = (n - m + 1) / 2;
+    } else {
+      m = (m - n) / 2;
+    }
+  }
+}
+
 // Appends the common runs of the stretches a (n lines) and b (m lines) to the
 // list, in file order.
 void SearchEdits(EditSearch& search, const LineClass* a, int n, const LineClass* b, int m) {
   if (n < 1 || m < 1) return;
+  if (n + m >= matchFreeMinimum && search.marks != nullptr && NothingInCommon(search, a, n, b, m)) {
+    SolveMatchFree(search, n, m);
+    return;
+  }
   MiddleSnake snake = FindMiddleSnake(search, a, n, b, m);
   if (snake.d > 1) {
     SearchEdits(search, a, snake.x, b, snake.y);
@@ -177,6 +232,9 @@ int16_t* NewSearchVector(int n1, int n2) {
 }  // namespace
 
 bool vectorPasses = ProcessorHasAvx2();
+// Shorter stretches cost the passes little.
+int matchFreeMinimum = 48;
+SearchCounts searchCounts;
 
 // Every plane in two halves of L + kDiagonalPadding entries (DiagonalsOf), L
 // being at most (N1 + N2 + 1) / 2.
@@ -276,13 +334,22 @@ EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
                     .reverseVector = ownVectors ? NewSearchVector(n1, n2) : setup.reverseVector,
                     .hooks = hooks,
                     .editLimit = maxEditDistance,
-                    .tail = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode)))};
+                    .tail = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode))),
+                    .marks = nullptr,
+                    .mark = 0};
   EditNode* head = search.tail;
+  // Every class is below n1 + n2.
+  if (n1 + n2 >= matchFreeMinimum) {
+    search.marks =
+        static_cast<uint32_t*>(CheckedMalloc(sizeof(uint32_t) * static_cast<size_t>(n1 + n2)));
+    std::memset(search.marks, 0, sizeof(uint32_t) * static_cast<size_t>(n1 + n2));
+  }
 
   hooks.searchBegins();
   SearchEdits(search, lineClassOne, n1, lineClassTwo, n2);
   *search.tail = EditNode{nullptr, static_cast<int16_t>(n1), static_cast<int16_t>(n2),
                           static_cast<int16_t>(n1), static_cast<int16_t>(n2)};
+  std::free(search.marks);
   if (ownVectors) {
     std::free(search.forwardVector);
     std::free(search.reverseVector);

@@ -64,6 +64,22 @@ void FreeEditList(EditNode* head);
 // Entries of each search vector for files of n1 and n2 lines.
 int SearchVectorSize(int n1, int n2);
 
+// A stretch of at least this many lines (of both files together) is first
+// tested for having no line in common, and then solved without its passes:
+// the calls the search makes on it and their iterations follow from its two
+// lengths alone. Both ways give the same list, the same dots and the same end
+// at the limit. Tests set 2 to reach every stretch, or kNoMatchFreeSolving.
+extern int matchFreeMinimum;
+inline constexpr int kNoMatchFreeSolving = 1 << 30;
+
+// How often a search took its shortcuts, summed over the searches since the
+// counts were last cleared; the benchmarks read them.
+struct SearchCounts {
+  int64_t matchFreeStretches;  // stretches solved without their passes
+  int64_t matchFreeCalls;      // the calls of FindMiddleSnake those stood for
+};
+extern SearchCounts searchCounts;
+
 // Whether the diagonal passes run on AVX2 (16 diagonals at a time) or one by
 // one; both give the same results. Set from the processor at start-up; tests
 // switch it to compare the two.

@@ -1,4 +1,9 @@
+#include <time.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,15 +32,56 @@ void KeepFreedMemory() {
 #endif
 }
 
+// The progress dots are counted and written in batches: what has gathered
+// goes out at most every 100 ms, and always before the line that ends the
+// progress and before any message, so standard error carries the same bytes
+// as with a write per dot, in tens of writes instead of thousands.
+constexpr int64_t kDotInterval = 100'000'000;  // nanoseconds
+
+struct ProgressDots {
+  int pending = 0;
+  int64_t lastWrite = 0;  // the monotonic clock at "Working" or at the last batch
+};
+
+ProgressDots progressDots;
+
+int64_t MonotonicNow() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void FlushProgressDots() {
+  char dots[256];
+  while (progressDots.pending > 0) {
+    int count = std::min(progressDots.pending, static_cast<int>(sizeof dots));
+    std::memset(dots, '.', static_cast<size_t>(count));
+    std::fwrite(dots, 1, static_cast<size_t>(count), stderr);
+    progressDots.pending -= count;
+  }
+}
+
+void WriteProgressDot() {
+  ++progressDots.pending;
+  int64_t now = MonotonicNow();
+  if (now - progressDots.lastWrite >= kDotInterval) {
+    FlushProgressDots();
+    progressDots.lastWrite = now;
+  }
+}
+
 void EndProgressLine() {
+  SetFatalCleanup(nullptr);
+  FlushProgressDots();
   if (settings.showWorking == 1) std::fputs("\n\n", stderr);
 }
 
+// Until the progress line ends, a fatal message writes the dots before it.
 void StartProgressLine() {
   if (settings.showWorking == 1) std::fputs("Working", stderr);
+  progressDots.lastWrite = MonotonicNow();
+  SetFatalCleanup(FlushProgressDots);
 }
-
-void WriteProgressDot() { std::fputc('.', stderr); }
 
 [[noreturn]] void ReportBoundExceeded() {
   EndProgressLine();

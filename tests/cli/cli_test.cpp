@@ -191,6 +191,21 @@ std::vector<Case> Cases() {
        "1 1 1 1\r\n2 1 2 1\r\n",
        "Working...\n\n",
        1},
+      // A thousand lines with none in common: one search that meets in
+      // iteration 1000, its dots in iterations 0, 160, ..., 960; with /E1500
+      // it stops after iteration 750.
+      {"many dots",
+       {{"one", Repeat("a\n", 1000)}, {"two", Repeat("b\n", 1000)}},
+       {"one", "two", "/D"},
+       "0 0 1 1000\r\n1000 0 2 1000\r\n",
+       "Working.......\n\n",
+       1},
+      {"many dots before the edit distance message",
+       {{"one", Repeat("a\n", 1000)}, {"two", Repeat("b\n", 1000)}},
+       {"one", "two", "/E1500"},
+       "",
+       "Working.....\n\nMaximum edit distance of 1500 exceeded\n",
+       2},
       {"edit distance 1 against one insertion",
        {{"one", "a\n"}, {"two", "a\nb\n"}},
        {"one", "two", "/E1", "/D"},

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -115,7 +116,9 @@ int DotsOfOneCall(int lines, uint8_t showWorking) {
                     .reverseVector = reverse.data(),
                     .hooks = kTestHooks,
                     .editLimit = kNoEditLimit,
-                    .tail = nullptr};
+                    .tail = nullptr,
+                    .marks = nullptr,
+                    .mark = 0};
   MiddleSnake snake = FindMiddleSnake(search, lineClassOne, lines, lineClassTwo, lines);
   FreeLineClasses();
   EXPECT_EQ(snake.d, 2 * lines);
@@ -358,6 +361,148 @@ TEST_F(PassKindsTest, LongerPairsGiveTheSameRunsAndDotsInBothPasses) {
       ASSERT_EQ(common, CommonLength(one, two));
     }
   }
+}
+
+// Stretches with no line in common: solved without their passes, and through
+// the passes, to the same list and dots, and to the same end at the limit.
+class MatchFreeTest : public CompareTest {
+ protected:
+  void TearDown() override {
+    matchFreeMinimum = defaultMinimum_;
+    CompareTest::TearDown();
+  }
+
+ private:
+  int defaultMinimum_ = matchFreeMinimum;
+};
+
+// What a search made: its runs, the dots it asked for, and whether the limit
+// stopped it (then no runs).
+struct Outcome {
+  std::vector<Node> runs;
+  int dots;
+  bool stopped;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+  *out << outcome.dots << " dots, " << (outcome.stopped ? "stopped" : "ran") << ", runs";
+  for (const Node& run : outcome.runs) {
+    *out << " ";
+    PrintTo(run, out);
+  }
+}
+
+// The limit's hook in JumpingSearch: straight back to the test. The frames it
+// leaves hold nothing to destroy; what the search allocated stays behind,
+// which only a test that ends its process without a leak check can afford.
+jmp_buf limitReached;
+[[noreturn]] void JumpBack() { std::longjmp(limitReached, 1); }
+
+Outcome JumpingSearch(const std::string& one, const std::string& two, int minimum) {
+  static std::vector<Node> runs;
+  StoredLines linesOne(CharacterLines(one));
+  StoredLines linesTwo(CharacterLines(two));
+  std::vector<int16_t> forward(SearchVectorSize(linesOne.count(), linesTwo.count()),
+                               kUnwrittenForward);
+  std::vector<int16_t> reverse(forward.size(), kUnwrittenReverse);
+  SearchHooks hooks = kTestHooks;
+  hooks.boundExceeded = JumpBack;
+  matchFreeMinimum = minimum;
+  progressDots = 0;
+  runs.clear();
+  if (setjmp(limitReached) != 0) {
+    FreeLineClasses();
+    return Outcome{{}, progressDots, true};
+  }
+  EditList list(SearchEditList(linesOne.table(), linesOne.count(), linesTwo.table(),
+                               linesTwo.count(), settings.maxEditDistance, hooks,
+                               SearchSetup{BuildSearchClasses, forward.data(), reverse.data()}));
+  return Outcome{list.runs(), progressDots, false};
+}
+
+// Every length up to 60 on either side, and a few long enough for dots past
+// the first, at no limit and at limits of the distance and one more.
+TEST_F(MatchFreeTest, SolvedAsThePassesSolveThem) {
+  std::vector<std::pair<int, int>> sizes;
+  for (int n = 1; n <= 60; ++n)
+    for (int m = 1; m <= 60; ++m) sizes.emplace_back(n, m);
+  for (auto size : {std::pair{400, 7}, {7, 400}, {500, 500}, {333, 334}, {1000, 1}, {2, 999}})
+    sizes.push_back(size);
+  for (auto [n, m] : sizes) {
+    std::string one(n, 'a');
+    std::string two;
+    for (int i = 0; i < m; ++i) two += static_cast<char>('b' + i % 3);
+    for (int limit : {static_cast<int>(kNoEditLimit), n + m, n + m + 1}) {
+      SCOPED_TRACE(::testing::Message() << n << " / " << m << " /E" << limit);
+      settings.maxEditDistance = static_cast<uint16_t>(limit);
+      matchFreeMinimum = kNoMatchFreeSolving;
+      progressDots = 0;
+      std::vector<Node> passes = Search(one, two);
+      int passDots = progressDots;
+      matchFreeMinimum = 2;
+      searchCounts = SearchCounts{};
+      progressDots = 0;
+      ASSERT_EQ(Search(one, two), passes);
+      ASSERT_EQ(progressDots, passDots);
+      ASSERT_EQ(searchCounts.matchFreeStretches, 1);
+      ASSERT_EQ(passes, (std::vector<Node>{{n, m, n, m}}));
+    }
+  }
+}
+
+// A limit one below the distance: both ways stop after the same dots.
+TEST_F(MatchFreeTest, StoppedAtTheLimitAsThePassesStop) {
+  EXPECT_EXIT(
+      {
+        std::string mismatch;
+        for (int n = 1; n <= 60 && mismatch.empty(); ++n) {
+          for (int m = 1; m <= 60 && mismatch.empty(); ++m) {
+            std::string one(n, 'a');
+            std::string two(m, 'b');
+            settings.maxEditDistance = static_cast<uint16_t>(n + m - 1);
+            Outcome passes = JumpingSearch(one, two, kNoMatchFreeSolving);
+            Outcome solved = JumpingSearch(one, two, 2);
+            if (!passes.stopped || !(solved == passes)) {
+              mismatch = std::to_string(n) + " / " + std::to_string(m) + ": " +
+                         ::testing::PrintToString(solved) + " against " +
+                         ::testing::PrintToString(passes);
+            }
+          }
+        }
+        std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), "^agree\n$");
+}
+
+// Pairs that share few lines, so that many stretches of the recursion have
+// none in common, some of them long: the same list and dots either way.
+TEST_F(MatchFreeTest, PairsWithFewLinesInCommon) {
+  std::mt19937 random(20260101);
+  int solved = 0;
+  for (int round = 0; round < 1500; ++round) {
+    auto text = [&](char first, int letters, int longest) {
+      std::string text(random() % longest, ' ');
+      for (char& c : text) c = static_cast<char>(first + random() % letters);
+      return text;
+    };
+    // File one over a to h, file two over g to p: only g and h can match.
+    std::string one = text('a', 8, 200);
+    std::string two = text('g', 10, 200);
+    SCOPED_TRACE(one + " / " + two);
+    matchFreeMinimum = kNoMatchFreeSolving;
+    progressDots = 0;
+    std::vector<Node> passes = Search(one, two);
+    int passDots = progressDots;
+    matchFreeMinimum = 2;
+    searchCounts = SearchCounts{};
+    progressDots = 0;
+    ASSERT_EQ(Search(one, two), passes);
+    ASSERT_EQ(progressDots, passDots);
+    solved += searchCounts.matchFreeStretches > 0;
+  }
+  EXPECT_GT(solved, 1000) << "few pairs reached a stretch with nothing in common";
 }
 
 }  // namespace

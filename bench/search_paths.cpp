@@ -1,0 +1,67 @@
+// Which of the search's shortcuts one run of osprelp takes: loads the two
+// files as the run does, applies the options as the command line does, runs
+// the same search and prints what searchCounts gathered, one line:
+//
+//   stretches CALLS_SOLVED_WITHOUT_PASSES calls CALLS [stopped]
+//
+//   search_paths ONE TWO [OPTION ...]
+//
+// "stopped": the limit of /E ended the search there. bench/check-diff sums
+// these over its runs.
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/fatal.h"
+#include "base/memory.h"
+#include "base/settings.h"
+#include "compare/edit_search.h"
+#include "driver/driver.h"
+#include "input/line_store.h"
+
+namespace {
+
+LineRef* LoadTable(const char* path, int& count) {
+  TextBlock* first = NewTextBlock();
+  count = LoadFile(path, path, first);
+  LineRef* table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * (count > 0 ? count : 1)));
+  BuildLineTable(table, count, first);
+  return table;
+}
+
+void PrintCounts(const char* end) {
+  std::printf("stretches %lld calls %lld%s\n",
+              static_cast<long long>(searchCounts.matchFreeStretches),
+              static_cast<long long>(searchCounts.matchFreeCalls), end);
+}
+
+void NoSearchBegins() {}
+void NoDot() {}
+[[noreturn]] void Stopped() {
+  PrintCounts(" stopped");
+  std::exit(0);
+}
+[[noreturn]] void SearchOutOfMemory() { OutOfMemory(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: search_paths ONE TWO [OPTION ...]\n");
+    return 2;
+  }
+  OutputChoice choice;
+  for (int i = 3; i < argc; ++i) {
+    if (!ApplyOption(argv[i], choice)) {
+      std::fprintf(stderr, "search_paths: no option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  int n1 = 0;
+  int n2 = 0;
+  LineRef* one = LoadTable(argv[1], n1);
+  LineRef* two = LoadTable(argv[2], n2);
+  constexpr SearchHooks kHooks = {NoSearchBegins, NoDot, Stopped, SearchOutOfMemory};
+  FreeEditList(SearchEditList(one, n1, two, n2, settings.maxEditDistance, kHooks));
+  PrintCounts("");
+  return 0;
+}
