@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/settings.h"
@@ -421,6 +422,17 @@ Outcome JumpingSearch(const std::string& one, const std::string& two, int minimu
   return Outcome{list.runs(), progressDots, false};
 }
 
+// Search with stretches of `minimum` lines or more solved without their
+// passes (kNoMatchFreeSolving: none); searchCounts then counts this search
+// alone.
+Outcome SearchWith(const std::string& one, const std::string& two, int minimum) {
+  matchFreeMinimum = minimum;
+  searchCounts = SearchCounts{};
+  progressDots = 0;
+  std::vector<Node> runs = Search(one, two);
+  return Outcome{std::move(runs), progressDots, false};
+}
+
 // Every length up to 60 on either side, and a few long enough for dots past
 // the first, at no limit and at limits of the distance and one more.
 TEST_F(MatchFreeTest, SolvedAsThePassesSolveThem) {
@@ -436,17 +448,12 @@ TEST_F(MatchFreeTest, SolvedAsThePassesSolveThem) {
     for (int limit : {static_cast<int>(kNoEditLimit), n + m, n + m + 1}) {
       SCOPED_TRACE(::testing::Message() << n << " / " << m << " /E" << limit);
       settings.maxEditDistance = static_cast<uint16_t>(limit);
-      matchFreeMinimum = kNoMatchFreeSolving;
-      progressDots = 0;
-      std::vector<Node> passes = Search(one, two);
-      int passDots = progressDots;
-      matchFreeMinimum = 2;
-      searchCounts = SearchCounts{};
-      progressDots = 0;
-      ASSERT_EQ(Search(one, two), passes);
-      ASSERT_EQ(progressDots, passDots);
+      const Outcome passes = SearchWith(one, two, kNoMatchFreeSolving);
+      const Outcome solved = SearchWith(one, two, 2);
+      ASSERT_EQ(solved.runs, passes.runs);
+      ASSERT_EQ(solved.dots, passes.dots);
       ASSERT_EQ(searchCounts.matchFreeStretches, 1);
-      ASSERT_EQ(passes, (std::vector<Node>{{n, m, n, m}}));
+      ASSERT_EQ(passes.runs, (std::vector<Node>{{n, m, n, m}}));
     }
   }
 }
@@ -491,15 +498,10 @@ TEST_F(MatchFreeTest, PairsWithFewLinesInCommon) {
     std::string one = text('a', 8, 200);
     std::string two = text('g', 10, 200);
     SCOPED_TRACE(one + " / " + two);
-    matchFreeMinimum = kNoMatchFreeSolving;
-    progressDots = 0;
-    std::vector<Node> passes = Search(one, two);
-    int passDots = progressDots;
-    matchFreeMinimum = 2;
-    searchCounts = SearchCounts{};
-    progressDots = 0;
-    ASSERT_EQ(Search(one, two), passes);
-    ASSERT_EQ(progressDots, passDots);
+    const Outcome passes = SearchWith(one, two, kNoMatchFreeSolving);
+    const Outcome closedForm = SearchWith(one, two, 2);
+    ASSERT_EQ(closedForm.runs, passes.runs);
+    ASSERT_EQ(closedForm.dots, passes.dots);
     solved += searchCounts.matchFreeStretches > 0;
   }
   EXPECT_GT(solved, 1000) << "few pairs reached a stretch with nothing in common";

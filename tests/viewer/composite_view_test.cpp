@@ -4,19 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/settings.h"
 #include "compare/composite.h"
-#include "support/fake_terminal.h"
 #include "support/screen_text.h"
-#include "support/stored_lines.h"
+#include "support/viewer_run.h"
 #include "viewer/screen/screen.h"
-#include "viewer/viewer.h"
 
 namespace {
 
@@ -25,31 +21,6 @@ constexpr char kStatus[] =
 const std::string kTopLine = "One=/w/one.txt" + std::string(27, ' ') + "Two=/w/two.txt";
 constexpr uint8_t kCommon = 0x1B, kDeleted = 0x1C, kInserted = 0x1A, kOuter = 0x1E;
 
-// The (character, scan code) pair that the keyboard gives for each key.
-KeyPair PairOf(KeyCode key) {
-  switch (key) {
-    case Key::ShiftDel:
-      return {'.', 0x53};
-    case Key::ShiftIns:
-      return {'0', 0x52};
-    case Key::Esc:
-      return {0x1B, 0x01};
-    case Key::Del:
-    case Key::Ins:
-      return {0xE0, static_cast<uint8_t>(key & 0xFF)};
-    default:
-      return {0, static_cast<uint8_t>(key & 0xFF)};
-  }
-}
-
-// The display as it stood when a key was read.
-struct Snapshot {
-  std::vector<std::string> text;        // 80 code page 437 bytes per row
-  std::vector<std::string> attributes;  // 80 attribute bytes per row
-  int cursorRow;
-  bool cursorVisible;
-};
-
 // Rows first to last as they read, one line each.
 std::string Rows(const Snapshot& screen, int first, int last) {
   return RenderRows(screen.text, first, last);
@@ -57,128 +28,10 @@ std::string Rows(const Snapshot& screen, int first, int last) {
 
 std::string Whole(const Snapshot& screen) { return RenderScreen(screen.text); }
 
-// A fake terminal that keeps the screen as it was each time a key is asked for.
-class RecordingTerminal : public FakeTerminal {
- public:
-  using FakeTerminal::FakeTerminal;
-  TerminalInput ReadInput() override {
-    Snapshot screen{{}, {}, cursorRow, cursorVisible};
-    for (int row = 0; row < info.rows; ++row) {
-      screen.text.push_back(RowText(row));
-      screen.attributes.push_back(RowAttributes(row));
-    }
-    screens.push_back(std::move(screen));
-    return FakeTerminal::ReadInput();
-  }
-  std::vector<Snapshot> screens;
-};
-
-class CompositeViewTest : public ::testing::Test {
+class CompositeViewTest : public LettersViewTest {
  protected:
-  void SetUp() override {
-    settings = Settings{};
-    fileOneName = one_.data();
-    fileTwoName = two_.data();
-  }
-
-  void TearDown() override {
-    UseTerminal(nullptr);
-    fileOneName = fileTwoName = nullptr;
-    runTables = RunTables{};
-  }
-
-  // One entry per letter: C common, D deleted, I inserted, d a removed
-  // deletion, i a removed insertion. Lines are numbered as the composite is
-  // built; the text of a line is its letter in lower case and its number
-  // ("c12", "d3", "i4") unless `texts` gives one for its index.
-  void Build(const std::string& kinds, const std::vector<std::string>& texts = {}) {
-    std::vector<std::string> lines;
-    int one = 1, two = 1;
-    entries_.clear();
-    for (char letter : kinds) {
-      const bool inFileOne = letter == 'C' || letter == 'D' || letter == 'd';
-      const bool inFileTwo = letter == 'C' || letter == 'I' || letter == 'i';
-      const int number = inFileOne ? one : two;
-      entries_.push_back({KindOfLetter(letter), static_cast<int16_t>(number)});
-      const size_t index = lines.size();
-      lines.push_back(index < texts.size() && !texts[index].empty()
-                          ? texts[index]
-                          : std::string(1, static_cast<char>(std::tolower(letter))) +
-                                std::to_string(number));
-      one += inFileOne;
-      two += inFileTwo;
-    }
-    stored_ = std::make_unique<StoredLines>(lines);
-    runTables.compositeLines = stored_->table();
-    runTables.compositeList = entries_.data();
-    runTables.compositeCount = static_cast<int16_t>(entries_.size());
-  }
-
-  // File two's own lines, for the views that show them when leading blanks
-  // or case were ignored.
-  void SetFileTwo(const std::vector<std::string>& lines) {
-    storedTwo_ = std::make_unique<StoredLines>(lines);
-    runTables.lineTableTwo = storedTwo_->table();
-    runTables.lineCountTwo = static_cast<int16_t>(storedTwo_->count());
-  }
-
-  // Runs the viewer on `keys` then Esc; screens[k] is the screen after k keys.
-  // Each Key::Resize in `keys` stands for the next size of resizes_, which
-  // the terminal takes at that point.
-  const std::vector<Snapshot>& Run(std::initializer_list<KeyCode> keys, int rows = 25,
-                                   int columns = 80) {
-    terminal_ = std::make_unique<RecordingTerminal>(rows, columns);
-    UseTerminal(terminal_.get());
-    size_t resize = 0;
-    for (KeyCode key : keys) {
-      if (key != Key::Resize) {
-        terminal_->PushKey(PairOf(key));
-      } else if (resize < resizes_.size()) {
-        terminal_->PushResize(resizes_[resize].columns, resizes_[resize].rows);
-        ++resize;
-      }
-    }
-    terminal_->PushKey(PairOf(Key::Esc));
-    RunViewer();
-    return terminal_->screens;
-  }
-
-  // The screen after all of `keys`.
-  const Snapshot& After(std::initializer_list<KeyCode> keys, int rows = 25, int columns = 80) {
-    return Run(keys, rows, columns).back();
-  }
-
-  struct Size {
-    int columns;
-    int rows;
-  };
-  std::vector<Size> resizes_;
-
-  Kind KindAt(int index) const { return entries_[index].kind; }
-  int LineAt(int index) const { return entries_[index].line; }
-
- private:
-  static Kind KindOfLetter(char letter) {
-    switch (letter) {
-      case 'D':
-        return Kind::Deleted;
-      case 'I':
-        return Kind::Inserted;
-      case 'd':
-        return Kind::RemovedDeletion;
-      case 'i':
-        return Kind::RemovedInsertion;
-      default:
-        return Kind::Common;
-    }
-  }
-
-  std::string one_ = "/w/one.txt";
-  std::string two_ = "/w/two.txt";
-  std::vector<CompositeEntry> entries_;
-  std::unique_ptr<StoredLines> stored_;
-  std::unique_ptr<StoredLines> storedTwo_;
-  std::unique_ptr<RecordingTerminal> terminal_;
+  Kind KindAt(int index) const { return EntryAt(index).kind; }
+  int LineAt(int index) const { return EntryAt(index).line; }
 };
 
 std::string Commons(int first, int last) {

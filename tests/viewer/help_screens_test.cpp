@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/settings.h"
 #include "compare/composite.h"
-#include "support/fake_terminal.h"
-#include "support/stored_lines.h"
+#include "support/viewer_run.h"
 #include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
-#include "viewer/viewer.h"
 
 namespace {
 
@@ -133,14 +130,6 @@ const std::vector<Line> kSplitPage = {
     {9, 36, "horizontal or vertical windows.", {}},
 };
 
-// The display as it stood when a key was read.
-struct Snapshot {
-  std::vector<std::string> text;        // code page 437 bytes, one per column
-  std::vector<std::string> attributes;  // attribute bytes, one per column
-  int cursorRow;
-  bool cursorVisible;
-};
-
 // Both screens cell by cell, each differing row reported as text or as
 // attributes.
 void ExpectSameCells(const Snapshot& actual, const Snapshot& expected, const std::string& context) {
@@ -197,97 +186,34 @@ Snapshot WithCompositePage(const Snapshot& under, int top, int shift, int page) 
   return WithBox(under, top, 17, shift, page == 1 ? kPageOne : kPageTwo, 13);
 }
 
-// A fake terminal that keeps the screen as it was each time a key is asked for.
-class RecordingTerminal : public FakeTerminal {
- public:
-  using FakeTerminal::FakeTerminal;
-  Snapshot Now() const {
-    Snapshot screen{{}, {}, cursorRow, cursorVisible};
-    for (int row = 0; row < info.rows; ++row) {
-      screen.text.push_back(RowText(row));
-      screen.attributes.push_back(RowAttributes(row));
-    }
-    return screen;
-  }
-  TerminalInput ReadInput() override {
-    screens.push_back(Now());
-    return FakeTerminal::ReadInput();
-  }
-  std::vector<Snapshot> screens;
-};
-
-KeyPair PairOf(KeyCode key) {
-  if (key == Key::Esc) return {0x1B, 0x01};
-  if (key < 0x100) return {static_cast<uint8_t>(key), 0x2D};  // a character key
-  return {0, static_cast<uint8_t>(key & 0xFF)};
-}
-
-struct Size {
-  int columns;
-  int rows;
-};
+using Size = TerminalSize;
 
 // ---- The composite view's help ----
 
-class CompositeHelpTest : public ::testing::Test {
+class CompositeHelpTest : public ViewerTest {
  protected:
-  void SetUp() override {
-    settings = Settings{};
-    fileOneName = one_.data();
-    fileTwoName = two_.data();
-  }
-  void TearDown() override {
-    UseTerminal(nullptr);
-    fileOneName = fileTwoName = nullptr;
-    runTables = RunTables{};
-  }
-
   // One entry per letter, C common, D deleted, I inserted; each line's text
   // is its letter and index ("c0", "d30").
   void Build(const std::string& kinds) {
-    std::vector<std::string> lines;
-    entries_.clear();
+    CompositeLines composite;
     int16_t number = 1;
     for (char letter : kinds) {
       const Kind kind = letter == 'D'   ? Kind::Deleted
                         : letter == 'I' ? Kind::Inserted
                                         : Kind::Common;
-      entries_.push_back({kind, number++});
-      lines.push_back(std::string(1, static_cast<char>(letter + 'a' - 'A')) +
-                      std::to_string(lines.size()));
+      composite.entries.push_back({kind, number++});
+      composite.texts.push_back(std::string(1, static_cast<char>(letter + 'a' - 'A')) +
+                                std::to_string(composite.texts.size()));
     }
-    stored_ = std::make_unique<StoredLines>(lines);
-    runTables.compositeLines = stored_->table();
-    runTables.compositeList = entries_.data();
-    runTables.compositeCount = static_cast<int16_t>(entries_.size());
+    UseComposite(std::move(composite));
   }
 
   // Runs the viewer on `keys`, then Esc; screens[k] is the screen after k
   // keys. Each Key::Resize takes the next size of `resizes`.
   const std::vector<Snapshot>& Run(const std::vector<KeyCode>& keys, Size size,
                                    const std::vector<Size>& resizes = {}) {
-    terminal_ = std::make_unique<RecordingTerminal>(size.rows, size.columns);
-    UseTerminal(terminal_.get());
-    size_t resize = 0;
-    for (KeyCode key : keys) {
-      if (key != Key::Resize) {
-        terminal_->PushKey(PairOf(key));
-      } else if (resize < resizes.size()) {
-        terminal_->PushResize(resizes[resize].columns, resizes[resize].rows);
-        ++resize;
-      }
-    }
-    terminal_->PushKey(PairOf(Key::Esc));
-    RunViewer();
-    return terminal_->screens;
+    return RunKeys(keys, size, resizes);
   }
-
- private:
-  std::string one_ = "/w/one.txt";
-  std::string two_ = "/w/two.txt";
-  std::vector<CompositeEntry> entries_;
-  std::unique_ptr<StoredLines> stored_;
-  std::unique_ptr<RecordingTerminal> terminal_;
 };
 
 // 92 lines, the first change centred: every text row shows a line. 8 lines:

@@ -3,22 +3,17 @@
 // the recorded screens.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/settings.h"
-#include "compare/composite.h"
-#include "support/fake_terminal.h"
 #include "support/screen_text.h"
-#include "support/stored_lines.h"
+#include "support/viewer_run.h"
 #include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
-#include "viewer/viewer.h"
 
 namespace {
 
@@ -26,35 +21,6 @@ constexpr char kCompositeStatus[] =
     "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=√one F8=√two F9=Split";
 constexpr char kSplitStatus[] = "F1=Help F3=Exit F4=Number F9=Merge F10=";
 constexpr uint8_t kCommon = 0x1B, kDeleted = 0x1C, kInserted = 0x1A, kOuter = 0x1E;
-
-KeyPair PairOf(KeyCode key) {
-  if (key == Key::Esc) return {0x1B, 0x01};
-  return {0, static_cast<uint8_t>(key & 0xFF)};
-}
-
-// The display as it stood when a key was read.
-struct Snapshot {
-  std::vector<std::string> text;        // code page 437 bytes, one per column
-  std::vector<std::string> attributes;  // attribute bytes, one per column
-  int cursorRow;
-  bool cursorVisible;
-  int writes;  // rows and screens written so far
-};
-
-class RecordingTerminal : public FakeTerminal {
- public:
-  using FakeTerminal::FakeTerminal;
-  TerminalInput ReadInput() override {
-    Snapshot screen{{}, {}, cursorRow, cursorVisible, rowWrites + screenWrites};
-    for (int row = 0; row < info.rows; ++row) {
-      screen.text.push_back(RowText(row));
-      screen.attributes.push_back(RowAttributes(row));
-    }
-    screens.push_back(std::move(screen));
-    return FakeTerminal::ReadInput();
-  }
-  std::vector<Snapshot> screens;
-};
 
 int Rows(const Snapshot& screen) { return static_cast<int>(screen.text.size()); }
 int Columns(const Snapshot& screen) { return static_cast<int>(screen.text[0].size()); }
@@ -86,108 +52,7 @@ std::string Repeat(const std::string& text, int count) {
   return out;
 }
 
-class SplitViewTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    settings = Settings{};
-    fileOneName = one_.data();
-    fileTwoName = two_.data();
-  }
-
-  void TearDown() override {
-    UseTerminal(nullptr);
-    fileOneName = fileTwoName = nullptr;
-    runTables = RunTables{};
-  }
-
-  // One entry per letter: C common, D deleted, I inserted, d a removed
-  // deletion, i a removed insertion. A line's text is its letter in lower
-  // case and its number in its file ("c12", "d3", "i4"), common lines
-  // numbered in file one, unless `texts` gives one for its index.
-  void Build(const std::string& kinds, const std::vector<std::string>& texts = {}) {
-    std::vector<std::string> lines;
-    int one = 1, two = 1;
-    entries_.clear();
-    for (char letter : kinds) {
-      const bool inFileOne = letter == 'C' || letter == 'D' || letter == 'd';
-      const bool inFileTwo = letter == 'C' || letter == 'I' || letter == 'i';
-      const int number = inFileOne ? one : two;
-      entries_.push_back({KindOfLetter(letter), static_cast<int16_t>(number)});
-      const size_t index = lines.size();
-      lines.push_back(index < texts.size() && !texts[index].empty()
-                          ? texts[index]
-                          : std::string(1, static_cast<char>(std::tolower(letter))) +
-                                std::to_string(number));
-      one += inFileOne;
-      two += inFileTwo;
-    }
-    stored_ = std::make_unique<StoredLines>(lines);
-    runTables.compositeList = entries_.data();
-    runTables.compositeCount = static_cast<int16_t>(entries_.size());
-    runTables.compositeLines = stored_->table();
-  }
-
-  // File two's own lines, for file two's window when leading blanks or case
-  // were ignored.
-  void SetFileTwo(const std::vector<std::string>& lines) {
-    storedTwo_ = std::make_unique<StoredLines>(lines);
-    runTables.lineTableTwo = storedTwo_->table();
-    runTables.lineCountTwo = static_cast<int16_t>(storedTwo_->count());
-  }
-
-  // Runs the viewer on `keys` then Esc; screens[k] is the screen after k
-  // keys. Each Key::Resize stands for the next size of resizes_.
-  const std::vector<Snapshot>& Run(const std::vector<KeyCode>& keys, int rows = 25,
-                                   int columns = 80) {
-    terminal_ = std::make_unique<RecordingTerminal>(rows, columns);
-    UseTerminal(terminal_.get());
-    size_t resize = 0;
-    for (KeyCode key : keys) {
-      if (key != Key::Resize) {
-        terminal_->PushKey(PairOf(key));
-      } else if (resize < resizes_.size()) {
-        terminal_->PushResize(resizes_[resize].columns, resizes_[resize].rows);
-        ++resize;
-      }
-    }
-    terminal_->PushKey(PairOf(Key::Esc));
-    RunViewer();
-    return terminal_->screens;
-  }
-
-  const Snapshot& After(const std::vector<KeyCode>& keys, int rows = 25, int columns = 80) {
-    return Run(keys, rows, columns).back();
-  }
-
-  struct Size {
-    int columns;
-    int rows;
-  };
-  std::vector<Size> resizes_;
-
- private:
-  static Kind KindOfLetter(char letter) {
-    switch (letter) {
-      case 'D':
-        return Kind::Deleted;
-      case 'I':
-        return Kind::Inserted;
-      case 'd':
-        return Kind::RemovedDeletion;
-      case 'i':
-        return Kind::RemovedInsertion;
-      default:
-        return Kind::Common;
-    }
-  }
-
-  std::string one_ = "/w/one.txt";
-  std::string two_ = "/w/two.txt";
-  std::vector<CompositeEntry> entries_;
-  std::unique_ptr<StoredLines> stored_;
-  std::unique_ptr<StoredLines> storedTwo_;
-  std::unique_ptr<RecordingTerminal> terminal_;
-};
+class SplitViewTest : public LettersViewTest {};
 
 // The keys that open the split view in `layout` (a new viewer run starts
 // side by side).

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,13 +19,11 @@
 
 #include "base/settings.h"
 #include "compare/composite.h"
-#include "support/fake_terminal.h"
 #include "support/run_binary.h"
 #include "support/screen_text.h"
-#include "support/stored_lines.h"
+#include "support/viewer_run.h"
 #include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
-#include "viewer/viewer.h"
 
 namespace {
 
@@ -38,51 +35,6 @@ Keys operator+(Keys keys, const Keys& more) {
   keys.insert(keys.end(), more.begin(), more.end());
   return keys;
 }
-
-// The (character, scan code) pair that the keyboard gives for each key.
-KeyPair PairOf(KeyCode key) {
-  if (key >= 0x20 && key <= 0x7E) return {static_cast<uint8_t>(key), 0x10};
-  switch (key) {
-    case Key::Enter:
-      return {0x0D, 0x1C};
-    case Key::Esc:
-      return {0x1B, 0x01};
-    case Key::Backspace:
-      return {0x08, 0x0E};
-    case Key::ShiftDel:
-      return {'.', 0x53};
-    case '\t':
-      return {0x09, 0x0F};
-    case Key::Del:
-      return {0xE0, 0x53};
-    default:
-      return {0, static_cast<uint8_t>(key & 0xFF)};
-  }
-}
-
-// The display as it stood when a key was read.
-struct Snapshot {
-  std::vector<std::string> text;        // code page 437 bytes, one per column
-  std::vector<std::string> attributes;  // attribute bytes
-  int cursorRow;
-  int cursorCol;
-  bool cursorVisible;
-};
-
-class RecordingTerminal : public FakeTerminal {
- public:
-  using FakeTerminal::FakeTerminal;
-  TerminalInput ReadInput() override {
-    Snapshot screen{{}, {}, cursorRow, cursorCol, cursorVisible};
-    for (int row = 0; row < info.rows; ++row) {
-      screen.text.push_back(RowText(row));
-      screen.attributes.push_back(RowAttributes(row));
-    }
-    screens.push_back(std::move(screen));
-    return FakeTerminal::ReadInput();
-  }
-  std::vector<Snapshot> screens;
-};
 
 // On 25 rows the name box takes rows 7 to 16, its field row 11 from column
 // 7; the confirmation rows 9 to 15; a message box rows 10 to 14.
@@ -109,12 +61,10 @@ mode_t ModeOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
-class WriteDialogTest : public ::testing::Test {
+class WriteDialogTest : public ViewerTest {
  protected:
   void SetUp() override {
-    settings = Settings{};
-    fileOneName = one_.data();
-    fileTwoName = two_.data();
+    ViewerTest::SetUp();
     savedCalls_ = fileWriteCalls;
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     // A small composite: two common lines around one deletion and one
@@ -127,43 +77,24 @@ class WriteDialogTest : public ::testing::Test {
 
   void TearDown() override {
     fileWriteCalls = savedCalls_;
-    UseTerminal(nullptr);
-    fileOneName = fileTwoName = nullptr;
-    runTables = RunTables{};
+    ViewerTest::TearDown();
     static_cast<void>(chdir("/"));
   }
 
   void Build(const std::vector<std::pair<Kind, std::string>>& lines) {
-    std::vector<std::string> texts;
-    entries_.clear();
+    CompositeLines composite;
     for (const auto& [kind, text] : lines) {
-      entries_.push_back({kind, static_cast<int16_t>(entries_.size() + 1)});
-      texts.push_back(text);
+      composite.entries.push_back({kind, static_cast<int16_t>(composite.entries.size() + 1)});
+      composite.texts.push_back(text);
     }
-    stored_ = std::make_unique<StoredLines>(texts);
-    runTables.compositeLines = stored_->table();
-    runTables.compositeList = entries_.data();
-    runTables.compositeCount = static_cast<int16_t>(entries_.size());
+    UseComposite(std::move(composite));
   }
 
   // Runs the viewer on `keys` then Esc; screens[k] is the screen after k
   // keys. Each Key::Resize takes the next size of `resizes`.
-  const std::vector<Snapshot>& Run(const Keys& keys, std::vector<std::pair<int, int>> resizes = {},
+  const std::vector<Snapshot>& Run(const Keys& keys, const std::vector<TerminalSize>& resizes = {},
                                    int rows = 25, int columns = 80) {
-    terminal_ = std::make_unique<RecordingTerminal>(rows, columns);
-    UseTerminal(terminal_.get());
-    size_t resize = 0;
-    for (KeyCode key : keys) {
-      if (key != Key::Resize) {
-        terminal_->PushKey(PairOf(key));
-      } else if (resize < resizes.size()) {
-        terminal_->PushResize(resizes[resize].first, resizes[resize].second);
-        ++resize;
-      }
-    }
-    terminal_->PushKey(PairOf(Key::Esc));
-    RunViewer();
-    return terminal_->screens;
+    return RunKeys(keys, {columns, rows}, resizes);
   }
 
  public:
@@ -173,11 +104,6 @@ class WriteDialogTest : public ::testing::Test {
   TempDir dir_;
 
  private:
-  std::string one_ = "/w/one.txt";
-  std::string two_ = "/w/two.txt";
-  std::vector<CompositeEntry> entries_;
-  std::unique_ptr<StoredLines> stored_;
-  std::unique_ptr<RecordingTerminal> terminal_;
   FileWriteCalls savedCalls_{};
 };
 
