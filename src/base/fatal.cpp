@@ -5,25 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/utf8.h"
+
 namespace {
 
 void (*fatalCleanup)() = nullptr;
 
-bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
 // The length of the UTF-8 sequence of a character above U+009F that begins
-// at `text`, or 0: a sequence that encodes a C1 control, and a byte that
-// begins no sequence, are escaped like the control bytes.
-int PrintableSequence(const uint8_t* text) {
-  const uint8_t lead = text[0];
-  int length = lead >= 0xC2 && lead <= 0xDF   ? 2
-               : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                              : 0;
-  if (length == 0 || (lead == 0xC2 && text[1] < 0xA0)) return 0;
-  for (int i = 1; i < length; ++i)
-    if (!IsContinuation(text[i])) return 0;
-  return length;
+// at `text` (`available` bytes), or 0: a sequence that encodes a C1 control,
+// one that is not in its shortest form, and a byte that begins no sequence
+// are escaped like the control bytes.
+int PrintableSequence(const uint8_t* text, size_t available) {
+  char32_t ch = 0;
+  const int length = Utf8SequenceLength(text, static_cast<int>(available > 4 ? 4 : available), ch);
+  return length > 0 && ch >= 0xA0 ? length : 0;
 }
 
 // Writes a message whose arguments may hold any bytes (a file name, an
@@ -35,11 +30,11 @@ void WriteVisible(const char* message, size_t length) {
   for (size_t at = 0; at < length;) {
     const uint8_t byte = bytes[at];
     const bool lastNewline = byte == '\n' && at + 1 == length;
+    const int sequence = byte >= 0x80 ? PrintableSequence(bytes + at, length - at) : 0;
     if ((byte >= 0x20 && byte < 0x7F) || lastNewline) {
       std::fputc(byte, stderr);
       ++at;
-    } else if (byte >= 0x80 && PrintableSequence(bytes + at) > 0) {
-      const int sequence = PrintableSequence(bytes + at);
+    } else if (sequence > 0) {
       std::fwrite(bytes + at, 1, static_cast<size_t>(sequence), stderr);
       at += static_cast<size_t>(sequence);
     } else if (byte == 0x1B) {
@@ -57,6 +52,11 @@ void WriteVisible(const char* message, size_t length) {
 void EndProcess(int status) {
   std::fflush(stdout);
   std::exit(status);
+}
+
+void EndAfterOutput(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fatal("Write error for standard output\n");
+  EndProcess(status);
 }
 
 void SetFatalCleanup(void (*cleanup)()) { fatalCleanup = cleanup; }

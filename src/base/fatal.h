@@ -5,6 +5,11 @@
 // Ends the process with `status` after flushing standard output.
 [[noreturn]] void EndProcess(int status);
 
+// Ends with `status` once standard output is flushed without error: a full
+// disk must not pass for a complete output ("Write error for standard
+// output", status 2).
+[[noreturn]] void EndAfterOutput(int status);
+
 // Prints the formatted message on standard error and ends with status 2.
 // The terminal is restored first when the viewer owns it.
 [[noreturn]] void Fatal(const char* format, ...) __attribute__((format(printf, 1, 2)));

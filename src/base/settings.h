@@ -7,6 +7,9 @@
 // The shadow setting before the viewer resolves it: neither YES nor NO given.
 inline constexpr int16_t kShadowNotGiven = 2;
 
+// maxEditDistance when /E gives none.
+inline constexpr uint16_t kNoEditLimit = 0xFFFF;
+
 // The options of the run: built-in defaults, then OSPREL.INI, then the
 // command line. Flags hold 0 or 1. Tests reset it with `settings = Settings{}`.
 struct Settings {
@@ -14,7 +17,7 @@ struct Settings {
   uint8_t stripTrailing = 1;
   uint8_t ignoreLeading = 0;
   uint8_t ignoreCase = 0;
-  uint16_t maxEditDistance = 0xFFFF;  // 0xFFFF: no limit
+  uint16_t maxEditDistance = kNoEditLimit;
   uint8_t showWorking = 1;
   char* oneStart = nullptr;  // owned marker texts, or none
   char* oneEnd = nullptr;
@@ -27,8 +30,6 @@ struct Settings {
   uint8_t attributesGiven = 0;
   int16_t shadow = kShadowNotGiven;  // 1 YES, 0 NO; the viewer resolves the rest
 };
-
-inline constexpr uint16_t kNoEditLimit = 0xFFFF;
 
 extern Settings settings;
 

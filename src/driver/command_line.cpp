@@ -50,8 +50,8 @@ constexpr const char kHelpTail[] =
 
 constexpr const char kVersion[] = "Osprel, Version 1.40\n";
 
-constexpr const char kBanner[] =
-    "Osprel, Version 1.40\n"
+// What the banner prints after the version line.
+constexpr const char kBannerTail[] =
     "Copyright (c) the Osprel developers.  Free to use, copy and change.\n"
     "A line-by-line comparator of two text files with a full-screen viewer.\n"
     "Report problems to the Osprel project's issue tracker.\n"
@@ -96,8 +96,7 @@ void AnswerInformationRequest(int argc, char** argv) {
     if (!help && std::strcmp(argv[i], "--version") != 0) continue;
     std::fputs(help ? kUsage : kVersion, stdout);
     if (help) std::fputs(kHelpTail, stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fatal("Write error for standard output\n");
-    EndProcess(0);
+    EndAfterOutput(0);
   }
 }
 
@@ -149,6 +148,26 @@ char* ResolvedDirectoryJoin(const char* name) {
   return nullptr;
 }
 
+// The absolute name shown for `name`, which is opened as given (the kernel
+// resolves it, symbolic links and all): the lexical form of MakeFullPath
+// when it designates the same file, which keeps the name as the user wrote
+// it; else the directory the kernel resolves joined with the base name, so
+// that a symbolic link before ".." cannot make the name shown lie; the
+// lexical form when the directory can't be resolved; null when nothing
+// fits PATH_MAX, and the name is then kept as given. The result is owned.
+char* ShownFullPath(const char* name) {
+  char* lexical = MakeFullPath(name);
+  if (lexical != nullptr && std::strlen(lexical) >= PATH_MAX) {
+    std::free(lexical);
+    lexical = nullptr;
+  }
+  if (lexical != nullptr && SameFile(lexical, name)) return lexical;
+  char* resolved = ResolvedDirectoryJoin(name);
+  if (resolved == nullptr) return lexical;
+  std::free(lexical);
+  return resolved;
+}
+
 // Replaces the name by the absolute form that is shown, in lower case;
 // `path`, what is opened, is the name as given, in its own case, so that the
 // kernel resolves it as the shell would.
@@ -198,7 +217,10 @@ void MakeMarkers() {
 
 }  // namespace
 
-void PrintBanner() { std::fputs(kBanner, stderr); }
+void PrintBanner() {
+  std::fputs(kVersion, stderr);
+  std::fputs(kBannerTail, stderr);
+}
 
 bool ApplyOption(const char* argument, OutputChoice& choice) {
   const char* form = argument + 1;
@@ -272,19 +294,6 @@ void ResolveNames() {
   } else if (*BaseName(fileTwoName) == '*') {
     fileTwoName = SubstituteStar(fileTwoName, BaseName(fileOneName));
   }
-}
-
-char* ShownFullPath(const char* name) {
-  char* lexical = MakeFullPath(name);
-  if (lexical != nullptr && std::strlen(lexical) >= PATH_MAX) {
-    std::free(lexical);
-    lexical = nullptr;
-  }
-  if (lexical != nullptr && SameFile(lexical, name)) return lexical;
-  char* resolved = ResolvedDirectoryJoin(name);
-  if (resolved == nullptr) return lexical;
-  std::free(lexical);
-  return resolved;
 }
 
 char* MakeFullPath(const char* name) {

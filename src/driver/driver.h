@@ -28,15 +28,6 @@ void ResolveNames();
 char* JoinDirectory(char* directory, const char* base);
 char* SubstituteStar(char* name, const char* otherBase);
 
-// The absolute name shown for `name`, which is opened as given (the kernel
-// resolves it, symbolic links and all): the lexical form of MakeFullPath
-// when it designates the same file, which keeps the name as the user wrote
-// it; else the directory the kernel resolves joined with the base name, so
-// that a symbolic link before ".." cannot make the name shown lie; the
-// lexical form when the directory can't be resolved; null when nothing
-// fits PATH_MAX, and the name is then kept as given. The result is owned.
-char* ShownFullPath(const char* name);
-
 // `name` made absolute against the current directory and lexically
 // normalised (. and .. resolved, no symlink followed); null when the current
 // directory can't be had. The result is owned.

@@ -179,7 +179,5 @@ void RunComparison(const OutputChoice& choice) {
     std::fputs("\n", stderr);
     PrintBanner();
   }
-  // A full disk must not pass for a complete output.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) Fatal("Write error for standard output\n");
-  EndProcess(1);
+  EndAfterOutput(1);
 }

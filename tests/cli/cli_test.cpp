@@ -511,6 +511,11 @@ TEST(Cli, MessagesShowTheControlBytesOfNamesAsEscapes) {
                                      "/nosuch\\e]0;title\\x07\\x7f\n");
   result = RunOsprel({"one", "/\x1b[2J"}, dir.path());
   EXPECT_EQ(Message(result.err), "Invalid option \"/\\e[2J\"\n");
+  // A C1 control in an overlong form, a surrogate and a character past
+  // U+10FFFF are not characters either.
+  result = RunOsprel({"one", "/\xe0\x82\x9b[2J\xed\xa0\x80\xf4\x90\x80\x80"}, dir.path());
+  EXPECT_EQ(Message(result.err),
+            "Invalid option \"/\\xe0\\x82\\x9b[2J\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\"\n");
   dir.Write("\x1b[31m", "a\n");
   result = RunOsprel({"\x1b[31m", "caf\xc3\xa9\xc2\x9b\x9b\x01\n"}, dir.path());
   EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +

@@ -157,13 +157,6 @@ void CopyWindowCells(int from, int to, int first, int width) {
   std::memmove(CellAt(to, first), CellAt(from, first), sizeof(Cell) * static_cast<size_t>(width));
 }
 
-void MoveRows(int from, int to, int count) {
-  std::memmove(CellAt(to, 0), CellAt(from, 0),
-               sizeof(Cell) * static_cast<size_t>(count) * static_cast<size_t>(screenColumns));
-}
-
-bool SideBySide() { return pane == Pane::LeftPane || pane == Pane::RightPane; }
-
 // The first screen row of the current window's text area.
 int WindowTop() { return pane == Pane::LowerPane ? lowerPaneTop : 1; }
 
@@ -207,9 +200,7 @@ void OpenScreen() {
 // buffers live on until the next OpenScreen.
 void CloseScreen() {
   SetFatalCleanup(nullptr);
-  CurrentTerminal().Close();
-  RestoreBreakKeys();
-  utf8Text = false;
+  RestoreTerminal();
 }
 
 KeyCode ReadKey() {
@@ -281,26 +272,22 @@ void ScrollRowsUp() {
   int n = screenRows - 3;
   int top = WindowTop();
   if (n <= 0 || n > bufferRows - 3 || top < 0 || top + n >= bufferRows) return;
-  if (SideBySide()) {
-    const ColumnSpan columns = WindowColumns(pane);
-    for (int k = 1; k <= n; ++k) CopyWindowCells(k + 1, k, columns.first, columns.width);
-  } else {
-    MoveRows(top + 1, top, n);
+  const ColumnSpan columns = WindowColumns(pane);
+  for (int row = top; row < top + n; ++row) {
+    CopyWindowCells(row + 1, row, columns.first, columns.width);
+    dirtyRows[row] = 1;
   }
-  for (int row = top; row < top + n; ++row) dirtyRows[row] = 1;
 }
 
 void ScrollRowsDown() {
   int n = screenRows - 3;
   int top = WindowTop();
   if (n <= 0 || n > bufferRows - 3 || top < 0 || top + n >= bufferRows) return;
-  if (SideBySide()) {
-    const ColumnSpan columns = WindowColumns(pane);
-    for (int k = n; k >= 1; --k) CopyWindowCells(k, k + 1, columns.first, columns.width);
-  } else {
-    MoveRows(top, top + 1, n);
+  const ColumnSpan columns = WindowColumns(pane);
+  for (int row = top + n; row > top; --row) {
+    CopyWindowCells(row - 1, row, columns.first, columns.width);
+    dirtyRows[row] = 1;
   }
-  for (int row = top + 1; row <= top + n; ++row) dirtyRows[row] = 1;
 }
 
 // While the terminal is too small its cursor stays on the request; the

@@ -310,6 +310,7 @@ class CursesTerminal : public Terminal {
  private:
   bool OpenKeyboard();
   void CloseKeyboard();
+  void GiveBackInputAndLocale();
   bool DescriptionUsable();
   void TakeSuspendKey();
   void SetUpColours();
@@ -449,11 +450,7 @@ TerminalInfo CursesTerminal::Open() {
   shellModesKept = tcgetattr(STDOUT_FILENO, &shellModes) == 0;
   if (DescriptionUsable()) screen_ = newterm(nullptr, stdout, keyboard_);
   if (screen_ == nullptr) {
-    std::setlocale(LC_ALL, savedLocale_);
-    std::free(savedLocale_);
-    savedLocale_ = nullptr;
-    CloseWakePipe();
-    CloseKeyboard();
+    GiveBackInputAndLocale();
     return info;
   }
   set_term(screen_);
@@ -586,13 +583,19 @@ void CursesTerminal::Close() {
   delscreen(screen_);
   screen_ = nullptr;
   GiveBackSignals();
-  CloseWakePipe();
-  CloseKeyboard();
   std::free(wideLine_);
   std::free(narrowLine_);
   wideLine_ = nullptr;
   narrowLine_ = nullptr;
   ownCount_ = pendingCount_ = 0;
+  GiveBackInputAndLocale();
+}
+
+// What Open took before the library's screen: the wake-up pipe, the
+// keyboard and the locale.
+void CursesTerminal::GiveBackInputAndLocale() {
+  CloseWakePipe();
+  CloseKeyboard();
   std::setlocale(LC_ALL, savedLocale_);
   std::free(savedLocale_);
   savedLocale_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "base/utf8.h"
 #include "viewer/screen/code_page_437.h"
 
 bool utf8Text = false;
@@ -19,8 +20,6 @@ struct Unit {
 
 Unit ByteGlyph(uint8_t byte) { return Unit{1, kCodePage437[byte], 1, true}; }
 
-bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
 // Characters that could change how a terminal shows what follows them, or
 // that it shows as nothing at all.
 bool Rejected(char32_t ch) {
@@ -28,43 +27,12 @@ bool Rejected(char32_t ch) {
          (ch >= 0x2066 && ch <= 0x2069) || ch == 0x2028 || ch == 0x2029;
 }
 
-// The shortest form only: the second byte's range excludes the overlong forms
-// after E0 and F0, the surrogates after ED and what lies past U+10FFFF after
-// F4. 0 when `bytes` begins no valid sequence.
-int SequenceLength(const uint8_t* bytes, int available, char32_t& ch) {
-  const uint8_t lead = bytes[0];
-  int length;
-  uint8_t low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    ch = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    ch = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    ch = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (available < length || bytes[1] < low || bytes[1] > high) return 0;
-  for (int i = 1; i < length; ++i) {
-    if (!IsContinuation(bytes[i])) return 0;
-    ch = (ch << 6) | (bytes[i] & 0x3F);
-  }
-  return length;
-}
-
 Unit NextUnit(const uint8_t* text, int available, bool haveBase) {
   const uint8_t byte = text[0];
   if (!utf8Text) return ByteGlyph(byte);
   if (byte < 0x80) return byte < 0x20 || byte == 0x7F ? ByteGlyph(byte) : Unit{1, byte, 1, false};
   char32_t ch = 0;
-  const int length = SequenceLength(text, available, ch);
+  const int length = Utf8SequenceLength(text, available, ch);
   if (length == 0 || Rejected(ch)) return ByteGlyph(byte);
   const int width = wcwidth(static_cast<wchar_t>(ch));
   if (width < 0 || width > 2 || (width == 0 && !haveBase)) return ByteGlyph(byte);
