@@ -11,8 +11,6 @@ ViewState viewState;
 namespace {
 
 constexpr int kRemovedMarkColumn = 6;  // of the number field
-// Entries of screenColours.attributes.
-constexpr int kBlankRowsAttr = 0, kMessageBoxAttr = 5;
 
 enum class Visibility : uint8_t { Never, WhileNotHidden, Always };
 using enum Visibility;
@@ -25,8 +23,9 @@ constexpr Visibility kVisibility[3][5] = {
     {Always, Always, Never, WhileNotHidden, Never},
 };
 
-// Attribute entries by kind: common lines 0, file one's 1, file two's 2.
-constexpr uint8_t kKindAttribute[5] = {0, 2, 1, 2, 1};
+// Attribute entries by kind: common lines, file one's, file two's.
+constexpr ColourEntry kKindAttribute[5] = {kCommonAttr, kFileTwoAttr, kFileOneAttr, kFileTwoAttr,
+                                           kFileOneAttr};
 
 // File two's window of the split view: its rows take their numbers from
 // viewState.fileTwoNumbers.
@@ -58,7 +57,7 @@ void WriteNumberField(Cell* cells, int row, const CompositeEntry& entry, uint8_t
 void ClearTextRows(int first, int last) {
   if (first > last) return;
   const int shift = ScreenRowOf(1) - 1;
-  ClearRows(first + shift, last + shift, screenColours.attributes[kBlankRowsAttr]);
+  ClearRows(first + shift, last + shift, Attribute(kCommonAttr));
   for (int row = first; row <= last; ++row) viewState.rowMap[row - 1] = -1;
 }
 
@@ -76,7 +75,7 @@ bool IsLineHidden(Kind kind) { return !IsLineShown(kind); }
 // common, in every view and with removed lines shown or hidden.
 bool IsChangeLine(Kind kind) { return kind != Kind::Common && IsLineShown(kind); }
 
-void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name) {
+int DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name) {
   PutText(row, col, label);
   FillAttr(row, col, attr, kLabelCells);
   const auto* bytes = reinterpret_cast<const uint8_t*>(name);
@@ -85,6 +84,7 @@ void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char
   const int from = TailOffset(bytes, length, cells);
   const int count = LayOutText(bytes + from, length - from, 0, viewState.lineBuffer, cells, 0);
   PutCellChars(row, col + 4, viewState.lineBuffer, count);
+  return count;
 }
 
 LineRef LineOfRow(int row, int index) {
@@ -98,6 +98,16 @@ LineRef LineOfRow(int row, int index) {
   return runTables.compositeLines[index];
 }
 
+int WidestLineCells(const int16_t* map, int rows) {
+  int widest = 0;
+  for (int row = 1; row <= rows && map[row - 1] != -1; ++row) {
+    const LineRef line = LineOfRow(row, map[row - 1]);
+    const LineHeader header = HeaderOf(line);
+    widest = std::max(widest, header.indent + TextCells(line, header.length));
+  }
+  return widest;
+}
+
 // The line's display form is its indent in blanks, then its text; hScroll
 // cells of it are scrolled off to the left.
 void DrawLine(int row, int index) {
@@ -106,7 +116,7 @@ void DrawLine(int row, int index) {
   const CompositeEntry entry = runTables.compositeList[index];
   const LineRef line = LineOfRow(row, index);
   const LineHeader header = HeaderOf(line);
-  const uint8_t attr = screenColours.attributes[kKindAttribute[static_cast<uint8_t>(entry.kind)]];
+  const uint8_t attr = Attribute(kKindAttribute[static_cast<uint8_t>(entry.kind)]);
   OSPREL_ASSERT(width <= viewState.lineCells);
   Cell* cells = viewState.lineBuffer;
   std::fill(cells, cells + width, Cell{U' ', {}, attr});
@@ -162,29 +172,31 @@ namespace {
 int MessageTop() { return (screenRows - 5) / 2; }
 int MessageLeft(int length) { return BoxShift() + (kMinimumColumns - 10 - length) / 2; }
 
+}  // namespace
+
 void DrawMessageBox(const char* text, int length) {
   const int top = MessageTop();
   const int left = MessageLeft(length);  // the box is length + 10 wide
-  DrawBox(top, left, top + 4, left + length + 9, screenColours.attributes[kMessageBoxAttr]);
+  DrawBox(top, left, top + 4, left + length + 9, Attribute(kMessageBoxAttr));
   PutText(top + 2, left + 5, text);
   FlushScreen();
 }
 
-}  // namespace
+void CloseBox(int top, int shadowRow) {
+  RedrawRows(top, shadowRow);
+  FlushScreen();
+  SetCursor(viewState.cursorRow, 0);
+}
 
 void ShowMessage(const char* text, int length) {
   OSPREL_ASSERT(length >= 0 && length <= 67);  // the box and its shadow stay on the screen
   DrawMessageBox(text, length);
   ToggleCursor();
-  bool resized = false;
   while (ReadKey() == Key::Resize) {
     RedrawView();
     DrawMessageBox(text, length);
-    resized = true;
   }
   const int top = MessageTop();
-  RedrawRows(top, top + 5);
-  FlushScreen();
-  if (resized) SetCursor(viewState.cursorRow, 0);
+  CloseBox(top, top + 5);
   ToggleCursor();
 }

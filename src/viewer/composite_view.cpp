@@ -13,9 +13,6 @@
 
 namespace {
 
-// Entries of screenColours.attributes.
-constexpr int kFileOneAttr = 1, kFileTwoAttr = 2, kOuterLinesAttr = 3;
-
 constexpr char kStatusLine[] =
     "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7= one F8= two F9=Split";
 static_assert(std::string_view(kStatusLine).size() == 75);
@@ -24,10 +21,6 @@ constexpr int kShowHideColumn = 38;
 constexpr int kSplitKeyColumn = 67;
 constexpr char kSplitKey[] = "F9=Split";
 
-struct Message {
-  const char* text;
-  int length;
-};
 // By viewMode: what Alt-N and Alt-P say when no change is left that way.
 constexpr Message kNoMoreChanges[3] = {
     {"No more deletions or insertions", 31},
@@ -48,7 +41,6 @@ constexpr Kind kRemovedKind[5] = {Kind::Common, Kind::RemovedInsertion, Kind::Re
 Kind KindOf(int index) { return runTables.compositeList[index].kind; }
 Kind LiveKind(Kind kind) { return kLiveKind[static_cast<uint8_t>(kind)]; }
 Kind RemovedKind(Kind kind) { return kRemovedKind[static_cast<uint8_t>(kind)]; }
-uint8_t Attribute(int entry) { return screenColours.attributes[entry]; }
 int TextRows() { return screenRows - 2; }
 int StatusRow() { return screenRows - 1; }
 // The composite entry on text row `row`; -1 for an empty row, which is where
@@ -57,12 +49,23 @@ int EntryOnRow(int row) { return viewState.rowMap[row - 1]; }
 int TopEntry() { return std::max<int>(viewState.rowMap[0], 0); }
 void SetTopEntry(int index) { viewState.rowMap[0] = static_cast<int16_t>(index); }
 
-// The first index after `index` whose entry is shown, or -1.
+}  // namespace
+
+int ShownTopFrom(int start) {
+  int top = start;
+  while (top < runTables.compositeCount && IsLineHidden(KindOf(top))) ++top;
+  if (top >= runTables.compositeCount)
+    for (top = start; top > 0 && IsLineHidden(KindOf(top));) --top;
+  return top;
+}
+
 int NextShown(int index) {
   for (int next = index + 1; next < runTables.compositeCount; ++next)
     if (IsEntryShown(next)) return next;
   return -1;
 }
+
+namespace {
 
 // Counting shown entries backward from `index` (itself included), the
 // count-th; when fewer are found, the first shown entry of the list, or 0 when
@@ -125,12 +128,7 @@ int ShowEntry(int index) {
 // last line when none follows. Unless `always`, a page that ends before
 // `index` returns screenRows - 1 and leaves the cursor to the caller.
 int Reposition(int index, bool always) {
-  const int start = TopEntry();
-  int top = start;
-  while (top < runTables.compositeCount && IsLineHidden(KindOf(top))) ++top;
-  if (top >= runTables.compositeCount)
-    for (top = start; top > 0 && IsLineHidden(KindOf(top));) --top;
-  SetTopEntry(top);
+  SetTopEntry(ShownTopFrom(TopEntry()));
   FillLastPage();
   RedrawText();
   int row = FirstRowFromOrEmpty(index);
@@ -150,18 +148,20 @@ int AfterRemoval(int cursorRow, int index) {
   return cursorRow;
 }
 
-// Whether Alt-N and Alt-P first leave the run of exactly this kind that the
-// cursor stands in.
-bool LeavesOwnRun(Kind kind) {
+}  // namespace
+
+bool IsChangeStop(Kind kind) {
   return kind == Kind::Inserted || kind == Kind::Deleted ||
          (viewState.hideRemoved == 0 && kind != Kind::Common);
 }
+
+namespace {
 
 // A resize while the box is open may move the cursor's row.
 int NoMoreChanges(int cursorRow) {
   const Message& message = kNoMoreChanges[static_cast<uint8_t>(viewState.viewMode)];
   viewState.cursorRow = static_cast<int16_t>(cursorRow);
-  ShowMessage(message.text, message.length);
+  ShowMessage(message);
   return viewState.cursorRow;
 }
 
@@ -171,7 +171,7 @@ int NextChange(int cursorRow) {
   int index = cursorRow > 0 ? EntryOnRow(cursorRow) : -1;
   if (index >= 0) {
     const Kind kind = KindOf(index);
-    if (LeavesOwnRun(kind))
+    if (IsChangeStop(kind))
       while (index < runTables.compositeCount && KindOf(index) == kind) ++index;
   }
   index = std::max(index, 0);
@@ -184,7 +184,7 @@ int PreviousChange(int cursorRow) {
   int index = EntryOnRow(cursorRow);
   if (index >= 0) {
     const Kind kind = KindOf(index);
-    if (LeavesOwnRun(kind))
+    if (IsChangeStop(kind))
       while (index >= 0 && KindOf(index) == kind) --index;
   }
   while (index >= 0 && !IsChangeLine(KindOf(index))) --index;
@@ -196,8 +196,8 @@ int PreviousChange(int cursorRow) {
 
 // ---- The top line, the views and their numbering ----
 
-// The top line of the current view: both labels in CompositeView, file
-// one's in FileOneView, file two's from column 0 in FileTwoView.
+}  // namespace
+
 void DrawTopLine() {
   ClearRows(0, 0, Attribute(kOuterLinesAttr));
   if (viewState.viewMode == ViewMode::FileTwoView) {
@@ -208,8 +208,6 @@ void DrawTopLine() {
   if (viewState.viewMode == ViewMode::CompositeView)
     DrawFileLabel(0, ScreenPanes().right.first, "Two=", Attribute(kFileTwoAttr), fileTwoName);
 }
-
-}  // namespace
 
 void DrawStatusLine() {
   ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
@@ -233,18 +231,10 @@ void NumberCommonLines(Kind ownKind, Kind removedKind) {
   }
 }
 
-int IntoFileOneView(int entry) {
-  const ColumnSpan labelTwo = ScreenPanes().right;
-  FillChars(0, labelTwo.first, ' ', labelTwo.width);
-  FillAttr(0, labelTwo.first, Attribute(kOuterLinesAttr), kLabelCells);
-  FillChars(StatusRow(), kSplitKeyColumn, ' ', std::string_view(kSplitKey).size());
-  return Reposition(entry, true);
-}
+int IntoFileOneView(int entry) { return Reposition(entry, true); }
 
 int IntoFileTwoView(int entry) {
   NumberCommonLines(Kind::Inserted, Kind::RemovedInsertion);
-  FillChars(0, 4, ' ', LabelNameCells());
-  DrawFileLabel(0, 0, "Two=", Attribute(kFileTwoAttr), fileTwoName);
   const int row = Reposition(entry, false);
   if (row != screenRows - 1) return row;
   int shown = entry;
@@ -254,8 +244,6 @@ int IntoFileTwoView(int entry) {
 
 int IntoCompositeView(int entry) {
   NumberCommonLines(Kind::Deleted, Kind::RemovedDeletion);
-  DrawTopLine();
-  PutText(StatusRow(), kSplitKeyColumn, kSplitKey);
   return ShowEntry(entry);
 }
 
@@ -267,6 +255,8 @@ ViewMode NextViewMode(ViewMode mode) {
 int NextView(int cursorRow) {
   const int entry = EntryOnRow(cursorRow);
   viewState.viewMode = NextViewMode(viewState.viewMode);
+  DrawTopLine();
+  DrawStatusLine();
   if (viewState.viewMode == ViewMode::FileOneView) return IntoFileOneView(entry);
   if (viewState.viewMode == ViewMode::FileTwoView) return IntoFileTwoView(entry);
   return IntoCompositeView(entry);
@@ -434,12 +424,7 @@ int ScrollHome(int cursorRow) {
 // cells, as DrawLine shows them.
 int ScrollEnd(int cursorRow) {
   const int width = screenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0);
-  int longest = 0;
-  for (int row = 1; row <= TextRows() && EntryOnRow(row) != -1; ++row) {
-    const LineRef line = LineOfRow(row, EntryOnRow(row));
-    const LineHeader header = HeaderOf(line);
-    longest = std::max(longest, header.indent + TextCells(line, header.length));
-  }
+  const int longest = WidestLineCells(viewState.rowMap, TextRows());
   viewState.hScroll = static_cast<int16_t>(longest > width ? longest - width : 0);
   return Redrawn(cursorRow);
 }
@@ -527,20 +512,15 @@ std::array<int16_t**, 4> Maps() {
           &viewState.fileTwoNumbers};
 }
 
-// Every map with one entry per text row of the screen, keeping the entries
-// it had as far as they reach; new rows are empty and know no number yet.
-// The row buffer is as wide as the screen.
+}  // namespace
+
 void FitBuffersToScreen() {
   const int entries = screenRows - 2;
   const int kept = std::min<int>(entries, viewState.mapEntries);
   for (int16_t** map : Maps()) {
-    auto* fitted =
-        static_cast<int16_t*>(CheckedMalloc(sizeof(int16_t) * static_cast<size_t>(entries)));
-    const int16_t empty = map == &viewState.fileTwoNumbers ? 0 : -1;
-    if (kept > 0) std::copy(*map, *map + kept, fitted);
-    std::fill(fitted + std::max(kept, 0), fitted + entries, empty);
-    std::free(*map);
-    *map = fitted;
+    *map =
+        static_cast<int16_t*>(CheckedRealloc(*map, sizeof(int16_t) * static_cast<size_t>(entries)));
+    std::fill(*map + kept, *map + entries, map == &viewState.fileTwoNumbers ? 0 : -1);
   }
   viewState.mapEntries = static_cast<int16_t>(entries);
   std::free(viewState.lineBuffer);
@@ -548,6 +528,8 @@ void FitBuffersToScreen() {
       static_cast<Cell*>(CheckedMalloc(sizeof(Cell) * static_cast<size_t>(screenColumns)));
   viewState.lineCells = screenColumns;
 }
+
+namespace {
 
 void FreeBuffers() {
   for (int16_t** map : Maps()) {

@@ -62,6 +62,24 @@ struct ViewState {
 
 extern ViewState viewState;
 
+// The entries of screenColours.attributes, by what each paints.
+enum ColourEntry : uint8_t {
+  kCommonAttr = 0,      // common lines and the rows past the last line
+  kFileOneAttr = 1,     // deleted lines and file one's label
+  kFileTwoAttr = 2,     // inserted lines and file two's label
+  kOuterLinesAttr = 3,  // the top and status lines and the split view's frame
+  kBoxAttr = 4,         // the help pages and the name box
+  kMessageBoxAttr = 5,  // message boxes and the confirmation
+  kHighlightAttr = 6,   // key names and the entry field
+};
+inline uint8_t Attribute(ColourEntry entry) { return screenColours.attributes[entry]; }
+
+// A text for ShowMessage with its length.
+struct Message {
+  const char* text;
+  int length;
+};
+
 // Whether an entry of `kind` is shown in the current view with the current
 // hideRemoved; IsChangeLine: whether Alt-N and Alt-P stop on it.
 bool IsLineShown(Kind kind);
@@ -70,13 +88,29 @@ bool IsChangeLine(Kind kind);
 inline bool IsEntryShown(int index) { return IsLineShown(runTables.compositeList[index].kind); }
 
 // `label` at (row, col) with attr on its first kLabelCells cells, then the
-// last LabelNameCells() cells of `name` from col + 4, whole characters.
-void DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name);
+// last LabelNameCells() cells of `name` from col + 4, whole characters; the
+// cells the name took.
+int DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name);
+
+// The first index after `index` whose entry is shown, or -1.
+int NextShown(int index);
+
+// Whether Alt-N and Alt-P stop at an entry of `kind`, in any view: every
+// change, the removed ones only while removed lines are shown.
+bool IsChangeStop(Kind kind);
 
 // The stored line that text row `row` shows for composite entry `index`: file
 // two's own form of it in FileTwoView when leading blanks or case were
 // ignored, else the entry's line.
 LineRef LineOfRow(int row, int index);
+
+// The widest, in cells as drawn, of the lines that `map` puts on text rows 1
+// to `rows` (up to its first empty row).
+int WidestLineCells(const int16_t* map, int rows);
+
+// The entry a window whose top would be `start` begins with: the first shown
+// entry from `start` on, else the last shown before it, else 0.
+int ShownTopFrom(int start);
 
 // Composes entry `index` on text row `row` of the current pane and records it
 // in rowMap.
@@ -120,7 +154,8 @@ struct FieldPlace {
 };
 
 // Edits the NUL-terminated text in `buffer` (at most size - 1 printable
-// characters) at `place` until Enter or Esc, which it returns; Esc empties
+// characters) at `place`, over a box drawn but not yet flushed: writes the
+// text, flushes, then reads keys until Enter or Esc, which it returns; Esc empties
 // the buffer. On a resize it calls drawAgain, which draws the whole screen
 // again with the field's box and returns the field's new place; the text
 // typed so far and the cursor's place in it are kept.
@@ -144,6 +179,15 @@ extern FileWriteCalls fileWriteCalls;
 // A centred box with `text` (`length` characters) that waits for any key,
 // then the rows under it are drawn again.
 void ShowMessage(const char* text, int length);
+inline void ShowMessage(const Message& message) { ShowMessage(message.text, message.length); }
+
+// The message box alone, drawn and flushed: rows (screenRows - 5) / 2 and
+// the four below, centred by the width rule.
+void DrawMessageBox(const char* text, int length);
+
+// The rows top to shadowRow under a box that closed drawn again from the
+// view, flushed, and the cursor back on the view's row.
+void CloseBox(int top, int shadowRow);
 
 // F9 in CompositeView: the split view, until F9 brings the composite view
 // back drawn again (F9 is returned) or F3 or Esc end the viewer (the key is
@@ -171,6 +215,15 @@ int RedrawView();
 // returns): "Hide" while removed lines are shown, F9=Split only in
 // CompositeView; the row is cleared first.
 void DrawStatusLine();
+
+// The top line of the current view: both labels in CompositeView, file
+// one's in FileOneView, file two's from column 0 in FileTwoView.
+void DrawTopLine();
+
+// Every map with one entry per text row of the screen, keeping the entries
+// it had as far as they reach; new rows are empty and know no number yet.
+// The row buffer is as wide as the screen.
+void FitBuffersToScreen();
 
 // ---- The split view (split_view.cpp) ----
 

@@ -10,9 +10,10 @@
 
 namespace {
 
-// Entries of screenColours.attributes: a run of a page is painted in one.
-constexpr uint8_t kCommonWord = 0, kDeletedWord = 1, kInsertedWord = 2, kHelpBoxAttr = 4,
-                  kKeyName = 6;
+// What a run of a page is painted in: a key name, or a word for a kind of
+// line in that kind's colour.
+constexpr ColourEntry kKeyName = kHighlightAttr, kCommonWord = kCommonAttr,
+                      kDeletedWord = kFileOneAttr, kInsertedWord = kFileTwoAttr;
 
 // The code page 437 arrow that stands for the → key. It is never part of a
 // page's text: a line that shows it is written in two pieces with the glyph
@@ -24,7 +25,7 @@ constexpr uint8_t kRightArrow = 0x1A;
 struct HelpRun {
   int col;
   int length;
-  uint8_t entry;
+  ColourEntry entry;
 };
 
 constexpr int kMaxRuns = 6;
@@ -143,7 +144,7 @@ void DrawRun(int row, const HelpRun& run, int shift) {
   if (run.entry == kKeyName) {
     HighlightKeys(row, 1, run.col + shift, run.length);
   } else {
-    FillAttr(row, run.col + shift, screenColours.attributes[run.entry], run.length);
+    FillAttr(row, run.col + shift, Attribute(run.entry), run.length);
   }
 }
 
@@ -162,8 +163,7 @@ void DrawHelpLine(int top, const HelpLine& line) {
 // The box of `rows` rows from `top` blanks all that was in it before.
 void DrawHelpBox(int top, int rows, std::span<const HelpLine> lines) {
   const int shift = BoxShift();
-  DrawBox(top, kBoxLeft + shift, top + rows - 1, kBoxRight + shift,
-          screenColours.attributes[kHelpBoxAttr]);
+  DrawBox(top, kBoxLeft + shift, top + rows - 1, kBoxRight + shift, Attribute(kBoxAttr));
   for (const HelpLine& line : lines) DrawHelpLine(top, line);
 }
 
@@ -197,12 +197,10 @@ void ShowCompositeHelp() {
   int page = 0;
   DrawCompositePage(kCompositePages[page]);
   ToggleCursor();
-  bool resized = false;
   for (;;) {
     const KeyCode key = ReadKey();
     if (key == Key::Resize) {
       RedrawView();
-      resized = true;
     } else if (key == kCompositePages[page].turnKey) {
       page = 1 - page;
     } else {
@@ -211,9 +209,7 @@ void ShowCompositeHelp() {
     DrawCompositePage(kCompositePages[page]);
   }
   const int top = CompositeHelpTop();
-  RedrawRows(top, top + kPageRows);  // the box and its shadow row
-  FlushScreen();
-  if (resized) SetCursor(viewState.cursorRow, 0);
+  CloseBox(top, top + kPageRows);  // the box and its shadow row
 }
 
 // The split view's cursor is hidden already and stays so. Any key closes

@@ -18,9 +18,6 @@ namespace {
 // Values of viewState.splitLayout.
 constexpr uint8_t kHorizontal = 0, kVertical = 1;
 
-// Entries of screenColours.attributes.
-constexpr int kFileTwoAttr = 2, kOuterLinesAttr = 3, kMessageBoxAttr = 5;
-
 constexpr uint8_t kVerticalLine = 0xB3;  // │, twice between side-by-side windows
 constexpr uint8_t kDoubleLine = 0xCD;    // ═, the divider row of stacked windows
 
@@ -46,7 +43,6 @@ int16_t lowerPaneRows = 0;
 int16_t savedHScroll = 0;
 
 Kind KindOf(int index) { return runTables.compositeList[index].kind; }
-uint8_t Attribute(int entry) { return screenColours.attributes[entry]; }
 bool Vertical() { return viewState.splitLayout == kVertical; }
 int16_t* MapOf(Window window) {
   return window == Window::One ? viewState.paneOneMap : viewState.paneTwoMap;
@@ -119,13 +115,8 @@ void ComputeFileTwoNumbers() {
 // The selected window from the first entry at or after `start` that it
 // shows (the last one before it when none follows), its page filled, drawn.
 void PositionPane(int start) {
-  const int count = runTables.compositeCount;
-  start = std::clamp(start, 0, count - 1);
-  int index = start;
-  while (index < count && IsLineHidden(KindOf(index))) ++index;
-  if (index >= count)
-    for (index = start; index > 0 && IsLineHidden(KindOf(index));) --index;
-  viewState.rowMap[0] = static_cast<int16_t>(index);
+  start = std::clamp(start, 0, runTables.compositeCount - 1);
+  viewState.rowMap[0] = static_cast<int16_t>(ShownTopFrom(start));
   FillLastPage();
   if (viewState.viewMode == ViewMode::FileTwoView && NumbersNeeded()) ComputeFileTwoNumbers();
   RedrawText();
@@ -177,8 +168,8 @@ void DrawVerticalLines(int first, int last) {
     PutCharsAttr(row, divider.first, lines, divider.width, Attribute(kOuterLinesAttr));
 }
 
-void DrawFileTwoLabel(int row, int col) {
-  DrawFileLabel(row, col, "Two=", Attribute(kFileTwoAttr), fileTwoName);
+int DrawFileTwoLabel(int row, int col) {
+  return DrawFileLabel(row, col, "Two=", Attribute(kFileTwoAttr), fileTwoName);
 }
 
 // Stacked windows: file two's label leaves the top line for the divider
@@ -187,11 +178,7 @@ void DrawDividerRow() {
   const int row = lowerPaneTop - 1;
   pane = Pane::WholeScreen;
   ClearRows(row, row, Attribute(kOuterLinesAttr));
-  DrawFileTwoLabel(row, 0);
-  const auto* name = reinterpret_cast<const uint8_t*>(fileTwoName);
-  const int length = static_cast<int>(std::strlen(fileTwoName));
-  const int from = TailOffset(name, length, LabelNameCells());
-  const int nameCells = TextCells(name + from, length - from);
+  const int nameCells = DrawFileTwoLabel(row, 0);
   FillChars(row, nameCells + 5, kDoubleLine, screenColumns - nameCells - 5);
 }
 
@@ -269,12 +256,6 @@ bool IsOwnChange(Window window, Kind kind) {
   return one == (window == Window::One) && (!removed || viewState.hideRemoved == 0);
 }
 
-int NextShownAfter(int index) {
-  for (int next = index + 1; next < runTables.compositeCount; ++next)
-    if (IsLineShown(KindOf(next))) return next;
-  return -1;
-}
-
 // A window that is not full, or whose last line is the last it shows,
 // cannot scroll down.
 bool ScrollWindowDown(Window window) {
@@ -282,7 +263,7 @@ bool ScrollWindowDown(Window window) {
   const int lastRow = WindowRows();
   const int last = MapOf(window)[lastRow - 1];
   if (last < 0) return false;
-  const int next = NextShownAfter(last);
+  const int next = NextShown(last);
   if (next < 0) return false;
   if (window == Window::Two && NumbersNeeded()) {
     int16_t* numbers = viewState.fileTwoNumbers;
@@ -385,12 +366,7 @@ void ScrollEnd() {
   for (Window window : kWindows) {
     Select(window);
     const int width = WindowColumns(pane).width - (viewState.showNumbers == 1 ? kNumberColumns : 0);
-    const int16_t* map = MapOf(window);
-    for (int row = 1; row <= WindowRows() && map[row - 1] != -1; ++row) {
-      const LineRef line = LineOfRow(row, map[row - 1]);
-      const LineHeader header = HeaderOf(line);
-      scroll = std::max(scroll, header.indent + TextCells(line, header.length) - width);
-    }
+    scroll = std::max(scroll, WidestLineCells(MapOf(window), WindowRows()) - width);
   }
   viewState.hScroll = static_cast<int16_t>(std::min<int>(scroll, INT16_MAX));
   RedrawPanes();
@@ -398,23 +374,16 @@ void ScrollEnd() {
 
 // ---- Alt-N and Alt-P ----
 
-// Where Alt-N and Alt-P stop, whatever the window: every change, removed
-// ones only while removed lines are shown.
-bool IsChangeEntry(Kind kind) {
-  if (kind == Kind::Common) return false;
-  return viewState.hideRemoved == 0 || kind == Kind::Inserted || kind == Kind::Deleted;
-}
-
 // The first entry of the next change after the run of changes that `start`
 // stands in, or -1.
 int NextChangeFrom(int start) {
   const int count = runTables.compositeCount;
   int index = std::max(start, 0);
-  if (IsChangeEntry(KindOf(index))) {
+  if (IsChangeStop(KindOf(index))) {
     const Kind kind = KindOf(index);
     while (index < count && KindOf(index) == kind) ++index;
   }
-  while (index < count && !IsChangeEntry(KindOf(index))) ++index;
+  while (index < count && !IsChangeStop(KindOf(index))) ++index;
   return index < count ? index : -1;
 }
 
@@ -423,11 +392,11 @@ int NextChangeFrom(int start) {
 int PreviousChangeFrom(int start) {
   if (start < 0) return -1;
   int index = start;
-  if (IsChangeEntry(KindOf(index))) {
+  if (IsChangeStop(KindOf(index))) {
     const Kind kind = KindOf(index);
     while (index >= 0 && KindOf(index) == kind) --index;
   }
-  while (index >= 0 && !IsChangeEntry(KindOf(index))) --index;
+  while (index >= 0 && !IsChangeStop(KindOf(index))) --index;
   if (index < 0) return -1;
   const Kind kind = KindOf(index);
   while (index > 0 && KindOf(index - 1) == kind) --index;
@@ -442,22 +411,15 @@ bool MoveWindowTo(Window window, int found) {
   return TopOf(window) != before;
 }
 
-void DrawMessageBox() {
-  const int top = (fullScreenRows - 5) / 2;
-  const int left = BoxShift() + (kMinimumColumns - 10 - kNoMoreChangesLength) / 2;
-  DrawBox(top, left, top + 4, left + kNoMoreChangesLength + 9, Attribute(kMessageBoxAttr));
-  PutText(top + 2, left + 5, kNoMoreChanges);
-  FlushScreen();
-}
-
-// Any key closes it and does nothing else; the cursor stays hidden.
+// Any key closes it and does nothing else; the cursor stays hidden. The box
+// stands by the full height, restored first.
 void ShowNoMoreChanges() {
   pane = Pane::WholeScreen;
   RestoreFullScreen();
-  DrawMessageBox();
+  DrawMessageBox(kNoMoreChanges, kNoMoreChangesLength);
   while (ReadKey() == Key::Resize) {
     RedrawSplitView();
-    DrawMessageBox();
+    DrawMessageBox(kNoMoreChanges, kNoMoreChangesLength);
   }
   RedrawSplitRows((fullScreenRows - 5) / 2, 5);
 }
@@ -630,16 +592,16 @@ void RedrawSplitRows(int top, int count) {
   FlushScreen();
 }
 
-// ReadKey gave screenRows the new height. The composite view's RedrawView
-// gives the maps and the row buffer the new size, keeping the windows' tops;
-// both windows are then drawn from them over it, and the composite view's
-// cursor row is kept within the text rows.
+// ReadKey gave screenRows the new height. The maps and the row buffer take
+// the new size, keeping the windows' tops; the top line and both windows are
+// drawn from them, and the composite view's cursor row is kept within the
+// text rows.
 void RedrawSplitView() {
   const int cursorRow = viewState.cursorRow;
   pane = Pane::WholeScreen;
   viewState.viewMode = ViewMode::CompositeView;
-  viewState.rowMap[0] = static_cast<int16_t>(SmallerTop());
-  RedrawView();
+  FitBuffersToScreen();
+  DrawTopLine();
   viewState.cursorRow = static_cast<int16_t>(std::clamp(cursorRow, 1, screenRows - 2));
   TakeScreenGeometry();
   DrawSplitStatusLine();

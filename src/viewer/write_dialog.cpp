@@ -23,11 +23,6 @@ FileWriteCalls fileWriteCalls = {::write, ::fsync, ::rename};
 
 namespace {
 
-// Entries of screenColours.attributes.
-constexpr int kDialogBoxAttr = 4, kMessageBoxAttr = 5, kEntryFieldAttr = 6;
-
-uint8_t Attribute(int entry) { return screenColours.attributes[entry]; }
-
 // ---- The boxes, laid out for 80 columns and moved right by BoxShift() ----
 
 // The name box: rows T to T + 9 with its shadow on row T + 10.
@@ -46,10 +41,10 @@ int NameBoxTop() { return (screenRows - 10) / 2; }
 FieldPlace DrawNameBox() {
   const int top = NameBoxTop();
   const int shift = BoxShift();
-  DrawBox(top, 1 + shift, top + 9, 76 + shift, Attribute(kDialogBoxAttr));
+  DrawBox(top, 1 + shift, top + 9, 76 + shift, Attribute(kBoxAttr));
   PutText(top + 2, 29 + shift, kNameTitle);
   DrawDivider(top + 3, 4 + shift, 73 + shift);
-  FillAttr(top + 4, 6 + shift, Attribute(kEntryFieldAttr), kFieldCells);
+  FillAttr(top + 4, 6 + shift, Attribute(kHighlightAttr), kFieldCells);
   DrawDivider(top + 5, 4 + shift, 73 + shift);
   PutText(top + 6, 6 + shift, kEditKeys);
   HighlightKeys(top + 6, 6, 10 + shift, 3, 15 + shift, 3, 20 + shift, 11, 33 + shift, 5, 40 + shift,
@@ -79,14 +74,6 @@ void DrawConfirmBox() {
   PutText(top + 4, 19 + shift, kContinueKeys);
   HighlightKeys(top + 4, 2, 23 + shift, 5, 45 + shift, 5);
   FlushScreen();
-}
-
-// The rows under a box drawn again from the view once it closed, and the
-// cursor back on the view's row.
-void CloseBox(int top, int shadowRow) {
-  RedrawRows(top, shadowRow);
-  FlushScreen();
-  SetCursor(viewState.cursorRow, 0);
 }
 
 // Enter goes on to the writing, Esc gives it up; no other key counts.
@@ -355,11 +342,6 @@ WriteResult WriteComposite(const char* name) {
   return result;
 }
 
-struct Message {
-  const char* text;
-  int length;
-};
-
 // By WriteResult.
 constexpr Message kWriteMessages[] = {
     {nullptr, 0},
@@ -373,20 +355,18 @@ static_assert(std::string_view(kWriteMessages[1].text).size() == 19 &&
               std::string_view(kWriteMessages[3].text).size() == 20 &&
               std::string_view(kHardwareError.text).size() == 29);
 
-void Show(const Message& message) { ShowMessage(message.text, message.length); }
-
 // After Enter in the name box: an existing file is replaced only once the
 // user confirmed it.
 void WriteToNamedFile(const char* name) {
   struct stat status {};
   const bool exists = stat(name, &status) == 0;
   if (!exists && errno != ENOENT && errno != ENOTDIR) {
-    Show(kHardwareError);
+    ShowMessage(kHardwareError);
     return;
   }
   if (exists && !ConfirmReplacing()) return;
   const WriteResult result = WriteComposite(name);
-  if (result != WriteResult::Written) Show(kWriteMessages[static_cast<uint8_t>(result)]);
+  if (result != WriteResult::Written) ShowMessage(kWriteMessages[static_cast<uint8_t>(result)]);
 }
 
 }  // namespace
@@ -394,10 +374,8 @@ void WriteToNamedFile(const char* name) {
 KeyCode EditLine(FieldPlace place, char* buffer, int size, FieldPlace (*drawAgain)()) {
   const int length = static_cast<int>(std::strlen(buffer));
   Editing edit{place, buffer, size - 1, length, length};
-  if (length > 0) {
-    RewriteFrom(edit, 0);
-    FlushScreen();
-  }
+  RewriteFrom(edit, 0);
+  FlushScreen();
   MoveCursor(edit);
   for (;;) {
     const KeyCode key = ReadKey();
@@ -464,7 +442,6 @@ int BlanksToTabs(LineRef line, uint8_t* out) {
 int WriteCompositeDialog(int cursorRow) {
   viewState.cursorRow = static_cast<int16_t>(cursorRow);
   const FieldPlace field = DrawNameBox();
-  FlushScreen();
   char* name = viewState.compositeFileName;
   const KeyCode key = EditLine(field, name, sizeof viewState.compositeFileName, DrawNameBoxAgain);
   const int top = NameBoxTop();
