@@ -38,6 +38,13 @@ constexpr const char* kStems[] = {"a",     "b",    "c",    "Alpha", "alpha",  "A
                                   "zz",    "Z",    "{",    "}",     "return", "1234"};
 constexpr uint32_t kStemCount = sizeof kStems / sizeof kStems[0];
 
+// Letters a to z in capitals.
+void Capitalise(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+}
+
 // One distinct line: a stem with an indent of blanks or tabs, a case variant
 // and trailing blanks, or a line of blanks only, or an empty line.
 std::string PoolLine(Random& random) {
@@ -59,11 +66,7 @@ std::string PoolLine(Random& random) {
     default:
       break;
   }
-  if (random.Chance(200)) {
-    for (char& c : stem) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    }
-  }
+  if (random.Chance(200)) Capitalise(stem);
   std::string trailing = random.Chance(200) ? std::string(1 + random.Below(2), ' ') : "";
   return indent + stem + trailing;
 }
@@ -164,9 +167,7 @@ void Disguise(Random& random, Lines& lines, uint32_t perMille) {
     if (random.Chance(500)) {
       line = std::string(1 + random.Below(4), ' ') + line;
     } else {
-      for (char& c : line) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-      }
+      Capitalise(line);
     }
   }
 }

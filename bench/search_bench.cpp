@@ -17,6 +17,7 @@
 #include "base/fatal.h"
 #include "base/memory.h"
 #include "base/settings.h"
+#include "bench_load.h"
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
 #include "input/line_store.h"
@@ -36,16 +37,7 @@ constexpr int kMaxPairs = 64;
 LoadedPair loadedPairs[kMaxPairs];
 int loadedCount = 0;
 
-LineRef* LoadTable(const std::string& path, int& count) {
-  TextBlock* first = NewTextBlock();
-  count = LoadFile(path.c_str(), path.c_str(), first);
-  LineRef* table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
-  BuildLineTable(table, count, first);
-  return table;
-}
-
 int64_t dotCount = 0;
-void NoSearchBegins() {}
 void CountDot() { ++dotCount; }
 [[noreturn]] void BoundExceeded() { Fatal("Maximum edit distance exceeded\n"); }
 [[noreturn]] void SearchOutOfMemory() { OutOfMemory(); }
@@ -133,8 +125,8 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
     return;
   }
   LoadedPair& pair = loadedPairs[loadedCount++];
-  pair.one = LoadTable(pathOne, pair.countOne);
-  pair.two = LoadTable(pathTwo, pair.countTwo);
+  pair.one = LoadTable(pathOne.c_str(), pair.countOne);
+  pair.two = LoadTable(pathTwo.c_str(), pair.countTwo);
   benchmark::RegisterBenchmark(name.c_str(), TimeSearch, pair)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("classes/" + name).c_str(), TimeClasses, pair)
       ->Unit(benchmark::kMillisecond);

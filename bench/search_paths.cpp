@@ -1,6 +1,7 @@
 // Which of the search's shortcuts one run of osprelp takes: loads the two
-// files as the run does, applies the options as the command line does, runs
-// the same search and prints what searchCounts gathered, one line:
+// files (each as the run loads file one: the classes come out the same),
+// applies the options as the command line does, runs the same search and
+// prints what searchCounts gathered, one line:
 //
 //   stretches CALLS_SOLVED_WITHOUT_PASSES calls CALLS [stopped]
 //
@@ -14,19 +15,12 @@
 #include "base/fatal.h"
 #include "base/memory.h"
 #include "base/settings.h"
+#include "bench_load.h"
 #include "compare/edit_search.h"
 #include "driver/driver.h"
 #include "input/line_store.h"
 
 namespace {
-
-LineRef* LoadTable(const char* path, int& count) {
-  TextBlock* first = NewTextBlock();
-  count = LoadFile(path, path, first);
-  LineRef* table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * (count > 0 ? count : 1)));
-  BuildLineTable(table, count, first);
-  return table;
-}
 
 void PrintCounts(const char* end) {
   std::printf("stretches %lld calls %lld%s\n",
@@ -34,7 +28,6 @@ void PrintCounts(const char* end) {
               static_cast<long long>(searchCounts.matchFreeCalls), end);
 }
 
-void NoSearchBegins() {}
 void NoDot() {}
 [[noreturn]] void Stopped() {
   PrintCounts(" stopped");

@@ -153,16 +153,25 @@ void AppendCommonRun(EditSearch& search, const LineClass* a, const LineClass* b,
   search.tail = node;
 }
 
-// Whether no line of a (n lines) equals a line of b (m lines): a's classes
-// are marked, and b's looked up until one is marked. Stretches whose first
-// or last lines match are ruled out first.
+// Marks `classMark` as seen in `side` (1: a, 2: b) during the stretch whose
+// tag is `tag`; whether both stretches have now been seen to carry it.
+inline bool SeenInBoth(uint32_t& classMark, uint32_t tag, uint32_t side) {
+  if ((classMark & ~3u) != tag) classMark = tag;
+  classMark |= side;
+  return classMark == (tag | 3u);
+}
+
+// Whether no line of a (n lines) equals a line of b (m lines). Stretches
+// whose first or last lines match are ruled out first; then both are walked
+// side by side, so that a class they share stops the walk as soon as both
+// have passed it, which for similar files is within a few lines.
 bool NothingInCommon(EditSearch& search, const LineClass* a, int n, const LineClass* b, int m) {
   if (a[0] == b[0] || a[n - 1] == b[m - 1]) return false;
-  uint32_t mark = ++search.mark;
+  const uint32_t tag = ++search.mark << 2;
   uint32_t* marks = search.marks;
-  for (int i = 0; i < n; ++i) marks[a[i]] = mark;
-  for (int j = 0; j < m; ++j) {
-    if (marks[b[j]] == mark) return false;
+  for (int i = 0; i < n || i < m; ++i) {
+    if (i < n && SeenInBoth(marks[a[i]], tag, 1)) return false;
+    if (i < m && SeenInBoth(marks[b[i]], tag, 2)) return false;
   }
   return true;
 }

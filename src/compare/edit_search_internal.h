@@ -30,9 +30,10 @@ struct EditSearch {
   // top-level call, kNoEditLimit for every later one.
   uint16_t editLimit;
   EditNode* tail;  // the open last node, filled by the next common run
-  // Per class, the last stretch whose file-one lines carried it (a number
-  // counted up from 1 in `mark`): how a stretch is found to have no line in
-  // common. Null: every stretch is searched by the passes.
+  // Per class, the tag of the last stretch that carried it (`mark`, counted
+  // up from 1, shifted left by two) with, in its two low bits, which side of
+  // that stretch did: how a stretch is found to have no line in common.
+  // Null: every stretch is searched by the passes.
   uint32_t* marks;
   uint32_t mark;
 };
