@@ -3,7 +3,7 @@
 // applies the options as the command line does, runs the same search and
 // prints what searchCounts gathered, one line:
 //
-//   stretches CALLS_SOLVED_WITHOUT_PASSES calls CALLS [stopped]
+//   stretches STRETCHES_SOLVED_WITHOUT_PASSES calls CALLS bounded BOUNDED_CALLS [stopped]
 //
 //   search_paths ONE TWO [OPTION ...]
 //
@@ -23,9 +23,10 @@
 namespace {
 
 void PrintCounts(const char* end) {
-  std::printf("stretches %lld calls %lld%s\n",
+  std::printf("stretches %lld calls %lld bounded %lld%s\n",
               static_cast<long long>(searchCounts.matchFreeStretches),
-              static_cast<long long>(searchCounts.matchFreeCalls), end);
+              static_cast<long long>(searchCounts.matchFreeCalls),
+              static_cast<long long>(searchCounts.boundedCalls), end);
 }
 
 void NoDot() {}

@@ -77,10 +77,32 @@ inline constexpr int kNoMatchFreeSolving = 1 << 30;
 struct SearchCounts {
   int64_t matchFreeStretches;  // stretches solved without their passes
   int64_t matchFreeCalls;      // the calls of FindMiddleSnake those stood for
+  int64_t boundedCalls;        // calls that knew the length of their shortest script
 };
 extern SearchCounts searchCounts;
+
+// Whether a call that knows the length of its shortest script, or a bound
+// of it, drops the paths that cannot lie on one: a path of d edits from a
+// corner that needs more than that length less d to reach the other,
+// counting the lines still ahead of it that equal no line of the other file.
+// The parts of a middle snake's stretches know their length from the snake;
+// the whole files take the length of a script that keeps a chain of lines
+// each file holds once. Paths of a shortest script stay, so every call meets
+// in the same iteration on the same diagonal with the same snake, and writes
+// the same dots. Tests switch it off to compare.
+extern bool costBounds;
+
+// The iteration of a call from which on it is bounded (a call met by then
+// costs the bound's set-up nothing); tests set 0.
+extern int boundStartIteration;
 
 // Whether the diagonal passes run on AVX2 (16 diagonals at a time) or one by
 // one; both give the same results. Set from the processor at start-up; tests
 // switch it to compare the two.
 extern bool vectorPasses;
+
+// Calls on stretches of fewer lines (both together) than this run the passes
+// one diagonal at a time even with vectorPasses: their rows are short, and
+// the vector passes cost more to set up. Tests set 0 to compare the two kinds
+// on every call.
+extern int vectorCallMinimum;

@@ -193,9 +193,10 @@ OSPREL_AVX2 Meeting VectorPassOf(const Pass& pass) {
   const __m256i firstOfA = Splat(static_cast<int>(pass.a - classes));
   const __m256i firstOfB = Splat(static_cast<int>(pass.b - classes));
   const __m256i noLineTwo = Splat(pass.noLineTwo);
-  const __m256i rowEnd = Splat(pass.d + 1);
+  const int last = pass.last;
+  const __m256i rowEnd = Splat(last + 1);
   const __m256i firstDiagonal = Splat(DiagonalOf<kDirection>(pass, 0));
-  for (int j0 = 0; j0 <= pass.d; j0 += 16) {
+  for (int j0 = pass.first; j0 <= last; j0 += 16) {
     __m256i j = _mm256_add_epi16(Splat(j0), lanes);
     __m256i inRow = _mm256_cmpgt_epi16(rowEnd, j);
     __m256i k = _mm256_add_epi16(_mm256_add_epi16(j, j), firstDiagonal);

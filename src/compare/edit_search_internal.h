@@ -36,6 +36,16 @@ struct EditSearch {
   // Null: every stretch is searched by the passes.
   uint32_t* marks;
   uint32_t mark;
+  // Per file, at index i the number of its first i lines that equal no line
+  // of the other file (which every script must delete or insert): how a call
+  // whose shortest script's length is known tells the paths that cannot lie
+  // on one. Null: no call is bounded.
+  int16_t* unmatchedOne = nullptr;
+  int16_t* unmatchedTwo = nullptr;
+  int mostEdits = 0;  // at least the length of a shortest script of the files
+  bool boundsTried = false;
+  int lineCountOne = 0;  // the files' lines; 0: no call is bounded
+  int lineCountTwo = 0;
 };
 
 struct MiddleSnake {
@@ -43,10 +53,16 @@ struct MiddleSnake {
   int x, y, u, v;  // the snake (x, y) -> (u, v)
 };
 
+// The length of a call's shortest script when the call is one part of a
+// middle snake's stretches, whose shortest script's length the snake gave;
+// else kUnknownDistance.
+inline constexpr int kUnknownDistance = -1;
+
 // a and b are positions in search.classOne and search.classTwo: the first
-// lines of the two stretches.
+// lines of the two stretches; `distance` the length of their shortest script,
+// or kUnknownDistance.
 MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const LineClass* b,
-                            int m);
+                            int m, int distance = kUnknownDistance);
 
 // What a search vector keeps per diagonal, each in a plane of its own: the x
 // reached, and the two classes that the first comparison after a deletion
@@ -64,10 +80,11 @@ struct Row {
   int16_t* planes[kPlaneCount];
 };
 
-// One pass of one iteration: the row of diagonals 2j - D, j = 0..D, written
-// to `out` from the row of the other parity before it (`in`, whose entry j is
-// diagonal 2j - D - 1). The other direction's row meets this one on the
-// diagonals j = checkFirst..checkLast; `other` is its reach for checkFirst.
+// One pass of one iteration: the row of diagonals 2j - D, j = first..last of
+// 0..D, written to `out` from the row of the other parity before it (`in`,
+// whose entry j is diagonal 2j - D - 1). The other direction's row meets this
+// one on the diagonals j = checkFirst..checkLast, within first..last;
+// `other` is its reach for checkFirst.
 struct Pass {
   const LineClass* classes;  // the class block that a and b lie in
   int noLineTwo;             // where the block holds a kNoLineTwo
@@ -79,6 +96,8 @@ struct Pass {
   int delta;
   Row in;
   Row out;
+  int first;  // the entries j the pass writes: first..last of 0..d
+  int last;
   const int16_t* other;
   int checkFirst;
   int checkLast;

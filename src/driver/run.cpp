@@ -45,9 +45,11 @@ struct ProgressDots {
 
 ProgressDots progressDots;
 
+// The coarse clock (a tick of a few milliseconds) is fine for batches of
+// 100 ms, and costs a dot far less than the fine one.
 int64_t MonotonicNow() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 

@@ -1,7 +1,10 @@
 #include "output/batch_output.h"
 
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/assert.h"
 #include "base/memory.h"
@@ -138,6 +141,24 @@ void WriteReverseEditScript(std::FILE* out) {
   }
 }
 
+namespace {
+
+// One line of the difference file, its four numbers apart by blanks: a run
+// writes thousands, so they are formatted here rather than by fprintf.
+void WriteDifferenceLine(std::FILE* out, int before, int beforeTwo, int kind, int count) {
+  char line[4 * 12 + 2];
+  char* end = line;
+  for (int value : {before, beforeTwo, kind, count}) {
+    end = std::to_chars(end, line + sizeof line, value).ptr;
+    *end++ = ' ';
+  }
+  end[-1] = '\r';
+  *end++ = '\n';
+  std::fwrite(line, 1, static_cast<size_t>(end - line), out);
+}
+
+}  // namespace
+
 // Per run: file-one lines before it, file-two lines before the same place,
 // 1 for a deletion or 2 for an insertion, and its number of lines.
 void WriteDifferenceFile(std::FILE* out) {
@@ -148,11 +169,11 @@ void WriteDifferenceFile(std::FILE* out) {
     int count = RunLength(run);
     if (run.kind == Kind::Deleted) {
       int before = runTables.compositeList[run.first].line - 1;
-      std::fprintf(out, "%d %d 1 %d\r\n", before, before + inserted - deleted, count);
+      WriteDifferenceLine(out, before, before + inserted - deleted, 1, count);
       deleted += count;
     } else {
       int anchor = Anchor(run);
-      std::fprintf(out, "%d %d 2 %d\r\n", anchor, anchor + inserted - deleted, count);
+      WriteDifferenceLine(out, anchor, anchor + inserted - deleted, 2, count);
       inserted += count;
     }
   }

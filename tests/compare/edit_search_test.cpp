@@ -269,12 +269,21 @@ std::vector<bool> PassKinds() {
   return hasVector ? std::vector<bool>{false, true} : std::vector<bool>{false};
 }
 
+// Both kinds on every call, however small.
 class PassKindsTest : public CompareTest {
  protected:
+  void SetUp() override {
+    CompareTest::SetUp();
+    vectorCallMinimum = 0;
+  }
   void TearDown() override {
     vectorPasses = PassKinds().back();
+    vectorCallMinimum = defaultVectorMinimum_;
     CompareTest::TearDown();
   }
+
+ private:
+  int defaultVectorMinimum_ = vectorCallMinimum;
 };
 
 TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
@@ -505,6 +514,119 @@ TEST_F(MatchFreeTest, PairsWithFewLinesInCommon) {
     solved += searchCounts.matchFreeStretches > 0;
   }
   EXPECT_GT(solved, 1000) << "few pairs reached a stretch with nothing in common";
+}
+
+// Calls with a bound, from their first iteration on, against the same
+// calls without: the same runs and dots, and the same end at a limit.
+class CostBoundTest : public CompareTest {
+ protected:
+  void SetUp() override {
+    CompareTest::SetUp();
+    boundStartIteration = 0;
+  }
+  void TearDown() override {
+    costBounds = true;
+    boundStartIteration = defaultStart_;
+    vectorPasses = PassKinds().back();
+    CompareTest::TearDown();
+  }
+
+ public:
+  // File one over a to d with a few lines that file two lacks (digits);
+  // file two an edited copy, its new and changed lines mostly letters that
+  // file one lacks (upper case), so that the bounds have lines to count, and
+  // some of them repeated lines, so that they are not exact.
+  static std::pair<std::string, std::string> EditedPair(std::mt19937& random) {
+    std::string one(random() % 300, ' ');
+    for (char& c : one) {
+      c = random() % 10 == 0 ? static_cast<char>('0' + random() % 10)
+                             : static_cast<char>('a' + random() % 4);
+    }
+    auto fresh = [&]() {
+      return random() % 3 == 0 ? static_cast<char>('a' + random() % 4)
+                               : static_cast<char>('A' + random() % 26);
+    };
+    unsigned rate = 3 + random() % 20;  // about one line in `rate` is edited
+    std::string two;
+    for (char c : one) {
+      unsigned edit = random() % (3 * rate);
+      if (edit == 0) continue;         // deleted
+      if (edit == 1) two += fresh();   // a line inserted before
+      two += edit == 2 ? fresh() : c;  // changed, or kept
+    }
+    return {one, two};
+  }
+
+ private:
+  int defaultStart_ = boundStartIteration;
+};
+
+TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
+  std::mt19937 random(20261222);
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kRounds = 400;
+#else
+  constexpr int kRounds = 2000;
+#endif
+  int bounded = 0;
+  for (bool vector : PassKinds()) {
+    vectorPasses = vector;
+    for (int round = 0; round < kRounds; ++round) {
+      auto [one, two] = EditedPair(random);
+      if (round % 4 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
+      SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : ""));
+      costBounds = false;
+      const Outcome unbounded = SearchWith(one, two, 48);
+      costBounds = true;
+      const Outcome withBounds = SearchWith(one, two, 48);
+      ASSERT_EQ(withBounds.runs, unbounded.runs);
+      ASSERT_EQ(withBounds.dots, unbounded.dots);
+      bounded += searchCounts.boundedCalls > 1;
+    }
+  }
+  // The whole files and at least one part of a middle snake.
+  EXPECT_GT(bounded, kRounds / 2) << "few searches bounded a part of a middle snake";
+}
+
+// At limits of the distance, one less and one more: bounded or not, the
+// search stops after the same dots, or keeps the same runs. What differs,
+// for the first pair that does; empty when all agree.
+std::string BoundedSearchesAtTheirLimits() {
+  std::mt19937 random(20261223);
+  for (int round = 0; round < 300; ++round) {
+    auto [one, two] = CostBoundTest::EditedPair(random);
+    settings.maxEditDistance = kNoEditLimit;
+    costBounds = false;
+    Outcome free = JumpingSearch(one, two, 48);
+    int common = 0;
+    for (const Node& run : free.runs) common += run.endOne - run.startOne;
+    // Identical files carry the marker run, and no edits.
+    int distance = one == two ? 0 : static_cast<int>(one.size() + two.size()) - 2 * common;
+    for (int limit : {distance - 1, distance, distance + 1}) {
+      if (limit < 0) continue;
+      settings.maxEditDistance = static_cast<uint16_t>(limit);
+      costBounds = false;
+      Outcome unbounded = JumpingSearch(one, two, 48);
+      costBounds = true;
+      Outcome withBounds = JumpingSearch(one, two, 48);
+      if (!(withBounds == unbounded) || unbounded.stopped != (limit < distance)) {
+        return one + " / " + two + " /E" + std::to_string(limit) + ": " +
+               ::testing::PrintToString(withBounds) + " against " +
+               ::testing::PrintToString(unbounded);
+      }
+    }
+  }
+  return "";
+}
+
+TEST_F(CostBoundTest, BoundedCallsStopAtTheLimitAsUnboundedOnes) {
+  EXPECT_EXIT(
+      {
+        std::string mismatch = BoundedSearchesAtTheirLimits();
+        std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), "^agree\n$");
 }
 
 }  // namespace
