@@ -7,9 +7,10 @@
 // identical test must hold exactly when the files agree line for line.
 //
 // Byte 0 chooses /K, /I, the removal of trailing blanks, mapping, the
-// vector passes and whether file two begins with all of file one's bytes
-// (so that its load takes file one's lines over); byte 1 the tab width;
-// byte 2 where the rest is cut into file one and file two.
+// vector passes, whether file two begins with all of file one's bytes (so
+// that its load takes file one's lines over), calls bounded from their first
+// iteration and the vector passes on calls of any size; byte 1 the tab
+// width; byte 2 where the rest is cut into file one and file two.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,8 @@ namespace {
 constexpr size_t kLargestInput = 4096;
 
 const bool processorHasVectorPasses = vectorPasses;
+const int runBoundStart = boundStartIteration;
+const int runVectorCallMinimum = vectorCallMinimum;
 
 void NoReport() {}
 [[noreturn]] void Unexpected() { FuzzCheckFailed("a search hook that must not be called", "", 0); }
@@ -118,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.stripTrailing = (data[0] >> 2) & 1;
   mapInputFiles = (data[0] & 8) != 0;
   vectorPasses = processorHasVectorPasses && (data[0] & 16) != 0;
+  boundStartIteration = (data[0] & 64) != 0 ? 0 : runBoundStart;
+  vectorCallMinimum = (data[0] & 128) != 0 ? 0 : runVectorCallMinimum;
   settings.tabWidth = static_cast<int16_t>(2 + data[1] % 63);
   const uint8_t* bytesOne = data + 3;
   const size_t sizeOne = (size - 3) * data[2] / 255;
