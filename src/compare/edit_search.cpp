@@ -145,8 +145,8 @@ struct Band {
   int hi;
 };
 
-// The shortest script length from which a part of a middle snake's
-// stretches is bounded from its start.
+// The shortest script length from which a call on the stretches beside a
+// middle snake is bounded from its start.
 inline constexpr int kBoundedDistance = 512;
 
 // What a bounded call knows: the length of its shortest script, and the
@@ -536,9 +536,9 @@ MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const
   StartDiagonals(forward, reverse, a, n, b, m);
   // A call that meets within its first boundStartIteration iterations
   // gains nothing from a bound; the first that does not sets the search's
-  // counts up. Once they are, a part of a middle snake's stretches with a
-  // longer script is bounded from its first iteration on: counting its
-  // unmatched lines costs little beside its passes.
+  // counts up. Once they are, a call on the stretches beside a middle snake
+  // with a longer script is bounded from its first iteration on: counting
+  // its unmatched lines costs little beside its passes.
   CostBound costBound{};
   const CostBound* bound = nullptr;
   const int boundFrom =

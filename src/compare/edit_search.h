@@ -85,7 +85,7 @@ extern SearchCounts searchCounts;
 // of it, drops the paths that cannot lie on one: a path of d edits from a
 // corner that needs more than that length less d to reach the other,
 // counting the lines still ahead of it that equal no line of the other file.
-// The parts of a middle snake's stretches know their length from the snake;
+// The stretches on either side of a middle snake know theirs from the snake;
 // the whole files take the length of a script that keeps a chain of lines
 // each file holds once. Paths of a shortest script stay, so every call meets
 // in the same iteration on the same diagonal with the same snake, and writes

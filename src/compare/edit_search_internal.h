@@ -53,9 +53,9 @@ struct MiddleSnake {
   int x, y, u, v;  // the snake (x, y) -> (u, v)
 };
 
-// The length of a call's shortest script when the call is one part of a
-// middle snake's stretches, whose shortest script's length the snake gave;
-// else kUnknownDistance.
+// The length of a call's shortest script when the call searches the
+// stretches on one side of a middle snake, whose length the snake gave; else
+// kUnknownDistance.
 inline constexpr int kUnknownDistance = -1;
 
 // a and b are positions in search.classOne and search.classTwo: the first

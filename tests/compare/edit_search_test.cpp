@@ -584,8 +584,8 @@ TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
       bounded += searchCounts.boundedCalls > 1;
     }
   }
-  // The whole files and at least one part of a middle snake.
-  EXPECT_GT(bounded, kRounds / 2) << "few searches bounded a part of a middle snake";
+  // The whole files and at least one side of a middle snake.
+  EXPECT_GT(bounded, kRounds / 2) << "few searches bounded a side of a middle snake";
 }
 
 // At limits of the distance, one less and one more: bounded or not, the
