@@ -3,7 +3,8 @@
 // applies the options as the command line does, runs the same search and
 // prints what searchCounts gathered, one line:
 //
-//   stretches STRETCHES_SOLVED_WITHOUT_PASSES calls CALLS bounded BOUNDED_CALLS [stopped]
+//   stretches STRETCHES_SOLVED_WITHOUT_PASSES calls CALLS bounded BOUNDED_CALLS
+//   shared SHARED_CALLS [stopped]
 //
 //   search_paths ONE TWO [OPTION ...]
 //
@@ -23,10 +24,11 @@
 namespace {
 
 void PrintCounts(const char* end) {
-  std::printf("stretches %lld calls %lld bounded %lld%s\n",
+  std::printf("stretches %lld calls %lld bounded %lld shared %lld%s\n",
               static_cast<long long>(searchCounts.matchFreeStretches),
               static_cast<long long>(searchCounts.matchFreeCalls),
-              static_cast<long long>(searchCounts.boundedCalls), end);
+              static_cast<long long>(searchCounts.boundedCalls),
+              static_cast<long long>(searchCounts.sharedCalls), end);
 }
 
 void NoDot() {}

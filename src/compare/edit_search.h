@@ -78,6 +78,7 @@ struct SearchCounts {
   int64_t matchFreeStretches;  // stretches solved without their passes
   int64_t matchFreeCalls;      // the calls of FindMiddleSnake those stood for
   int64_t boundedCalls;        // calls that knew the length of their shortest script
+  int64_t sharedCalls;         // calls whose passes the second thread took a half of
 };
 extern SearchCounts searchCounts;
 
@@ -95,6 +96,22 @@ extern bool costBounds;
 // The iteration of a call from which on it is bounded (a call met by then
 // costs the bound's set-up nothing); tests set 0.
 extern int boundStartIteration;
+
+// From this iteration on, a call whose band has not narrowed (see
+// costBounds) shares its passes with a second thread, where the process may
+// run on two processors or more: each thread takes one half of every row
+// (and a few diagonals of the other half, so that the two trade the
+// diagonals at the middle only every few iterations) and tests the meetings
+// on its own half, and the first meeting in the order of the search
+// decides; when the other thread is late, the calling one goes on alone
+// from the last rows the two traded. Both ways give the same list and dots.
+// Tests set a low value to reach small calls, or kNoSharedCalls.
+extern int sharedIterationMinimum;
+inline constexpr int kNoSharedCalls = 1 << 30;
+
+// How long, in nanoseconds, the calling thread waits for the other at most
+// before it goes on alone; tests set 0.
+extern int64_t sharedWaitLimit;
 
 // Whether the diagonal passes run on AVX2 (16 diagonals at a time) or one by
 // one; both give the same results. Set from the processor at start-up; tests

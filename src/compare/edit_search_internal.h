@@ -11,6 +11,8 @@
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
 
+struct SearchWorker;
+
 // One search's state, handed down the recursion.
 struct EditSearch {
   const LineClass* classes;   // the class block (line_equality.h)
@@ -46,6 +48,12 @@ struct EditSearch {
   bool boundsTried = false;
   int lineCountOne = 0;  // the files' lines; 0: no call is bounded
   int lineCountTwo = 0;
+  int vectorSize = 0;  // entries of each vector, for the worker's own; 0: no worker
+  // The second thread that long calls share their passes with
+  // (edit_search.cpp): started by the first call that shares, null until
+  // then and when it cannot start.
+  SearchWorker* worker = nullptr;
+  bool workerFailed = false;
 };
 
 struct MiddleSnake {

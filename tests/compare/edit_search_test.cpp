@@ -629,4 +629,97 @@ TEST_F(CostBoundTest, BoundedCallsStopAtTheLimitAsUnboundedOnes) {
       ExitedWithCode(0), "^agree\n$");
 }
 
+// Calls shared with a second thread against the same calls alone: the same
+// runs and dots, and the same end at a limit. Sharing from the first
+// iterations on reaches small calls and many exchanges; waiting no time at
+// all for the other thread makes the calling one go on alone often.
+class SharedCallTest : public CostBoundTest {
+ protected:
+  void SetUp() override {
+    CostBoundTest::SetUp();
+    vectorCallMinimum = 0;
+  }
+  void TearDown() override {
+    sharedIterationMinimum = defaultMinimum_;
+    sharedWaitLimit = defaultWait_;
+    vectorCallMinimum = defaultVectorMinimum_;
+    CostBoundTest::TearDown();
+  }
+
+ private:
+  int defaultMinimum_ = sharedIterationMinimum;
+  int64_t defaultWait_ = sharedWaitLimit;
+  int defaultVectorMinimum_ = vectorCallMinimum;
+};
+
+TEST_F(SharedCallTest, SharedCallsKeepTheRunsAndDots) {
+  if (PassKinds().size() < 2) GTEST_SKIP() << "calls are shared only with the vector passes";
+  std::mt19937 random(20261224);
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kRounds = 150;
+#else
+  constexpr int kRounds = 600;
+#endif
+  for (int round = 0; round < kRounds; ++round) {
+    auto [one, two] = EditedPair(random);
+    if (round % 3 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
+    // Bounds narrow the bands of many calls, which then stay alone.
+    costBounds = round % 2 == 0;
+    sharedIterationMinimum = kNoSharedCalls;
+    const Outcome alone = SearchWith(one, two, 48);
+    for (int minimum : {1, 3, 40}) {
+      for (int64_t wait : {int64_t{0}, int64_t{1'000'000'000}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << one << " / " << two << " from " << minimum << ", waiting " << wait);
+        sharedIterationMinimum = minimum;
+        sharedWaitLimit = wait;
+        const Outcome shared = SearchWith(one, two, 48);
+        ASSERT_EQ(shared.runs, alone.runs);
+        ASSERT_EQ(shared.dots, alone.dots);
+      }
+    }
+  }
+}
+
+// What differs at limits of the distance, one less and one more, between
+// shared and lone searches, for the first pair that does; empty when all
+// agree.
+std::string SharedSearchesAtTheirLimits() {
+  std::mt19937 random(20261225);
+  for (int round = 0; round < 150; ++round) {
+    auto [one, two] = CostBoundTest::EditedPair(random);
+    settings.maxEditDistance = kNoEditLimit;
+    sharedIterationMinimum = kNoSharedCalls;
+    Outcome free = JumpingSearch(one, two, 48);
+    int common = 0;
+    for (const Node& run : free.runs) common += run.endOne - run.startOne;
+    int distance = one == two ? 0 : static_cast<int>(one.size() + two.size()) - 2 * common;
+    for (int limit : {distance - 1, distance, distance + 1}) {
+      if (limit < 0) continue;
+      settings.maxEditDistance = static_cast<uint16_t>(limit);
+      sharedIterationMinimum = kNoSharedCalls;
+      Outcome alone = JumpingSearch(one, two, 48);
+      sharedIterationMinimum = 2;
+      Outcome shared = JumpingSearch(one, two, 48);
+      if (!(shared == alone)) {
+        return one + " / " + two + " /E" + std::to_string(limit) + ": " +
+               ::testing::PrintToString(shared) + " against " + ::testing::PrintToString(alone);
+      }
+    }
+  }
+  return "";
+}
+
+TEST_F(SharedCallTest, SharedCallsStopAtTheLimitAsLoneOnes) {
+  if (PassKinds().size() < 2) GTEST_SKIP() << "calls are shared only with the vector passes";
+  costBounds = false;
+  EXPECT_EXIT(
+      {
+        std::string mismatch = SharedSearchesAtTheirLimits();
+        std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), "^agree\n$");
+}
+
 }  // namespace
