@@ -588,15 +588,17 @@ TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
   EXPECT_GT(bounded, kRounds / 2) << "few searches bounded a side of a middle snake";
 }
 
-// At limits of the distance, one less and one more: bounded or not, the
-// search stops after the same dots, or keeps the same runs. What differs,
-// for the first pair that does; empty when all agree.
-std::string BoundedSearchesAtTheirLimits() {
-  std::mt19937 random(20261223);
-  for (int round = 0; round < 300; ++round) {
+// The first pair whose search at limits of its distance, one less and one
+// more, differs between two ways of running it (`oneWay` and `otherWay` set
+// them up), or stops where it should not: what each way gave. Empty when all
+// agree.
+std::string FirstDifferenceAtLimits(uint32_t seed, int rounds, void (*oneWay)(),
+                                    void (*otherWay)()) {
+  std::mt19937 random(seed);
+  for (int round = 0; round < rounds; ++round) {
     auto [one, two] = CostBoundTest::EditedPair(random);
     settings.maxEditDistance = kNoEditLimit;
-    costBounds = false;
+    oneWay();
     Outcome free = JumpingSearch(one, two, 48);
     int common = 0;
     for (const Node& run : free.runs) common += run.endOne - run.startOne;
@@ -605,24 +607,26 @@ std::string BoundedSearchesAtTheirLimits() {
     for (int limit : {distance - 1, distance, distance + 1}) {
       if (limit < 0) continue;
       settings.maxEditDistance = static_cast<uint16_t>(limit);
-      costBounds = false;
-      Outcome unbounded = JumpingSearch(one, two, 48);
-      costBounds = true;
-      Outcome withBounds = JumpingSearch(one, two, 48);
-      if (!(withBounds == unbounded) || unbounded.stopped != (limit < distance)) {
+      oneWay();
+      Outcome first = JumpingSearch(one, two, 48);
+      otherWay();
+      Outcome second = JumpingSearch(one, two, 48);
+      if (!(second == first) || first.stopped != (limit < distance)) {
         return one + " / " + two + " /E" + std::to_string(limit) + ": " +
-               ::testing::PrintToString(withBounds) + " against " +
-               ::testing::PrintToString(unbounded);
+               ::testing::PrintToString(second) + " against " + ::testing::PrintToString(first);
       }
     }
   }
   return "";
 }
 
+void Unbounded() { costBounds = false; }
+void Bounded() { costBounds = true; }
+
 TEST_F(CostBoundTest, BoundedCallsStopAtTheLimitAsUnboundedOnes) {
   EXPECT_EXIT(
       {
-        std::string mismatch = BoundedSearchesAtTheirLimits();
+        std::string mismatch = FirstDifferenceAtLimits(20261223, 300, Unbounded, Bounded);
         std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
         std::_Exit(0);
       },
@@ -681,41 +685,15 @@ TEST_F(SharedCallTest, SharedCallsKeepTheRunsAndDots) {
   }
 }
 
-// What differs at limits of the distance, one less and one more, between
-// shared and lone searches, for the first pair that does; empty when all
-// agree.
-std::string SharedSearchesAtTheirLimits() {
-  std::mt19937 random(20261225);
-  for (int round = 0; round < 150; ++round) {
-    auto [one, two] = CostBoundTest::EditedPair(random);
-    settings.maxEditDistance = kNoEditLimit;
-    sharedIterationMinimum = kNoSharedCalls;
-    Outcome free = JumpingSearch(one, two, 48);
-    int common = 0;
-    for (const Node& run : free.runs) common += run.endOne - run.startOne;
-    int distance = one == two ? 0 : static_cast<int>(one.size() + two.size()) - 2 * common;
-    for (int limit : {distance - 1, distance, distance + 1}) {
-      if (limit < 0) continue;
-      settings.maxEditDistance = static_cast<uint16_t>(limit);
-      sharedIterationMinimum = kNoSharedCalls;
-      Outcome alone = JumpingSearch(one, two, 48);
-      sharedIterationMinimum = 2;
-      Outcome shared = JumpingSearch(one, two, 48);
-      if (!(shared == alone)) {
-        return one + " / " + two + " /E" + std::to_string(limit) + ": " +
-               ::testing::PrintToString(shared) + " against " + ::testing::PrintToString(alone);
-      }
-    }
-  }
-  return "";
-}
+void Alone() { sharedIterationMinimum = kNoSharedCalls; }
+void SharedFromTheStart() { sharedIterationMinimum = 2; }
 
 TEST_F(SharedCallTest, SharedCallsStopAtTheLimitAsLoneOnes) {
   if (PassKinds().size() < 2) GTEST_SKIP() << "calls are shared only with the vector passes";
   costBounds = false;
   EXPECT_EXIT(
       {
-        std::string mismatch = SharedSearchesAtTheirLimits();
+        std::string mismatch = FirstDifferenceAtLimits(20261225, 150, Alone, SharedFromTheStart);
         std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
         std::_Exit(0);
       },
