@@ -261,48 +261,67 @@ inline void TestWithin(Pass& pass, const Diagonals& other, int otherDiagonalOfFi
   pass.other = first <= last ? &other.reach(otherDiagonalOfFirst) : nullptr;
 }
 
-// A pass of iteration d over its whole row, from `in` to `out`, testing
-// nothing yet.
-inline Pass PassOf(const Call& call, int d, const Diagonals& diagonals) {
+// A call's passes: what stays the same from one to the next.
+inline Pass PassOf(const Call& call) {
   return Pass{.classes = call.classes,
               .noLineTwo = call.noLineTwo,
               .a = call.a,
               .n = call.n,
               .b = call.b,
               .m = call.m,
-              .d = d,
+              .d = 0,
               .delta = call.delta,
-              .in = diagonals.row(-d - 1),
-              .out = diagonals.row(-d),
+              .in = {},
+              .out = {},
               .first = 0,
-              .last = d,
+              .last = -1,
               .other = nullptr,
               .checkFirst = 0,
               .checkLast = -1};
 }
 
-// The forward pass: forward diagonal k = 2j - d meets reverse diagonal
-// k - delta, written in the iteration before, when |k - delta| <= d - 1 (odd
-// delta only).
+// The band of a whole row d; row -1 holds the start diagonal alone.
+inline Band WholeRow(int d) { return d < 0 ? Band{1, 1} : Band{-d, d}; }
+
+// Points `pass` at iteration d's row of its direction over the band `own`,
+// and its meeting test at the diagonals that lie in both bands (`other` is
+// the other direction's, of the row the test reads). Forward diagonal
+// k = 2j - d meets reverse diagonal k - delta, written in the iteration
+// before, when |k - delta| <= d - 1 (odd delta only); reverse diagonal
+// c = 2j - d meets forward diagonal c + delta, written in this iteration,
+// when |c + delta| <= d (even delta only).
+template <Direction kDirection>
+[[gnu::always_inline]] inline void AimPass(Pass& pass, const Call& call, int d, Band own,
+                                           Band other) {
+  constexpr bool kForward = kDirection == Direction::Forward;
+  const Diagonals& mine = kForward ? call.forward : call.reverse;
+  const Diagonals& theirs = kForward ? call.reverse : call.forward;
+  const int delta = call.delta;
+  // Entry j's diagonal 2j - d is the other direction's 2j - d + shift.
+  const int shift = kForward ? -delta : delta;
+  pass.d = d;
+  pass.in = mine.row(-d - 1);
+  pass.out = mine.row(-d);
+  pass.first = EntryOf(own.lo, d);
+  pass.last = EntryOf(own.hi, d);
+  int first = kForward ? std::max((delta + 1) / 2, 0) : std::max(-delta / 2, 0);
+  int last = kForward ? std::min(d + (delta - 1) / 2, d) : std::min(d - delta / 2, d);
+  first = std::max({first, pass.first, EntryOf(other.lo - shift, d)});
+  last = std::min({last, pass.last, EntryOf(other.hi - shift, d)});
+  const bool tests = (delta % 2 != 0) == kForward;
+  TestWithin(pass, theirs, 2 * first - d + shift, first, tests ? last : first - 1);
+}
+
+// The forward and the reverse pass of iteration d over their whole rows.
 inline Pass ForwardPass(const Call& call, int d) {
-  Pass pass = PassOf(call, d, call.forward);
-  if (call.delta % 2 != 0) {
-    int first = std::max((call.delta + 1) / 2, 0);
-    TestWithin(pass, call.reverse, 2 * first - d - call.delta, first,
-               std::min(d + (call.delta - 1) / 2, d));
-  }
+  Pass pass = PassOf(call);
+  AimPass<Direction::Forward>(pass, call, d, WholeRow(d), WholeRow(d - 1));
   return pass;
 }
 
-// The reverse pass: reverse diagonal c = 2j - d meets forward diagonal
-// c + delta, written in this iteration, when |c + delta| <= d (even delta).
 inline Pass ReversePass(const Call& call, int d) {
-  Pass pass = PassOf(call, d, call.reverse);
-  if (call.delta % 2 == 0) {
-    int first = std::max(-call.delta / 2, 0);
-    TestWithin(pass, call.forward, 2 * first - d + call.delta, first,
-               std::min(d - call.delta / 2, d));
-  }
+  Pass pass = PassOf(call);
+  AimPass<Direction::Reverse>(pass, call, d, WholeRow(d), WholeRow(d));
   return pass;
 }
 
@@ -511,24 +530,43 @@ void TakeHalo(SearchWorker& worker, int exchange, bool first) {
   }
 }
 
-// Iterations first..last of a call on one thread, its tests as they come:
-// the step of its meeting and the snake, or kNoStep.
+// Iteration d of a call on one thread, in `pass` (PassOf the call): the
+// forward pass over its band with its meeting test, then the reverse pass
+// with its. The bands come in as the rows' of the iteration before and go
+// out as this one's, narrowed when the call is bounded. The step of a
+// meeting and its snake, or kNoStep.
+[[gnu::always_inline]] inline int RunIteration(const Call& call, int d, Pass& pass,
+                                               Band& forwardBand, Band& reverseBand,
+                                               const CostBound* bound, MiddleSnake& snake) {
+  forwardBand = NextBand(forwardBand, d);
+  AimPass<Direction::Forward>(pass, call, d, forwardBand, reverseBand);
+  Meeting meeting = RunPass<Direction::Forward>(pass, pass.other != nullptr, call.vector);
+  if (meeting.j >= 0) {
+    snake = ForwardSnake(pass, meeting);
+    return 2 * d;
+  }
+  forwardBand = CloseBand<Direction::Forward>(call.forward, forwardBand, d, bound, 0, kBelowAll);
+  reverseBand = NextBand(reverseBand, d);
+  AimPass<Direction::Reverse>(pass, call, d, reverseBand, forwardBand);
+  meeting = RunPass<Direction::Reverse>(pass, pass.other != nullptr, call.vector);
+  if (meeting.j >= 0) {
+    snake = ReverseSnake(pass, meeting);
+    return 2 * d + 1;
+  }
+  reverseBand =
+      CloseBand<Direction::Reverse>(call.reverse, reverseBand, d, bound, call.delta, kAboveAll);
+  return kNoStep;
+}
+
+// Iterations first..last of a call on one thread, unbounded, its rows before
+// them whole: the step of its meeting and the snake, or kNoStep.
 int RunAlone(const Call& call, int first, int last, MiddleSnake& snake) {
+  Pass pass = PassOf(call);
+  Band forwardBand = WholeRow(first - 1);
+  Band reverseBand = forwardBand;
   for (int d = first; d <= last; ++d) {
-    Pass pass = ForwardPass(call, d);
-    Meeting meeting = RunPass<Direction::Forward>(pass, pass.other != nullptr, call.vector);
-    if (meeting.j >= 0) {
-      snake = ForwardSnake(pass, meeting);
-      return 2 * d;
-    }
-    CloseRow(call.forward, d, kBelowAll);
-    pass = ReversePass(call, d);
-    meeting = RunPass<Direction::Reverse>(pass, pass.other != nullptr, call.vector);
-    if (meeting.j >= 0) {
-      snake = ReverseSnake(pass, meeting);
-      return 2 * d + 1;
-    }
-    CloseRow(call.reverse, d, kAboveAll);
+    int step = RunIteration(call, d, pass, forwardBand, reverseBand, nullptr, snake);
+    if (step != kNoStep) return step;
   }
   return kNoStep;
 }
@@ -1121,13 +1159,19 @@ int SearchVectorSize(int n1, int n2) {
 // the search keeps: ties take the deletion, diagonals are visited from -D up.
 MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const LineClass* b,
                             int m, int distance) {
-  int delta = n - m;
-  bool oddDelta = delta % 2 != 0;
-  int limit = IterationBound(search, n, m) / 2;
-  const bool vector = vectorPasses && n + m >= vectorCallMinimum;
-  Diagonals forward = DiagonalsOf(search.forwardVector, limit);
-  Diagonals reverse = DiagonalsOf(search.reverseVector, limit);
-  StartDiagonals(forward, reverse, a, n, b, m);
+  const int limit = IterationBound(search, n, m) / 2;
+  const Call call{.vector = vectorPasses && n + m >= vectorCallMinimum,
+                  .classes = search.classes,
+                  .noLineTwo = static_cast<int>(search.classTwo - 1 - search.classes),
+                  .a = a,
+                  .n = n,
+                  .b = b,
+                  .m = m,
+                  .delta = n - m,
+                  .limit = limit,
+                  .forward = DiagonalsOf(search.forwardVector, limit),
+                  .reverse = DiagonalsOf(search.reverseVector, limit)};
+  StartDiagonals(call.forward, call.reverse, a, n, b, m);
   // A call that meets within its first boundStartIteration iterations
   // gains nothing from a bound; the first that does not sets the search's
   // counts up. Once they are, a call on the stretches beside a middle snake
@@ -1137,84 +1181,26 @@ MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const
   const CostBound* bound = nullptr;
   const int boundFrom =
       distance >= kBoundedDistance && search.unmatchedOne != nullptr ? 0 : boundStartIteration;
-  Pass pass{.classes = search.classes,
-            .noLineTwo = static_cast<int>(search.classTwo - 1 - search.classes),
-            .a = a,
-            .n = n,
-            .b = b,
-            .m = m,
-            .d = 0,
-            .delta = delta,
-            .in = {},
-            .out = {},
-            .first = 0,
-            .last = 0,
-            .other = nullptr,
-            .checkFirst = 0,
-            .checkLast = -1};
-  // Row -1 holds the start diagonal alone.
-  Band forwardBand{1, 1};
-  Band reverseBand{1, 1};
+  Pass pass = PassOf(call);
+  Band forwardBand = WholeRow(-1);
+  Band reverseBand = forwardBand;
   uint8_t progressCounter = 0;
+  MiddleSnake snake{};
 
   for (int d = 0; d <= limit; ++d) {
-    // A long call whose band has not narrowed yet shares its passes.
-    if (d == sharedIterationMinimum && vector && forwardBand.lo == 1 - d &&
-        forwardBand.hi == d - 1 && reverseBand.lo == 1 - d && reverseBand.hi == d - 1) {
-      Call call{.vector = vector,
-                .classes = search.classes,
-                .noLineTwo = pass.noLineTwo,
-                .a = a,
-                .n = n,
-                .b = b,
-                .m = m,
-                .delta = delta,
-                .limit = limit,
-                .forward = forward,
-                .reverse = reverse};
-      MiddleSnake snake;
-      if (FindSharedMiddleSnake(search, call, d, progressCounter, snake)) return snake;
+    // A long call whose bands have not narrowed yet shares its passes.
+    if (d == sharedIterationMinimum && call.vector && forwardBand.lo == 1 - d &&
+        forwardBand.hi == d - 1 && reverseBand.lo == 1 - d && reverseBand.hi == d - 1 &&
+        FindSharedMiddleSnake(search, call, d, progressCounter, snake)) {
+      return snake;
     }
     CountProgress(search.hooks, progressCounter);
     if (d == boundFrom && SetUpBound(search, a, n, b, m, distance, costBound)) {
       bound = &costBound;
     }
-    forwardBand = NextBand(forwardBand, d);
-
-    // Forward diagonal k = 2j - d meets reverse diagonal k - delta, written
-    // in the iteration before, when |k - delta| <= d - 1 and both lie in
-    // their bands.
-    pass.d = d;
-    pass.in = forward.row(-d - 1);
-    pass.out = forward.row(-d);
-    pass.first = EntryOf(forwardBand.lo, d);
-    pass.last = EntryOf(forwardBand.hi, d);
-    pass.other = nullptr;
-    pass.checkFirst = std::max({(delta + 1) / 2, pass.first, EntryOf(reverseBand.lo + delta, d)});
-    pass.checkLast = std::min({d + (delta - 1) / 2, pass.last, EntryOf(reverseBand.hi + delta, d)});
-    if (oddDelta && pass.checkFirst <= pass.checkLast) {
-      pass.other = &reverse.reach(2 * pass.checkFirst - d - delta);
+    if (RunIteration(call, d, pass, forwardBand, reverseBand, bound, snake) != kNoStep) {
+      return snake;
     }
-    Meeting meeting = RunPass<Direction::Forward>(pass, pass.other != nullptr, vector);
-    if (meeting.j >= 0) return ForwardSnake(pass, meeting);
-    forwardBand = CloseBand<Direction::Forward>(forward, forwardBand, d, bound, 0, kBelowAll);
-    reverseBand = NextBand(reverseBand, d);
-
-    // Reverse diagonal c = 2j - d meets forward diagonal c + delta, written
-    // in this iteration, when |c + delta| <= d.
-    pass.in = reverse.row(-d - 1);
-    pass.out = reverse.row(-d);
-    pass.first = EntryOf(reverseBand.lo, d);
-    pass.last = EntryOf(reverseBand.hi, d);
-    pass.other = nullptr;
-    pass.checkFirst = std::max({-delta / 2, pass.first, EntryOf(forwardBand.lo - delta, d)});
-    pass.checkLast = std::min({d - delta / 2, pass.last, EntryOf(forwardBand.hi - delta, d)});
-    if (!oddDelta && pass.checkFirst <= pass.checkLast) {
-      pass.other = &forward.reach(2 * pass.checkFirst - d + delta);
-    }
-    meeting = RunPass<Direction::Reverse>(pass, pass.other != nullptr, vector);
-    if (meeting.j >= 0) return ReverseSnake(pass, meeting);
-    reverseBand = CloseBand<Direction::Reverse>(reverse, reverseBand, d, bound, delta, kAboveAll);
   }
   EndWorker(search);
   search.hooks.boundExceeded();
