@@ -1,6 +1,8 @@
 // The split view driven by scripted keys on the fake terminal: F9 from the
 // composite view, then the keys of the split view; each window is read off
 // the recorded screens.
+#include "viewer/split_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include "base/settings.h"
 #include "support/screen_text.h"
 #include "support/viewer_run.h"
-#include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
 
 namespace {

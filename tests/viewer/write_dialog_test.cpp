@@ -1,6 +1,8 @@
 // The write-composite dialog driven by scripted keys on the fake terminal,
 // in a directory of the test's own: the boxes as they read, the line editor,
 // the confirmation, the bytes written and every failure.
+#include "viewer/write_dialog.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -22,7 +24,6 @@
 #include "support/run_binary.h"
 #include "support/screen_text.h"
 #include "support/viewer_run.h"
-#include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
 
 namespace {
