@@ -70,7 +70,6 @@ TEST_F(BoxTest, AResizeMovesTheOpenBoxAndItClosesOverTheViewAtItsNewSize) {
     for (const BoxCase& c : kBoxCases) {
       const std::string context = std::string(c.what) + " at " + std::to_string(size.columns) +
                                   "x" + std::to_string(size.rows);
-      SCOPED_TRACE(context);
       // Each run closes its box, so that the Esc after the keys ends the viewer.
       const Keys resizedOpen = Then(Then(c.before, c.open), {Key::Resize, c.close});
       const Snapshot moved = Run(resizedOpen).end()[-2];  // waiting for the close

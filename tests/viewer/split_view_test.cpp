@@ -577,6 +577,24 @@ TEST_F(SplitViewTest, AResizeKeepsBothTopsAndTheCursorRow) {
   }
 }
 
+// Grown with numbers on, the split view stands as if opened at the new
+// size: file two's window numbers the rows it gained from its own lines.
+TEST_F(SplitViewTest, AResizeWithNumbersOnStandsAsOpenedAtTheNewSize) {
+  Build(Repeat("C", 5) + "DDI" + Repeat("C", 60) + "IIC");
+  for (Layout layout : kLayouts) {
+    SCOPED_TRACE(NameOf(layout));
+    std::vector<KeyCode> open = Open(layout);
+    open.insert(open.begin(), Key::CtrlPgUp);
+    open.push_back(Key::F4);
+    resizes_ = {{100, 45}};
+    const Snapshot grown = Run(Then(open, {Key::Resize})).back();
+    resizes_ = {};
+    const Snapshot opened = Run(open, 45, 100).back();
+    EXPECT_EQ(grown.text, opened.text);
+    EXPECT_EQ(grown.attributes, opened.attributes);
+  }
+}
+
 TEST_F(SplitViewTest, AShorterTerminalKeepsTheCursorRowWithinTheTextRows) {
   Build(Repeat("C", 30) + "DI" + Repeat("C", 40));
   resizes_ = {{80, 24}};

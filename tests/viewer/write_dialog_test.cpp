@@ -272,6 +272,14 @@ TEST_F(WriteDialogTest, WritesTheComposite) {
   }
 }
 
+// The name written to is the text as edited: the characters deleted from
+// its end are gone from the buffer too.
+TEST_F(WriteDialogTest, EnterTakesTheNameAsEdited) {
+  Run(Keys{Key::F2} + Typed("outxy") + Keys{Key::Backspace, Key::Left, Key::Del, Key::Enter});
+  EXPECT_EQ(Contents("out"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out"});
+}
+
 // A name is taken relative to the current directory, as it stands.
 TEST_F(WriteDialogTest, WritesANameRelativeToTheCurrentDirectory) {
   ASSERT_TRUE(std::filesystem::create_directory(Path("sub dir")));
