@@ -1,12 +1,11 @@
+#include "viewer/composite_draw.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "base/assert.h"
-#include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/text_cells.h"
-
-ViewState viewState;
 
 namespace {
 
@@ -163,40 +162,4 @@ void RedrawRows(int first, int last) {
   for (; row <= last && viewState.rowMap[row - 1] != -1; ++row)
     DrawLine(row, viewState.rowMap[row - 1]);
   ClearTextRows(row, last);
-}
-
-namespace {
-
-// The message box's top row and left column: centred on the 80 columns laid
-// out, then moved with the box shift.
-int MessageTop() { return (screenRows - 5) / 2; }
-int MessageLeft(int length) { return BoxShift() + (kMinimumColumns - 10 - length) / 2; }
-
-}  // namespace
-
-void DrawMessageBox(const char* text, int length) {
-  const int top = MessageTop();
-  const int left = MessageLeft(length);  // the box is length + 10 wide
-  DrawBox(top, left, top + 4, left + length + 9, Attribute(kMessageBoxAttr));
-  PutText(top + 2, left + 5, text);
-  FlushScreen();
-}
-
-void CloseBox(int top, int shadowRow) {
-  RedrawRows(top, shadowRow);
-  FlushScreen();
-  SetCursor(viewState.cursorRow, 0);
-}
-
-void ShowMessage(const char* text, int length) {
-  OSPREL_ASSERT(length >= 0 && length <= 67);  // the box and its shadow stay on the screen
-  DrawMessageBox(text, length);
-  ToggleCursor();
-  while (ReadKey() == Key::Resize) {
-    RedrawView();
-    DrawMessageBox(text, length);
-  }
-  const int top = MessageTop();
-  CloseBox(top, top + 5);
-  ToggleCursor();
 }

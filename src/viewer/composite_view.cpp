@@ -8,8 +8,13 @@
 
 #include "base/memory.h"
 #include "base/settings.h"
+#include "viewer/composite_draw.h"
+#include "viewer/help_screens.h"
+#include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
+#include "viewer/split_view.h"
 #include "viewer/viewer.h"
+#include "viewer/write_dialog.h"
 
 namespace {
 
@@ -22,14 +27,11 @@ constexpr int kSplitKeyColumn = 67;
 constexpr char kSplitKey[] = "F9=Split";
 
 // By viewMode: what Alt-N and Alt-P say when no change is left that way.
-constexpr Message kNoMoreChanges[3] = {
-    {"No more deletions or insertions", 31},
-    {"No more deletions", 17},
-    {"No more insertions", 18},
+constexpr std::string_view kNoMoreChanges[3] = {
+    "No more deletions or insertions",
+    "No more deletions",
+    "No more insertions",
 };
-static_assert(std::string_view(kNoMoreChanges[0].text).size() == 31 &&
-              std::string_view(kNoMoreChanges[1].text).size() == 17 &&
-              std::string_view(kNoMoreChanges[2].text).size() == 18);
 
 // The pair partner of each kind, by kind: the kind it has in the composite
 // and the kind it has once removed.
@@ -159,9 +161,8 @@ namespace {
 
 // A resize while the box is open may move the cursor's row.
 int NoMoreChanges(int cursorRow) {
-  const Message& message = kNoMoreChanges[static_cast<uint8_t>(viewState.viewMode)];
   viewState.cursorRow = static_cast<int16_t>(cursorRow);
-  ShowMessage(message);
+  ShowMessage(kNoMoreChanges[static_cast<uint8_t>(viewState.viewMode)]);
   return viewState.cursorRow;
 }
 
@@ -561,6 +562,20 @@ int RedrawView() {
   viewState.cursorRow = static_cast<int16_t>(row);
   return row;
 }
+
+namespace {
+
+void RedrawUnderBox() { RedrawView(); }
+
+void UncoverRows(BoxRows rows) {
+  RedrawRows(rows.top, rows.shadowRow);
+  FlushScreen();
+  SetCursor(viewState.cursorRow, 0);
+}
+
+}  // namespace
+
+const Backdrop kCompositeBackdrop = {RedrawUnderBox, UncoverRows};
 
 void FillLastPage() {
   const int rows = TextRows();

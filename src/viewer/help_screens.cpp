@@ -2,11 +2,16 @@
 // of one page over the split view. They name the keys of the view, the key
 // names highlighted and the words for a kind of line painted in the colour
 // the view shows such lines in, so that the help is also the view's legend.
+#include "viewer/help_screens.h"
+
 #include <cstdint>
 #include <span>
 
+#include "viewer/box.h"
 #include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
+#include "viewer/split_view.h"
+#include "viewer/view_state.h"
 
 namespace {
 
@@ -170,22 +175,26 @@ void DrawHelpBox(int top, int rows, std::span<const HelpLine> lines) {
 // Centred on the rows in use: 4 on 25 rows, 13 on 43, 16 on 50.
 int CompositeHelpTop() { return (screenRows - kPageRows) / 2; }
 
-void DrawCompositePage(const HelpPage& page) {
+// The box and its shadow's row.
+BoxRows DrawCompositePage(const HelpPage& page) {
   const int top = CompositeHelpTop();
   DrawHelpBox(top, kPageRows, page.lines);
   const int shift = BoxShift();
   DrawDivider(top + kDividerRow, kFrameLeft + shift, kFrameRight + shift);
   DrawHelpLine(top, page.pagingLine);
   FlushScreen();
+  return {top, top + kPageRows};
 }
 
 // Placed by the split view's full height, whichever window it was drawing.
 int SplitHelpTop() { return (fullScreenRows - kSplitRows) / 2; }
 
-void DrawSplitPage() {
-  DrawHelpBox(SplitHelpTop(), kSplitRows, kSplitPage);
+BoxRows DrawSplitPage() {
+  const int top = SplitHelpTop();
+  DrawHelpBox(top, kSplitRows, kSplitPage);
   screenRows = fullScreenRows;
   FlushScreen();
+  return {top, top + kSplitRows};
 }
 
 }  // namespace
@@ -195,32 +204,21 @@ void DrawSplitPage() {
 // composite view shows it again when this returns.
 void ShowCompositeHelp() {
   int page = 0;
-  DrawCompositePage(kCompositePages[page]);
+  BoxRows rows = DrawCompositePage(kCompositePages[page]);
   ToggleCursor();
-  for (;;) {
-    const KeyCode key = ReadKey();
-    if (key == Key::Resize) {
-      RedrawView();
-    } else if (key == kCompositePages[page].turnKey) {
-      page = 1 - page;
-    } else {
-      break;
-    }
-    DrawCompositePage(kCompositePages[page]);
+  auto drawPage = [&page] { return DrawCompositePage(kCompositePages[page]); };
+  while (WaitForKey(kCompositeBackdrop, rows, drawPage) == kCompositePages[page].turnKey) {
+    page = 1 - page;
+    rows = drawPage();
   }
-  const int top = CompositeHelpTop();
-  CloseBox(top, top + kPageRows);  // the box and its shadow row
+  CloseBox(kCompositeBackdrop, rows);
 }
 
 // The split view's cursor is hidden already and stays so. Any key closes
 // the page and is consumed. After a resize the page stands by the height
-// that RedrawSplitView leaves in fullScreenRows.
+// that the split view takes again in fullScreenRows.
 void ShowSplitHelp() {
-  DrawSplitPage();
-  while (ReadKey() == Key::Resize) {
-    RedrawSplitView();
-    DrawSplitPage();
-  }
-  // The box and its shadow row, flushed by the split view.
-  RedrawSplitRows(SplitHelpTop(), kSplitRows);
+  BoxRows rows = DrawSplitPage();
+  WaitForKey(kSplitBackdrop, rows, DrawSplitPage);
+  CloseBox(kSplitBackdrop, rows);
 }

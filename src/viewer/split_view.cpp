@@ -3,12 +3,17 @@
 // It draws no text of its own: each window is drawn by the composite view's
 // routines once viewMode, pane and (stacked) screenRows have been set to the
 // window's, with rowMap as the working copy of the window's map.
+#include "viewer/split_view.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "base/settings.h"
+#include "viewer/composite_draw.h"
 #include "viewer/composite_view.h"
+#include "viewer/help_screens.h"
+#include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
 
 int16_t fullScreenRows = 0;
@@ -28,9 +33,7 @@ constexpr char kHorizontalName[] = "Horizontal";
 constexpr char kVerticalName[] = "Vertical  ";
 static_assert(std::string_view(kSplitStatus).size() == 39);
 
-constexpr char kNoMoreChanges[] = "No more deletions or insertions";
-constexpr int kNoMoreChangesLength = 31;
-static_assert(std::string_view(kNoMoreChanges).size() == kNoMoreChangesLength);
+constexpr std::string_view kNoMoreChanges = "No more deletions or insertions";
 
 enum class Window : uint8_t { One, Two };
 constexpr Window kWindows[] = {Window::One, Window::Two};
@@ -245,6 +248,46 @@ void SwitchLayout() {
   FlushScreen();
 }
 
+// ---- Under a box, and after a resize ----
+
+// ReadKey gave screenRows the new height. The maps and the row buffer take
+// the new size, keeping the windows' tops; the top line and both windows are
+// drawn from them, and the composite view's cursor row is kept within the
+// text rows.
+void RedrawSplitView() {
+  const int cursorRow = viewState.cursorRow;
+  pane = Pane::WholeScreen;
+  viewState.viewMode = ViewMode::CompositeView;
+  FitBuffersToScreen();
+  DrawTopLine();
+  viewState.cursorRow = static_cast<int16_t>(std::clamp(cursorRow, 1, screenRows - 2));
+  TakeScreenGeometry();
+  DrawSplitStatusLine();
+  for (Window window : kWindows) RedrawWindowFromTop(window, true);
+  DrawFrame();
+}
+
+// The rows a box covered, its shadow's row included, in both windows and
+// what stands between them. Rows that a window has no line for are cleared.
+void UncoverSplitRows(BoxRows rows) {
+  const int top = rows.top;
+  const int last = std::min(rows.shadowRow, fullScreenRows - 2);
+  for (Window window : kWindows) {
+    Select(window);
+    const int shift = pane == Pane::LowerPane ? lowerPaneTop - 1 : 0;
+    LoadMap(window);
+    RedrawRows(top - shift, last - shift);
+  }
+  pane = Pane::WholeScreen;
+  RestoreFullScreen();
+  if (Vertical()) {
+    if (top <= lowerPaneTop - 1 && lowerPaneTop - 1 <= last) DrawDividerRow();
+  } else {
+    DrawVerticalLines(top, last);
+  }
+  FlushScreen();
+}
+
 // ---- Scrolling one window by one line ----
 
 // Whether `kind` is a change that `window` shows: a deletion in file one's,
@@ -416,12 +459,7 @@ bool MoveWindowTo(Window window, int found) {
 void ShowNoMoreChanges() {
   pane = Pane::WholeScreen;
   RestoreFullScreen();
-  DrawMessageBox(kNoMoreChanges, kNoMoreChangesLength);
-  while (ReadKey() == Key::Resize) {
-    RedrawSplitView();
-    DrawMessageBox(kNoMoreChanges, kNoMoreChangesLength);
-  }
-  RedrawSplitRows((fullScreenRows - 5) / 2, 5);
+  ShowMessageOver(kSplitBackdrop, kNoMoreChanges);
 }
 
 // The window whose top comes first in the composite (file two's when both
@@ -572,39 +610,4 @@ KeyCode RunSplitViewKey() {
   }
 }
 
-// The rows top to top + count: a box of count rows and the shadow row below
-// it. Rows that a window has no line for are cleared.
-void RedrawSplitRows(int top, int count) {
-  const int last = std::min(top + count, fullScreenRows - 2);
-  for (Window window : kWindows) {
-    Select(window);
-    const int shift = pane == Pane::LowerPane ? lowerPaneTop - 1 : 0;
-    LoadMap(window);
-    RedrawRows(top - shift, last - shift);
-  }
-  pane = Pane::WholeScreen;
-  RestoreFullScreen();
-  if (Vertical()) {
-    if (top <= lowerPaneTop - 1 && lowerPaneTop - 1 <= last) DrawDividerRow();
-  } else {
-    DrawVerticalLines(top, last);
-  }
-  FlushScreen();
-}
-
-// ReadKey gave screenRows the new height. The maps and the row buffer take
-// the new size, keeping the windows' tops; the top line and both windows are
-// drawn from them, and the composite view's cursor row is kept within the
-// text rows.
-void RedrawSplitView() {
-  const int cursorRow = viewState.cursorRow;
-  pane = Pane::WholeScreen;
-  viewState.viewMode = ViewMode::CompositeView;
-  FitBuffersToScreen();
-  DrawTopLine();
-  viewState.cursorRow = static_cast<int16_t>(std::clamp(cursorRow, 1, screenRows - 2));
-  TakeScreenGeometry();
-  DrawSplitStatusLine();
-  for (Window window : kWindows) RedrawWindowFromTop(window, true);
-  DrawFrame();
-}
+const Backdrop kSplitBackdrop = {RedrawSplitView, UncoverSplitRows};

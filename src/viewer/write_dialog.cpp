@@ -1,6 +1,8 @@
 // The write-composite dialog (F2): a name box with its line editor, the
 // confirmation before an existing file is replaced, the writing of the
 // composite, and a message box for each failure.
+#include "viewer/write_dialog.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,8 +18,12 @@
 #include "base/assert.h"
 #include "base/settings.h"
 #include "compare/composite.h"
+#include "viewer/box.h"
 #include "viewer/composite_view.h"
+#include "viewer/line_editor.h"
+#include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
+#include "viewer/view_state.h"
 
 FileWriteCalls fileWriteCalls = {::write, ::fsync, ::rename};
 
@@ -38,7 +44,8 @@ constexpr int kFieldCells = kFileNameCharacters + 2;  // a blank either side of 
 
 int NameBoxTop() { return (screenRows - 10) / 2; }
 
-FieldPlace DrawNameBox() {
+// The box unflushed, its field blank.
+FieldBox DrawNameBox() {
   const int top = NameBoxTop();
   const int shift = BoxShift();
   DrawBox(top, 1 + shift, top + 9, 76 + shift, Attribute(kBoxAttr));
@@ -51,13 +58,10 @@ FieldPlace DrawNameBox() {
                 5, 51 + shift, 6);
   PutText(top + 7, 6 + shift, kAcceptKeys);
   HighlightKeys(top + 7, 2, 6 + shift, 5, 26 + shift, 5);
-  return {top + 4, 7 + shift};
+  return {{top, top + 10}, {top + 4, 7 + shift}};
 }
 
-FieldPlace DrawNameBoxAgain() {
-  RedrawView();
-  return DrawNameBox();
-}
+constexpr Prompt kNamePrompt = {&kCompositeBackdrop, DrawNameBox};
 
 // The confirmation: rows U to U + 6 with its shadow on row U + 7.
 constexpr char kFileExists[] = "File already exists";
@@ -65,7 +69,7 @@ constexpr char kContinueKeys[] = "Use  \x11\xC4\xD9  to continue and  Esc  to ca
 
 int ConfirmBoxTop() { return (screenRows - 7) / 2; }
 
-void DrawConfirmBox() {
+BoxRows DrawConfirmBox() {
   const int top = ConfirmBoxTop();
   const int shift = BoxShift();
   DrawBox(top, 14 + shift, top + 6, 65 + shift, Attribute(kMessageBoxAttr));
@@ -74,91 +78,20 @@ void DrawConfirmBox() {
   PutText(top + 4, 19 + shift, kContinueKeys);
   HighlightKeys(top + 4, 2, 23 + shift, 5, 45 + shift, 5);
   FlushScreen();
+  return {top, top + 7};
 }
 
 // Enter goes on to the writing, Esc gives it up; no other key counts.
 bool ConfirmReplacing() {
-  DrawConfirmBox();
+  BoxRows rows = DrawConfirmBox();
   ToggleCursor();
-  KeyCode key = ReadKey();
-  for (; key != Key::Enter && key != Key::Esc; key = ReadKey()) {
-    if (key != Key::Resize) continue;
-    RedrawView();
-    DrawConfirmBox();
-  }
-  const int top = ConfirmBoxTop();
-  CloseBox(top, top + 7);
+  KeyCode key = Key::Esc;
+  do {
+    key = WaitForKey(kCompositeBackdrop, rows, DrawConfirmBox);
+  } while (key != Key::Enter && key != Key::Esc);
+  CloseBox(kCompositeBackdrop, rows);
   ToggleCursor();
   return key == Key::Enter;
-}
-
-// ---- The line editor ----
-
-// The text between start and end (`length` characters) is the buffer's;
-// the buffer holds no NUL at `length` until Enter puts one there.
-struct Editing {
-  FieldPlace place;
-  char* text;
-  int capacity;  // characters the text may hold
-  int length;
-  int point;  // the insertion point, 0 to length
-};
-
-bool IsPrintable(KeyCode key) { return key >= 0x20 && key <= 0x7E; }
-
-void MoveCursor(const Editing& edit) { SetCursor(edit.place.row, edit.place.column + edit.point); }
-
-// The insertion point after a key that moves it, -1 after any other key.
-int PointAfter(const Editing& edit, KeyCode key) {
-  switch (key) {
-    case Key::Left:
-      return edit.point > 0 ? edit.point - 1 : edit.point;
-    case Key::Right:
-      return edit.point < edit.length ? edit.point + 1 : edit.point;
-    case Key::Home:
-      return 0;
-    case Key::End:
-      return edit.length;
-    default:
-      return -1;
-  }
-}
-
-// Characters `from` to the end of the text written to their cells again.
-void RewriteFrom(const Editing& edit, int from) {
-  PutChars(edit.place.row, edit.place.column + from,
-           reinterpret_cast<const uint8_t*>(edit.text + from), edit.length - from);
-}
-
-void Insert(Editing& edit, char character) {
-  if (edit.length >= edit.capacity) return;
-  std::memmove(edit.text + edit.point + 1, edit.text + edit.point,
-               static_cast<size_t>(edit.length - edit.point));
-  edit.text[edit.point] = character;
-  ++edit.length;
-  RewriteFrom(edit, edit.point);
-  FlushScreen();
-  ++edit.point;
-  MoveCursor(edit);
-}
-
-// The character at the insertion point goes; the cursor stays.
-void DeleteAtPoint(Editing& edit) {
-  if (edit.point >= edit.length) return;
-  std::memmove(edit.text + edit.point, edit.text + edit.point + 1,
-               static_cast<size_t>(edit.length - edit.point - 1));
-  --edit.length;
-  RewriteFrom(edit, edit.point);
-  PutChar(edit.place.row, edit.place.column + edit.length, ' ');
-  FlushScreen();
-}
-
-// The field at its new place with the text typed so far.
-void ShowAgain(Editing& edit, FieldPlace (*drawAgain)()) {
-  edit.place = drawAgain();
-  RewriteFrom(edit, 0);
-  FlushScreen();
-  MoveCursor(edit);
 }
 
 // ---- Writing the composite ----
@@ -343,17 +276,13 @@ WriteResult WriteComposite(const char* name) {
 }
 
 // By WriteResult.
-constexpr Message kWriteMessages[] = {
-    {nullptr, 0},
-    {"Unable to open file", 19},
-    {"Write error for file", 20},
-    {"Unable to close file", 20},
+constexpr std::string_view kWriteMessages[] = {
+    {},
+    "Unable to open file",
+    "Write error for file",
+    "Unable to close file",
 };
-constexpr Message kHardwareError = {"Hardware error accessing file", 29};
-static_assert(std::string_view(kWriteMessages[1].text).size() == 19 &&
-              std::string_view(kWriteMessages[2].text).size() == 20 &&
-              std::string_view(kWriteMessages[3].text).size() == 20 &&
-              std::string_view(kHardwareError.text).size() == 29);
+constexpr std::string_view kHardwareError = "Hardware error accessing file";
 
 // After Enter in the name box: an existing file is replaced only once the
 // user confirmed it.
@@ -370,39 +299,6 @@ void WriteToNamedFile(const char* name) {
 }
 
 }  // namespace
-
-KeyCode EditLine(FieldPlace place, char* buffer, int size, FieldPlace (*drawAgain)()) {
-  const int length = static_cast<int>(std::strlen(buffer));
-  Editing edit{place, buffer, size - 1, length, length};
-  RewriteFrom(edit, 0);
-  FlushScreen();
-  MoveCursor(edit);
-  for (;;) {
-    const KeyCode key = ReadKey();
-    if (key == Key::Enter) {
-      buffer[edit.length] = '\0';
-      return key;
-    }
-    if (key == Key::Esc) {
-      buffer[0] = '\0';
-      return key;
-    }
-    if (IsPrintable(key)) {
-      Insert(edit, static_cast<char>(key));
-    } else if (key == Key::Del) {
-      DeleteAtPoint(edit);
-    } else if (key == Key::Backspace && edit.point > 0) {
-      --edit.point;
-      MoveCursor(edit);
-      DeleteAtPoint(edit);
-    } else if (key == Key::Resize) {
-      ShowAgain(edit, drawAgain);
-    } else if (const int point = PointAfter(edit, key); point >= 0) {
-      edit.point = point;
-      MoveCursor(edit);
-    }
-  }
-}
 
 int BlanksToTabs(LineRef line, uint8_t* out) {
   const LineHeader header = HeaderOf(line);
@@ -441,11 +337,10 @@ int BlanksToTabs(LineRef line, uint8_t* out) {
 
 int WriteCompositeDialog(int cursorRow) {
   viewState.cursorRow = static_cast<int16_t>(cursorRow);
-  const FieldPlace field = DrawNameBox();
+  FieldBox box = DrawNameBox();
   char* name = viewState.compositeFileName;
-  const KeyCode key = EditLine(field, name, sizeof viewState.compositeFileName, DrawNameBoxAgain);
-  const int top = NameBoxTop();
-  CloseBox(top, top + 10);
+  const KeyCode key = EditLine(kNamePrompt, box, name, sizeof viewState.compositeFileName);
+  CloseBox(kCompositeBackdrop, box.rows);
   if (key == Key::Enter) WriteToNamedFile(name);
   return viewState.cursorRow;
 }

@@ -28,9 +28,11 @@
 #include "base/settings.h"
 #include "fuzz_support.h"
 #include "support/fake_terminal.h"
-#include "viewer/composite_view.h"
+#include "viewer/box.h"
+#include "viewer/line_editor.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/terminal.h"
+#include "viewer/write_dialog.h"
 
 namespace {
 
@@ -162,8 +164,9 @@ Model* drawnModel = nullptr;
 // The field at the model's place, as a caller draws it before the editor
 // starts and again after a resize: the screen blank but for the field's row,
 // whose cells are blanks in the field's colour and the rest a pattern.
-// Flushed.
-FieldPlace DrawFieldAtItsPlace() {
+// Flushed, so that the screen as drawn can be taken. The box is the whole
+// screen.
+FieldBox DrawFieldAtItsPlace() {
   const FieldPlace place = drawnModel->place;
   ClearRows(0, screenRows - 1, kScreenAttr);
   FillChars(place.row, 0, kBesideField, screenColumns);
@@ -171,8 +174,14 @@ FieldPlace DrawFieldAtItsPlace() {
   FillAttr(place.row, place.column - 1, kFieldAttr, drawnModel->capacity + 2);
   FlushScreen();
   running->TakeDrawn();
-  return place;
+  return {{0, screenRows - 1}, place};
 }
+
+// The field draws the whole screen itself, and nothing is closed here.
+void DrawNothing() {}
+void UncoverNothing(BoxRows) {}
+constexpr Backdrop kBlankBackdrop = {DrawNothing, UncoverNothing};
+constexpr Prompt kFieldPrompt = {&kBlankBackdrop, DrawFieldAtItsPlace};
 
 std::vector<Step> ReadKeys(ScriptReader& script, int capacity, bool endWithEsc) {
   std::vector<Step> steps;
@@ -241,8 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UseTerminal(&terminal);
   OpenScreen();
   // The field drawn blank; the editor writes the starting text into it.
-  const FieldPlace place = DrawFieldAtItsPlace();
-  const KeyCode key = EditLine(place, buffer.get(), bufferSize, DrawFieldAtItsPlace);
+  FieldBox box = DrawFieldAtItsPlace();
+  const KeyCode key = EditLine(kFieldPrompt, box, buffer.get(), bufferSize);
   terminal.CheckField();
   terminal.CheckScreen();
   CloseScreen();

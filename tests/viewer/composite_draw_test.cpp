@@ -1,6 +1,8 @@
 // The view's scroll of one row: the screen layer moves the cells, and the
 // view moves rowMap with them, so that the map still says what each text row
 // shows.
+#include "viewer/composite_draw.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 
 #include "base/settings.h"
 #include "support/fake_terminal.h"
-#include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
 
 namespace {

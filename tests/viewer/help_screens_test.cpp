@@ -1,6 +1,8 @@
 // The help pages of F1 on the fake terminal: each page compared cell by cell
 // (characters and attributes) with the box as it is laid out, the keys that
 // turn and close the pages, and the screen under the box afterwards.
+#include "viewer/help_screens.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -10,7 +12,6 @@
 
 #include "compare/composite.h"
 #include "support/viewer_run.h"
-#include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // The split view driven by scripted keys on the fake terminal: F9 from the
 // composite view, then the keys of the split view; each window is read off
 // the recorded screens.
+#include "viewer/split_view.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include "base/settings.h"
 #include "support/screen_text.h"
 #include "support/viewer_run.h"
-#include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
 
 namespace {
@@ -573,6 +574,24 @@ TEST_F(SplitViewTest, AResizeKeepsBothTopsAndTheCursorRow) {
     EXPECT_EQ(back.cursorRow, 12);
     EXPECT_TRUE(back.cursorVisible);
     EXPECT_EQ(RenderRow(back.text[29]), kCompositeStatus);
+  }
+}
+
+// Grown with numbers on, the split view stands as if opened at the new
+// size: file two's window numbers the rows it gained from its own lines.
+TEST_F(SplitViewTest, AResizeWithNumbersOnStandsAsOpenedAtTheNewSize) {
+  Build(Repeat("C", 5) + "DDI" + Repeat("C", 60) + "IIC");
+  for (Layout layout : kLayouts) {
+    SCOPED_TRACE(NameOf(layout));
+    std::vector<KeyCode> open = Open(layout);
+    open.insert(open.begin(), Key::CtrlPgUp);
+    open.push_back(Key::F4);
+    resizes_ = {{100, 45}};
+    const Snapshot grown = Run(Then(open, {Key::Resize})).back();
+    resizes_ = {};
+    const Snapshot opened = Run(open, 45, 100).back();
+    EXPECT_EQ(grown.text, opened.text);
+    EXPECT_EQ(grown.attributes, opened.attributes);
   }
 }
 

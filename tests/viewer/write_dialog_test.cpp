@@ -1,6 +1,8 @@
 // The write-composite dialog driven by scripted keys on the fake terminal,
 // in a directory of the test's own: the boxes as they read, the line editor,
 // the confirmation, the bytes written and every failure.
+#include "viewer/write_dialog.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -22,7 +24,6 @@
 #include "support/run_binary.h"
 #include "support/screen_text.h"
 #include "support/viewer_run.h"
-#include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
 
 namespace {
@@ -269,6 +270,14 @@ TEST_F(WriteDialogTest, WritesTheComposite) {
     EXPECT_EQ(after.cursorCol, 0);
     EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
   }
+}
+
+// The name written to is the text as edited: the characters deleted from
+// its end are gone from the buffer too.
+TEST_F(WriteDialogTest, EnterTakesTheNameAsEdited) {
+  Run(Keys{Key::F2} + Typed("outxy") + Keys{Key::Backspace, Key::Left, Key::Del, Key::Enter});
+  EXPECT_EQ(Contents("out"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out"});
 }
 
 // A name is taken relative to the current directory, as it stands.

@@ -41,11 +41,14 @@ enum class Pane : uint8_t {
 inline constexpr int kMinimumColumns = 80;
 inline constexpr int kMinimumRows = 24;
 
-// The screen state, set up by OpenScreen and changed only by OpenScreen and
-// by ReadKey on a resize.
+// The screen state, set up by OpenScreen and given the terminal's new size
+// by ReadKey on a resize. Besides, the split view lowers screenRows while it
+// draws one of its stacked windows, and puts it back.
 
 // Display lines in use: row 0 the top line, rows 1 to screenRows - 2 the text
-// rows, row screenRows - 1 the status line.
+// rows, row screenRows - 1 the status line. While the split view draws a
+// stacked window, it counts that window's rows and the row above and the row
+// below them (fullScreenRows in split_view.h).
 extern int16_t screenRows;
 extern int16_t initialRows;
 // Display columns in use: all of the terminal's, at least kMinimumColumns.
@@ -93,7 +96,7 @@ static_assert(PaneGeometryOf(80).left.width == 39 && PaneGeometryOf(80).divider.
 //   starts at ScreenPanes().right.first = P + 2; what the status line puts at
 //   column 39 goes to column P (ScreenPanes().divider.first).
 // - A file label shows the last P - 4 characters of its name
-//   (LabelNameCells in composite_view.h; 35 at 80 columns).
+//   (LabelNameCells in view_state.h; 35 at 80 columns).
 // - A box (help, dialog, confirmation, message) keeps its size and moves
 //   right by BoxShift() columns with everything inside it: its caller adds
 //   BoxShift() to every column it draws at (DrawBox, PutText, HighlightKeys).
@@ -138,12 +141,13 @@ void CloseScreen();
 // blank and every row dirty), and ReadKey returns Key::Resize: whoever reads
 // keys draws its whole screen again at the new size and flushes. The
 // composite view offers RedrawView for this (composite_view.h); a box or
-// dialog calls it, then draws itself again at its new place and goes on
-// waiting. While the terminal is smaller than that, ReadKey shows one line
-// asking for a larger terminal and waits (the buffer keeps its last size and
-// nothing is flushed); F3 or Esc typed then ends the viewer: ReadKey returns
-// Esc for it and for every later read, so that every loop, however deeply
-// nested, ends. ReadKey is called with screenRows at the full height.
+// dialog waits through WaitForKey (box.h), which draws the screen under it
+// and then the box again at its new place, and goes on waiting. While the
+// terminal is smaller than that, ReadKey shows one line asking for a larger
+// terminal and waits (the buffer keeps its last size and nothing is
+// flushed); F3 or Esc typed then ends the viewer: ReadKey returns Esc for it
+// and for every later read, so that every loop, however deeply nested, ends.
+// ReadKey is called with screenRows at the full height.
 KeyCode ReadKey();
 void FlushScreen();
 

@@ -1,0 +1,70 @@
+// The viewer-wide state and the colours it draws in: what every screen of
+// the viewer reads and the composite view keeps between commands.
+#pragma once
+
+#include <cstdint>
+
+#include "viewer/screen/screen.h"
+
+// The whole composite, the lines of file one only, the lines of file two only.
+enum class ViewMode : uint8_t { CompositeView = 0, FileOneView = 1, FileTwoView = 2 };
+
+// The check mark of code page 437: F7=√one and F8=√two on the status line, and
+// the mark of a removed line in its number field.
+inline constexpr uint8_t kCheckMark = 0xFB;
+// A file label ("One=", "Two=") colours its first three cells; the name
+// follows from four columns on, only its last LabelNameCells() cells when
+// longer (35 at 80 columns: the label fits a half of the top line).
+inline constexpr int kLabelCells = 3;
+inline int LabelNameCells() { return ScreenPanes().left.width - 4; }
+// With numbers on, each text row begins with a number field this wide.
+inline constexpr int kNumberColumns = 8;
+
+// The viewer-wide state, reset when the viewer starts. The window that rows
+// are drawn into (pane, lowerPaneTop) is the screen layer's.
+struct ViewState {
+  ViewMode viewMode = ViewMode::CompositeView;
+  uint8_t hideRemoved = 1;  // removed insertions and deletions are not shown
+  uint8_t showNumbers = 0;  // each text row begins with the number field
+  int16_t hScroll = 0;      // display columns scrolled off to the left
+  // Leading blanks or letter case were ignored, so a common line may differ
+  // in form between the files: file two's view shows file two's own lines.
+  bool commonLinesMayDiffer = false;
+  // The text row the cursor stands on, kept by the command loop between
+  // commands (a command takes it and returns the new one).
+  int16_t cursorRow = 0;
+  // The name the write dialog last accepted (F2), offered again at its next
+  // opening: at most kFileNameCharacters printable characters.
+  char compositeFileName[65] = {};
+  // One row is composed here: lineCells cells, the screen's width.
+  Cell* lineBuffer = nullptr;
+  int16_t lineCells = 0;
+  // The maps below have one entry per text row, mapEntries of them (the
+  // screen's text rows), and live while the viewer runs.
+  int16_t mapEntries = 0;
+  // rowMap[r - 1]: the composite entry that text row r shows, -1 for an
+  // empty row; rowMap[0] is the top line, from which drawing starts.
+  int16_t* rowMap = nullptr;
+  // The split view uses these: one map per window in rowMap's form, and
+  // file two's line number on each row of file two's window.
+  int16_t* paneOneMap = nullptr;
+  int16_t* paneTwoMap = nullptr;
+  int16_t* fileTwoNumbers = nullptr;
+  // The split view's layout, kept when it is left and opened again: 0 its
+  // windows side by side, 1 one above the other.
+  uint8_t splitLayout = 0;
+};
+
+extern ViewState viewState;
+
+// The entries of screenColours.attributes, by what each paints.
+enum ColourEntry : uint8_t {
+  kCommonAttr = 0,      // common lines and the rows past the last line
+  kFileOneAttr = 1,     // deleted lines and file one's label
+  kFileTwoAttr = 2,     // inserted lines and file two's label
+  kOuterLinesAttr = 3,  // the top and status lines and the split view's frame
+  kBoxAttr = 4,         // the help pages and the name box
+  kMessageBoxAttr = 5,  // message boxes and the confirmation
+  kHighlightAttr = 6,   // key names and the entry field
+};
+inline uint8_t Attribute(ColourEntry entry) { return screenColours.attributes[entry]; }
