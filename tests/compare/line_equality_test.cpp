@@ -100,16 +100,16 @@ TEST_F(LineEqualityTest, LineClassesFollowLinesEqual) {
       settings.ignoreLeading = mode & 1;
       settings.ignoreCase = mode >> 1;
       SelectCompareText();
-      BuildLineClasses(one.table(), n, two.table(), n);
+      const LineClasses classes = BuildLineClasses(one.table(), n, two.table(), n);
       for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
           SCOPED_TRACE("\"" + texts[i] + "\" and \"" + other[j] + "\", mode " +
                        std::to_string(mode));
-          EXPECT_EQ(lineClassOne[i] == lineClassTwo[j], LinesEqual(one.table()[i], two.table()[j]));
-          EXPECT_EQ(lineClassOne[i] == lineClassOne[j], LinesEqual(one.table()[i], one.table()[j]));
+          EXPECT_EQ(classes.one[i] == classes.two[j], LinesEqual(one.table()[i], two.table()[j]));
+          EXPECT_EQ(classes.one[i] == classes.one[j], LinesEqual(one.table()[i], one.table()[j]));
         }
       }
-      FreeLineClasses();
+      FreeLineClasses(classes);
     }
   }
 }
