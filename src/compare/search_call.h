@@ -110,8 +110,8 @@ inline Band NextBand(Band band, int d) {
 // the path there may lead to no shortest script; then the diagonals just
 // outside the band get the sentinel, for the next pass to read.
 template <Direction kDirection>
-Band CloseBand(const Diagonals& diagonals, Band band, int d, const CostBound* bound, int shift,
-               int16_t sentinel) {
+[[gnu::always_inline]] inline Band CloseBand(const Diagonals& diagonals, Band band, int d,
+                                             const CostBound* bound, int shift, int16_t sentinel) {
   if (bound != nullptr) {
     while (band.lo < band.hi &&
            !MayLead<kDirection>(*bound, d, band.lo + shift, diagonals.reach(band.lo))) {
