@@ -100,11 +100,12 @@ bool SnakeHolds(const MiddleSnake& snake, const LineClass* a, int n, const LineC
 // script of ceil(d / 2) before it and floor(d / 2) after it (the forward and
 // the reverse path that met there).
 //
-// The equal lines at the ends of a stretch are not trimmed before its
-// search, though every shortest script keeps them: the passes start at the
-// stretch's corners, and where ties between scripts of the same length are
-// broken depends on where the rectangle starts, so a trimmed search would
-// give a different shortest script, and different output.
+// The equal lines at the ends of a stretch are deliberately not trimmed
+// before its search. A shortest script keeps as many of them either way, but
+// which of several equal lines it keeps, and where the middle snake and with
+// it every later split falls, follow from how the paths from the stretch's
+// two corners meet: a trimmed search would give another shortest script of
+// repeated lines, and other output.
 void SearchEdits(EditSearch& search, const LineClass* a, int n, const LineClass* b, int m,
                  int distance) {
   if (n < 1 || m < 1) return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "compare/cost_bounds.h"
 #include "compare/edit_search_internal.h"
 #include "compare/line_equality.h"
 #include "search_run.h"
@@ -568,6 +569,66 @@ TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
   }
   // The whole files and at least one side of a middle snake.
   EXPECT_GT(bounded, kRounds / 2) << "few searches bounded a side of a middle snake";
+}
+
+// The bound the whole files of `one` and `two` take (-1: none).
+int WholeFilesBound(const std::string& one, const std::string& two) {
+  StoredLines linesOne(CharacterLines(one));
+  StoredLines linesTwo(CharacterLines(two));
+  const int n1 = linesOne.count();
+  const int n2 = linesTwo.count();
+  SelectCompareText();
+  const LineClasses classes = BuildLineClasses(linesOne.table(), n1, linesTwo.table(), n2);
+  std::vector<uint32_t> marks(static_cast<size_t>(n1 + n2), 0);
+  SearchCounts counts{};
+  EditSearch search{.classes = classes.block,
+                    .classOne = classes.one,
+                    .classTwo = classes.two,
+                    .forwardVector = nullptr,
+                    .reverseVector = nullptr,
+                    .hooks = kTestHooks,
+                    .editLimit = kNoEditLimit,
+                    .tail = nullptr,
+                    .marks = marks.data(),
+                    .mark = 0,
+                    .tuning = {},
+                    .counts = &counts,
+                    .lineCountOne = n1,
+                    .lineCountTwo = n2};
+  CostBound bound{};
+  const bool bounded =
+      SetUpBound(search, classes.one, n1, classes.two, n2, kUnknownDistance, bound);
+  std::free(search.unmatchedOne);
+  FreeLineClasses(classes);
+  return bounded ? bound.distance : -1;
+}
+
+// The whole files take the length of the script that keeps the longest chain
+// of lines each file holds once, the equal lines beside each line of it and
+// a longest common part of each small gap left: never below the distance, or
+// the bounded calls would drop every shortest script, and the distance itself
+// where that script is a shortest one.
+TEST_F(CostBoundTest, WholeFilesTakeTheLengthOfTheChainsScript) {
+  const struct {
+    const char* one;
+    const char* two;
+    int bound;
+  } cases[] = {
+      {"abcdef", "abxdef", 2},  // the chain a b d e f
+      {"axyxb", "ayxyb", 2},    // the gap's common part: x and y are repeated
+      {"abc", "cab", 2},        // the longer chain, a b
+      {"aaa", "aaa", 0},        // no chain: the whole files are a gap
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(WholeFilesBound(test.one, test.two), test.bound) << test.one << " / " << test.two;
+  }
+  std::mt19937 random(20261230);
+  for (int round = 0; round < 300; ++round) {
+    auto [one, two] = EditedPair(random);
+    if (one.empty()) continue;  // no bound without lines
+    const int distance = static_cast<int>(one.size() + two.size()) - 2 * CommonLength(one, two);
+    ASSERT_GE(WholeFilesBound(one, two), distance) << one << " / " << two;
+  }
 }
 
 // The first pair whose search at limits of its distance, one less and one
