@@ -84,8 +84,8 @@ void AppendCommonRun(EditSearch& search, const LineClass* a, const LineClass* b,
 // (m lines) of `distance`: it lies inside both stretches, on one diagonal,
 // over equal lines, and its script is as long as the distance when that is
 // known.
-bool SnakeHolds(const MiddleSnake& snake, const LineClass* a, int n, const LineClass* b, int m,
-                int distance) {
+[[maybe_unused]] bool SnakeHolds(const MiddleSnake& snake, const LineClass* a, int n,
+                                 const LineClass* b, int m, int distance) {
   if (snake.x < 0 || snake.y < 0 || snake.u < snake.x || snake.v < snake.y || snake.u > n ||
       snake.v > m || snake.u - snake.x != snake.v - snake.y) {
     return false;
