@@ -622,6 +622,16 @@ TEST_F(CostBoundTest, WholeFilesTakeTheLengthOfTheChainsScript) {
   for (const auto& test : cases) {
     EXPECT_EQ(WholeFilesBound(test.one, test.two), test.bound) << test.one << " / " << test.two;
   }
+  // A gap of more than 1024 pairs of lines is not searched for its common
+  // part (its table would not fit the stack): here 40 by 40 lines, all of
+  // them counted as edits, though the gaps have 39 lines in common.
+  std::string pairsOne;
+  std::string pairsTwo;
+  for (int i = 0; i < 20; ++i) {
+    pairsOne += "xy";
+    pairsTwo += "yx";
+  }
+  EXPECT_EQ(WholeFilesBound("a" + pairsOne + "b", "a" + pairsTwo + "b"), 80);
   std::mt19937 random(20261230);
   for (int round = 0; round < 300; ++round) {
     auto [one, two] = EditedPair(random);
