@@ -4,12 +4,14 @@ PACKAGES := g++ cmake ninja-build libgtest-dev libncurses-dev tmux libbenchmark-
   clang-format clang-tidy git clang libclang-rt-14-dev groff-base
 BUILD := build
 ASAN_BUILD := build-asan
+TSAN_BUILD := build-tsan
 FUZZ_BUILD := build-fuzz
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all deps build build-asan build-fuzz run install test test-release test-asan test-fuzz \
+.PHONY: all deps build build-asan build-tsan build-fuzz run install test test-release test-asan \
+  test-tsan test-fuzz \
   test-man test-install fuzz format format-check lint bench clean
 
 all: build
@@ -36,6 +38,12 @@ $(BUILD)/build.ninja:
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSPREL_SANITIZE=ON
 
+# The compare tests alone, under ThreadSanitizer: the search shares long
+# calls with a second thread. Optimised, so that the many rounds of the
+# random tests stay quick; the ASan build checks the assertions.
+$(TSAN_BUILD)/build.ninja:
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSPREL_TSAN=ON
+
 # The fuzz targets, built with clang's libFuzzer, ASan and UBSan; the other
 # builds stay as they are.
 $(FUZZ_BUILD)/build.ninja:
@@ -47,6 +55,9 @@ build: deps $(BUILD)/build.ninja
 
 build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+build-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
 
 build-fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
@@ -67,6 +78,10 @@ test-release: build
 
 test-asan: build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Any report of ThreadSanitizer fails its test.
+test-tsan: build-tsan
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
 
 # Each fuzz target replays its seeds and regression inputs, then fuzzes for
 # 10 seconds (all of them at once); make fuzz fuzzes for FUZZ_SECONDS each.
@@ -113,10 +128,10 @@ lint: build $(FUZZ_BUILD)/build.ninja
 	  '$(CURDIR)/tests/fuzz/.*\.cpp$$' >>$(BUILD)/lint.log 2>&1 || \
 	  { sed 's/\x1b\[[0-9;]*m//g' $(BUILD)/lint.log | grep -E 'warning:|error:' | sort -u; echo "lint failed: see $(BUILD)/lint.log"; exit 1; }
 
-test: format-check lint test-man test-install test-release test-asan test-fuzz
+test: format-check lint test-man test-install test-release test-asan test-tsan test-fuzz
 
 bench: build
 	BUILD_DIR=$(BUILD) bench/run
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

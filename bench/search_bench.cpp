@@ -43,8 +43,12 @@ void CountDot() { ++dotCount; }
 [[noreturn]] void SearchOutOfMemory() { OutOfMemory(); }
 constexpr SearchHooks kHooks = {NoSearchBegins, CountDot, BoundExceeded, SearchOutOfMemory};
 
-EditNode* SearchPair(const LoadedPair& pair) {
-  return SearchEditList(pair.one, pair.countOne, pair.two, pair.countTwo, kNoEditLimit, kHooks);
+// The run's search, counted in `counts`.
+EditNode* SearchPair(const LoadedPair& pair, SearchCounts& counts) {
+  SearchSetup setup;
+  setup.counts = &counts;
+  return SearchEditList(pair.one, pair.countOne, pair.two, pair.countTwo, kNoEditLimit, kHooks,
+                        setup);
 }
 
 // Deletions plus insertions of the list; identical files carry a marker head
@@ -67,11 +71,10 @@ void TimeSearch(benchmark::State& state, LoadedPair pair) {
   SearchCounts counts{};
   for (auto _ : state) {
     dotCount = 0;
-    searchCounts = SearchCounts{};
-    EditNode* head = SearchPair(pair);
+    counts = SearchCounts{};
+    EditNode* head = SearchPair(pair, counts);
     distance = EditDistance(pair, head);
     dots = dotCount;
-    counts = searchCounts;
     FreeEditList(head);
   }
   state.counters["distance"] = distance;
@@ -86,8 +89,9 @@ void TimeClasses(benchmark::State& state, LoadedPair pair) {
   SelectCompareText();
   int classes = 0;
   for (auto _ : state) {
-    classes = BuildLineClasses(pair.one, pair.countOne, pair.two, pair.countTwo);
-    FreeLineClasses();
+    const LineClasses built = BuildLineClasses(pair.one, pair.countOne, pair.two, pair.countTwo);
+    classes = built.count;
+    FreeLineClasses(built);
   }
   state.counters["classes"] = classes;
   state.counters["lines"] = pair.countOne + pair.countTwo;

@@ -1,7 +1,7 @@
 // Which of the search's shortcuts one run of osprelp takes: loads the two
 // files (each as the run loads file one: the classes come out the same),
 // applies the options as the command line does, runs the same search and
-// prints what searchCounts gathered, one line:
+// prints what the search counted, one line:
 //
 //   stretches STRETCHES_SOLVED_WITHOUT_PASSES calls CALLS bounded BOUNDED_CALLS
 //   shared SHARED_CALLS [stopped]
@@ -23,12 +23,15 @@
 
 namespace {
 
+// The search's counts, which the limit's hook prints too.
+SearchCounts counts{};
+
 void PrintCounts(const char* end) {
   std::printf("stretches %lld calls %lld bounded %lld shared %lld%s\n",
-              static_cast<long long>(searchCounts.matchFreeStretches),
-              static_cast<long long>(searchCounts.matchFreeCalls),
-              static_cast<long long>(searchCounts.boundedCalls),
-              static_cast<long long>(searchCounts.sharedCalls), end);
+              static_cast<long long>(counts.matchFreeStretches),
+              static_cast<long long>(counts.matchFreeCalls),
+              static_cast<long long>(counts.boundedCalls),
+              static_cast<long long>(counts.sharedCalls), end);
 }
 
 void NoDot() {}
@@ -57,7 +60,9 @@ int main(int argc, char** argv) {
   LineRef* one = LoadTable(argv[1], n1);
   LineRef* two = LoadTable(argv[2], n2);
   constexpr SearchHooks kHooks = {NoSearchBegins, NoDot, Stopped, SearchOutOfMemory};
-  FreeEditList(SearchEditList(one, n1, two, n2, settings.maxEditDistance, kHooks));
+  SearchSetup setup;
+  setup.counts = &counts;
+  FreeEditList(SearchEditList(one, n1, two, n2, settings.maxEditDistance, kHooks, setup));
   PrintCounts("");
   return 0;
 }

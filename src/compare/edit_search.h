@@ -22,7 +22,7 @@ struct EditNode {
 // hook must be set.
 struct SearchHooks {
   void (*searchBegins)();   // once, when all it needs is allocated, before any comparison
-  void (*progressDot)();    // iterations 0, 160, 320, ... of every call, when showWorking is 1
+  void (*progressDot)();    // iterations 0, 160, 320, ... of every call
   void (*boundExceeded)();  // must not return
   void (*outOfMemory)();    // no node for a common run; must not return
 };
@@ -39,22 +39,87 @@ EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
                          uint16_t maxEditDistance, const SearchHooks& hooks);
 
 // Builds the line classes of the two tables (line_equality.h).
-using BuildClassesFunction = void (*)(const LineRef* one, int n1, const LineRef* two, int n2);
+using BuildClassesFunction = LineClasses (*)(const LineRef* one, int n1, const LineRef* two,
+                                             int n2);
 
-// How the search gets its classes and its two vectors. In a run the classes
-// are BuildSearchClasses', and the vectors, of SearchVectorSize(n1, n2)
-// entries each, are allocated after them, in the memory their table leaves
-// behind, and not cleared: the search uses only entries it wrote. A test may
-// ask for other classes (the exact ones of BuildLineClasses) and hand in its
-// own vectors, filled with a marker, so that an entry used before it was
-// written shows.
-struct SearchSetup {
-  BuildClassesFunction buildClasses;
-  int16_t* forwardVector;  // both null: allocated, as in a run
-  int16_t* reverseVector;
+// Whether this processor runs the AVX2 passes (asked once).
+bool ProcessorHasVectorPasses();
+
+inline constexpr int kNoMatchFreeSolving = 1 << 30;
+inline constexpr int kNoSharedCalls = 1 << 30;
+
+// How the search takes its shortcuts. Every way gives the same list, the
+// same dots and the same end at the limit; the defaults are the run's, and
+// tests change them to reach every path or to compare two.
+struct SearchTuning {
+  // A stretch of at least this many lines (of both files together) is first
+  // tested for having no line in common, and then solved without its passes:
+  // the calls the search makes on it and their iterations follow from its
+  // two lengths alone. Tests set 2 to reach every stretch, or
+  // kNoMatchFreeSolving. Shorter stretches cost the passes little.
+  int matchFreeMinimum = 48;
+  // Whether a call that knows the length of its shortest script, or a bound
+  // of it, drops the paths that cannot lie on one: a path of d edits from a
+  // corner that needs more than that length less d to reach the other,
+  // counting the lines still ahead of it that equal no line of the other
+  // file. The stretches on either side of a middle snake know theirs from
+  // the snake; the whole files take the length of a script that keeps a
+  // chain of lines each file holds once. Paths of a shortest script stay,
+  // so every call meets in the same iteration on the same diagonal with the
+  // same snake, and writes the same dots.
+  bool costBounds = true;
+  // The iteration of a call from which on it is bounded (a call met by then
+  // costs the bound's set-up nothing); tests set 0.
+  int boundStartIteration = 256;
+  // From this iteration on, a call whose band has not narrowed (see
+  // costBounds) shares its passes with a second thread, where the process
+  // may run on two processors or more: each thread takes one half of every
+  // row (and a few diagonals of the other half, so that the two trade the
+  // diagonals at the middle only every few iterations) and tests the
+  // meetings on its own half, and the first meeting in the order of the
+  // search decides; when the other thread is late, the calling one goes on
+  // alone from the last rows the two traded. Tests set a low value to reach
+  // small calls, or kNoSharedCalls.
+  int sharedIterationMinimum = 1024;
+  // How long, in nanoseconds, the calling thread waits for the other at most
+  // before it goes on alone; tests set 0.
+  int64_t sharedWaitLimit = 200'000;
+  // Whether the diagonal passes run on AVX2 (16 diagonals at a time) or one
+  // by one, where the processor has it.
+  bool vectorPasses = ProcessorHasVectorPasses();
+  // Calls on stretches of fewer lines (both together) than this run the
+  // passes one diagonal at a time even with vectorPasses: their rows are
+  // short, and the vector passes cost more to set up. Tests set 0 to compare
+  // the two kinds on every call.
+  int vectorCallMinimum = 64;
 };
 
-// SearchEditList with the classes and the vectors of `setup`.
+// How often a search took its shortcuts; the search adds to them, and the
+// benchmarks and tests read them.
+struct SearchCounts {
+  int64_t matchFreeStretches;  // stretches solved without their passes
+  int64_t matchFreeCalls;      // the calls of FindMiddleSnake those stood for
+  int64_t boundedCalls;        // calls that knew the length of their shortest script
+  int64_t sharedCalls;         // calls whose passes the second thread took a half of
+  int64_t sharedExchanges;     // the rows the two threads traded in them, after the first
+};
+
+// How the search gets its classes, its two vectors and its tuning, and where
+// it counts. In a run the classes are BuildSearchClasses', and the vectors,
+// of SearchVectorSize(n1, n2) entries each, are allocated after them, in the
+// memory their table leaves behind, and not cleared: the search uses only
+// entries it wrote. A test may ask for other classes (the exact ones of
+// BuildLineClasses) and hand in its own vectors, filled with a marker, so
+// that an entry used before it was written shows.
+struct SearchSetup {
+  BuildClassesFunction buildClasses = BuildSearchClasses;
+  int16_t* forwardVector = nullptr;  // both null: allocated, as in a run
+  int16_t* reverseVector = nullptr;
+  SearchTuning tuning{};
+  SearchCounts* counts = nullptr;  // null: not counted
+};
+
+// SearchEditList with the classes, the vectors and the tuning of `setup`.
 EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
                          uint16_t maxEditDistance, const SearchHooks& hooks,
                          const SearchSetup& setup);
@@ -63,63 +128,3 @@ void FreeEditList(EditNode* head);
 
 // Entries of each search vector for files of n1 and n2 lines.
 int SearchVectorSize(int n1, int n2);
-
-// A stretch of at least this many lines (of both files together) is first
-// tested for having no line in common, and then solved without its passes:
-// the calls the search makes on it and their iterations follow from its two
-// lengths alone. Both ways give the same list, the same dots and the same end
-// at the limit. Tests set 2 to reach every stretch, or kNoMatchFreeSolving.
-extern int matchFreeMinimum;
-inline constexpr int kNoMatchFreeSolving = 1 << 30;
-
-// How often a search took its shortcuts, summed over the searches since the
-// counts were last cleared; the benchmarks read them.
-struct SearchCounts {
-  int64_t matchFreeStretches;  // stretches solved without their passes
-  int64_t matchFreeCalls;      // the calls of FindMiddleSnake those stood for
-  int64_t boundedCalls;        // calls that knew the length of their shortest script
-  int64_t sharedCalls;         // calls whose passes the second thread took a half of
-};
-extern SearchCounts searchCounts;
-
-// Whether a call that knows the length of its shortest script, or a bound
-// of it, drops the paths that cannot lie on one: a path of d edits from a
-// corner that needs more than that length less d to reach the other,
-// counting the lines still ahead of it that equal no line of the other file.
-// The stretches on either side of a middle snake know theirs from the snake;
-// the whole files take the length of a script that keeps a chain of lines
-// each file holds once. Paths of a shortest script stay, so every call meets
-// in the same iteration on the same diagonal with the same snake, and writes
-// the same dots. Tests switch it off to compare.
-extern bool costBounds;
-
-// The iteration of a call from which on it is bounded (a call met by then
-// costs the bound's set-up nothing); tests set 0.
-extern int boundStartIteration;
-
-// From this iteration on, a call whose band has not narrowed (see
-// costBounds) shares its passes with a second thread, where the process may
-// run on two processors or more: each thread takes one half of every row
-// (and a few diagonals of the other half, so that the two trade the
-// diagonals at the middle only every few iterations) and tests the meetings
-// on its own half, and the first meeting in the order of the search
-// decides; when the other thread is late, the calling one goes on alone
-// from the last rows the two traded. Both ways give the same list and dots.
-// Tests set a low value to reach small calls, or kNoSharedCalls.
-extern int sharedIterationMinimum;
-inline constexpr int kNoSharedCalls = 1 << 30;
-
-// How long, in nanoseconds, the calling thread waits for the other at most
-// before it goes on alone; tests set 0.
-extern int64_t sharedWaitLimit;
-
-// Whether the diagonal passes run on AVX2 (16 diagonals at a time) or one by
-// one; both give the same results. Set from the processor at start-up; tests
-// switch it to compare the two.
-extern bool vectorPasses;
-
-// Calls on stretches of fewer lines (both together) than this run the passes
-// one diagonal at a time even with vectorPasses: their rows are short, and
-// the vector passes cost more to set up. Tests set 0 to compare the two kinds
-// on every call.
-extern int vectorCallMinimum;

@@ -1,4 +1,4 @@
-// The AVX2 passes: what the scalar passes of edit_search.cpp do one diagonal
+// The AVX2 passes: what the scalar passes of search_call.h do one diagonal
 // at a time, for 16 diagonals at once, in both directions from one template.
 // A diagonal's first comparison needs no lookup: its two classes come with
 // the neighbour it starts from. Of the four classes it hands on, three are
@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "compare/edit_search_internal.h"
+#include "compare/search_pass.h"
 
 namespace {
 

@@ -132,6 +132,8 @@ struct ClassTable {
   int count;
   const LineRef* one;  // the two files' line tables
   const LineRef* two;
+  LineClass* classOne;  // where the classes of each file go
+  LineClass* classTwo;
 };
 
 // The class of `line`, whose hash is `hash`; a new class when no line met so
@@ -168,7 +170,7 @@ void ClassFileOne(ClassTable& table, int n1, bool withIndent) {
       __builtin_prefetch(&table.entries[hashes[k] & table.mask]);
     }
     for (int k = 0; k < count; ++k) {
-      lineClassOne[first + k] = ClassOf(table, table.one[first + k], hashes[k], first + k);
+      table.classOne[first + k] = ClassOf(table, table.one[first + k], hashes[k], first + k);
     }
   }
 }
@@ -185,12 +187,12 @@ void ClassFileTwo(ClassTable& table, int n1, int n2, bool withIndent) {
   for (int i = 0; i < n2; ++i) {
     int guess = i + offset;
     if (guess >= 0 && guess < n1 && LinesEqual(table.one[guess], table.two[i])) {
-      lineClassTwo[i] = lineClassOne[guess];
+      table.classTwo[i] = table.classOne[guess];
       continue;
     }
     LineClass lineClass =
         ClassOf(table, table.two[i], HashLine<kFolded>(table.two[i], withIndent), -1);
-    lineClassTwo[i] = lineClass;
+    table.classTwo[i] = lineClass;
     if (table.onlyPlace[lineClass] >= 0) offset = table.onlyPlace[lineClass] - i;
   }
 }
@@ -201,12 +203,22 @@ void ClassBothFiles(ClassTable& table, int n1, int n2, bool withIndent) {
   ClassFileTwo<kFolded>(table, n1, n2, withIndent);
 }
 
+// The block of n1 + n2 + 3 classes with its three stand-ins in place.
+LineClasses NewLineClasses(int n1, int n2) {
+  LineClasses classes{};
+  classes.block =
+      static_cast<LineClass*>(CheckedMalloc(sizeof(LineClass) * static_cast<size_t>(n1 + n2 + 3)));
+  classes.one = classes.block + 1;
+  classes.two = classes.one + n1 + 1;
+  classes.one[-1] = kNoLineOne;
+  classes.two[-1] = kNoLineTwo;
+  classes.two[n2] = kNoLineTwo;
+  return classes;
+}
+
 }  // namespace
 
 CompareTextFunction CompareText = CompareExact;
-LineClass* lineClasses = nullptr;
-LineClass* lineClassOne = nullptr;
-LineClass* lineClassTwo = nullptr;
 
 int16_t CompareExact(const uint8_t* textOne, const uint8_t* textTwo, int count) {
   int order = count > 0 ? std::memcmp(textOne, textTwo, static_cast<size_t>(count)) : 0;
@@ -244,18 +256,13 @@ bool LinesEqual(LineRef lineOne, LineRef lineTwo) {
   return CompareText(lineOne, lineTwo, headerOne.length) == 0;
 }
 
-int BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
+LineClasses BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
   uint64_t capacity = 16;
   while (capacity < 2 * static_cast<uint64_t>(n1 + n2)) capacity *= 2;
   size_t classBytes = sizeof(LineClass) * static_cast<size_t>(n1 + n2 + 3);
   size_t placeBytes = sizeof(int16_t) * static_cast<size_t>(n1 + n2);
   PrefaultHeap(classBytes + sizeof(uint32_t) * capacity);
-  lineClasses = static_cast<LineClass*>(CheckedMalloc(classBytes));
-  lineClassOne = lineClasses + 1;
-  lineClassTwo = lineClassOne + n1 + 1;
-  lineClassOne[-1] = kNoLineOne;
-  lineClassTwo[-1] = kNoLineTwo;
-  lineClassTwo[n2] = kNoLineTwo;
+  LineClasses classes = NewLineClasses(n1, n2);
   ClassTable table;
   // Cleared by writing rather than calloc: a fresh page read first and
   // written after would fault twice.
@@ -268,6 +275,8 @@ int BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
   table.count = 0;
   table.one = one;
   table.two = two;
+  table.classOne = classes.one;
+  table.classTwo = classes.two;
   // Folding the hash is safe under any comparison; skipping it only under the
   // exact one.
   bool withIndent = settings.ignoreLeading == 0;
@@ -279,7 +288,8 @@ int BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
   std::free(table.entries);
   std::free(table.onlyPlace);
   std::free(table.representatives);
-  return table.count;
+  classes.count = table.count;
+  return classes;
 }
 
 // File two's lines that share file one's records agree by their LineRefs,
@@ -316,22 +326,12 @@ bool LinesAgreeInOrder(const LineRef* one, int n1, const LineRef* two, int n2) {
   return true;
 }
 
-void BuildSearchClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
-  if (!LinesAgreeInOrder(one, n1, two, n2)) {
-    BuildLineClasses(one, n1, two, n2);
-    return;
-  }
-  lineClasses =
-      static_cast<LineClass*>(CheckedMalloc(sizeof(LineClass) * static_cast<size_t>(2 * n1 + 3)));
-  lineClassOne = lineClasses + 1;
-  lineClassTwo = lineClassOne + n1 + 1;
-  lineClassOne[-1] = kNoLineOne;
-  lineClassTwo[-1] = kNoLineTwo;
-  lineClassTwo[n1] = kNoLineTwo;
-  for (int i = 0; i < n1; ++i) lineClassOne[i] = lineClassTwo[i] = static_cast<LineClass>(i);
+LineClasses BuildSearchClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
+  if (!LinesAgreeInOrder(one, n1, two, n2)) return BuildLineClasses(one, n1, two, n2);
+  LineClasses classes = NewLineClasses(n1, n1);
+  for (int i = 0; i < n1; ++i) classes.one[i] = classes.two[i] = static_cast<LineClass>(i);
+  classes.count = n1;
+  return classes;
 }
 
-void FreeLineClasses() {
-  std::free(lineClasses);
-  lineClasses = lineClassOne = lineClassTwo = nullptr;
-}
+void FreeLineClasses(const LineClasses& classes) { std::free(classes.block); }

@@ -31,19 +31,22 @@ using LineClass = int16_t;
 inline constexpr LineClass kNoLineOne = -1;
 inline constexpr LineClass kNoLineTwo = -2;
 
-// One block: kNoLineOne, file one's classes, kNoLineTwo, file two's classes,
-// kNoLineTwo. lineClassOne and lineClassTwo point at the first class of each
-// file, so that a lookup anywhere in either file is an offset from the block.
-extern LineClass* lineClasses;
-extern LineClass* lineClassOne;
-extern LineClass* lineClassTwo;
+// The classes of both files, in one block: kNoLineOne, file one's classes,
+// kNoLineTwo, file two's classes, kNoLineTwo. `one` and `two` point at the
+// first class of each file, so that a lookup anywhere in either file is an
+// offset from the block.
+struct LineClasses {
+  LineClass* block;
+  LineClass* one;
+  LineClass* two;
+  int count;  // the number of classes
+};
 
 // Classes the lines of file one's table `one` (n1 lines) and file two's
 // table `two` (n2 lines) under the comparison SelectCompareText chose and
-// ignoreLeading; returns the number of classes. FreeLineClasses releases the
-// block.
-int BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2);
-void FreeLineClasses();
+// ignoreLeading. FreeLineClasses releases the block.
+LineClasses BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2);
+void FreeLineClasses(const LineClasses& classes);
 
 // Whether the two files agree line for line: as many lines, and LinesEqual
 // for line i of file one and line i of file two, for every i.
@@ -55,4 +58,4 @@ bool LinesAgreeInOrder(const LineRef* one, int n1, const LineRef* two, int n2);
 // just as exact ones would, so its result and its dots are the same, without
 // a line being hashed. Otherwise the exact classes of BuildLineClasses.
 // FreeLineClasses releases them either way.
-void BuildSearchClasses(const LineRef* one, int n1, const LineRef* two, int n2);
+LineClasses BuildSearchClasses(const LineRef* one, int n1, const LineRef* two, int n2);

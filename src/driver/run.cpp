@@ -1,5 +1,3 @@
-#include <time.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <malloc.h>
 #endif
 
+#include "base/clock.h"
 #include "base/fatal.h"
 #include "base/memory.h"
 #include "base/settings.h"
@@ -45,13 +44,9 @@ struct ProgressDots {
 
 ProgressDots progressDots;
 
-// The coarse clock (a tick of a few milliseconds) is fine for batches of
-// 100 ms, and costs a dot far less than the fine one.
-int64_t MonotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
+// The coarse clock is fine for batches of 100 ms, and costs a dot far less
+// than the fine one.
+int64_t MonotonicNow() { return MonotonicNanoseconds(ClockTick::Coarse); }
 
 void FlushProgressDots() {
   char dots[256];
@@ -63,7 +58,9 @@ void FlushProgressDots() {
   }
 }
 
+// The search asks for every dot; they are shown only with showWorking.
 void WriteProgressDot() {
+  if (settings.showWorking != 1) return;
   ++progressDots.pending;
   int64_t now = MonotonicNow();
   if (now - progressDots.lastWrite >= kDotInterval) {

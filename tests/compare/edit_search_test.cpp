@@ -1,6 +1,7 @@
 #include "compare/edit_search.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "compare/cost_bounds.h"
 #include "compare/edit_search_internal.h"
 #include "compare/line_equality.h"
 #include "search_run.h"
@@ -22,10 +24,18 @@ namespace {
 
 using ::testing::ExitedWithCode;
 
-std::vector<Node> Search(const std::string& one, const std::string& two) {
+std::vector<Node> Search(const std::string& one, const std::string& two,
+                         const SearchSetup& setup = {}) {
   StoredLines linesOne(CharacterLines(one));
   StoredLines linesTwo(CharacterLines(two));
-  return SearchRuns(linesOne, linesTwo);
+  return SearchRuns(linesOne, linesTwo, setup);
+}
+
+SearchSetup SetupWith(const SearchTuning& tuning, SearchCounts* counts = nullptr) {
+  SearchSetup setup;
+  setup.tuning = tuning;
+  setup.counts = counts;
+  return setup;
 }
 
 struct ListCase {
@@ -102,35 +112,39 @@ TEST_F(EditSearchTest, EditDistanceLimit) {
 
 // A single call on files with nothing in common and an even delta, which
 // meets in the reverse pass of iteration N.
-int DotsOfOneCall(int lines, uint8_t showWorking) {
+int DotsOfOneCall(int lines) {
   StoredLines one(std::vector<std::string>(lines, "a"));
   StoredLines two(std::vector<std::string>(lines, "b"));
   std::vector<int16_t> forward(SearchVectorSize(lines, lines), kUnwrittenForward);
   std::vector<int16_t> reverse(forward.size(), kUnwrittenReverse);
-  settings.showWorking = showWorking;
   progressDots = 0;
-  BuildLineClasses(one.table(), lines, two.table(), lines);
-  EditSearch search{.classes = lineClasses,
-                    .classOne = lineClassOne,
-                    .classTwo = lineClassTwo,
+  const LineClasses classes = BuildLineClasses(one.table(), lines, two.table(), lines);
+  SearchCounts counts{};
+  EditSearch search{.classes = classes.block,
+                    .classOne = classes.one,
+                    .classTwo = classes.two,
                     .forwardVector = forward.data(),
                     .reverseVector = reverse.data(),
                     .hooks = kTestHooks,
                     .editLimit = kNoEditLimit,
                     .tail = nullptr,
                     .marks = nullptr,
-                    .mark = 0};
-  MiddleSnake snake = FindMiddleSnake(search, lineClassOne, lines, lineClassTwo, lines);
-  FreeLineClasses();
+                    .mark = 0,
+                    .tuning = {.sharedIterationMinimum = kNoSharedCalls},
+                    .counts = &counts,
+                    .vectorSize = static_cast<int>(forward.size())};
+  MiddleSnake snake = FindMiddleSnake(search, classes.one, lines, classes.two, lines);
+  FreeLineClasses(classes);
   EXPECT_EQ(snake.d, 2 * lines);
   return progressDots;
 }
 
+// Whether the dots are shown is the driver's affair: the search asks for
+// them all.
 TEST_F(EditSearchTest, ProgressDotsInIterationsZero160And320) {
   // lines = the last iteration of the call.
   const int cases[][2] = {{1, 1}, {159, 1}, {160, 2}, {319, 2}, {320, 3}};
-  for (const auto& [lines, dots] : cases) EXPECT_EQ(DotsOfOneCall(lines, 1), dots) << lines;
-  EXPECT_EQ(DotsOfOneCall(320, 0), 0);
+  for (const auto& [lines, dots] : cases) EXPECT_EQ(DotsOfOneCall(lines), dots) << lines;
 }
 
 int dotsAtBegin = 0;
@@ -151,14 +165,10 @@ TEST_F(EditSearchTest, EveryCallStartsWithADot) {
   searchBeginnings = 0;
   dotsAtBegin = -1;
   // Three calls: the top level and one on each side of its empty middle snake.
-  EditList list(SearchLines(one.table(), 3, two.table(), 3, BuildSearchClasses, hooks));
+  EditList list(SearchLines(one.table(), 3, two.table(), 3, {}, hooks));
   EXPECT_EQ(progressDots, 3);
   EXPECT_EQ(searchBeginnings, 1);
   EXPECT_EQ(dotsAtBegin, 0);
-  settings.showWorking = 0;
-  progressDots = 0;
-  Search("axb", "ayb");
-  EXPECT_EQ(progressDots, 0);
 }
 
 // Files that agree line for line, repeated lines among them, search to the
@@ -177,10 +187,9 @@ TEST_F(EditSearchTest, AgreeingFilesSearchAsWithExactClasses) {
     int dotsByIndex = progressDots;
     ASSERT_TRUE(LinesAgreeInOrder(one.table(), n, two.table(), n)) << textOne;
     progressDots = 0;
-    EditList exact(SearchLines(one.table(), n, two.table(), n,
-                               [](const LineRef* a, int n1, const LineRef* b, int n2) {
-                                 BuildLineClasses(a, n1, b, n2);
-                               }));
+    SearchSetup exactClasses;
+    exactClasses.buildClasses = BuildLineClasses;
+    EditList exact(SearchLines(one.table(), n, two.table(), n, exactClasses));
     EXPECT_EQ(byIndex.runs(), exact.runs()) << textOne;
     EXPECT_EQ(dotsByIndex, progressDots) << textOne;
     EXPECT_EQ(progressDots, 1) << textOne;
@@ -190,7 +199,7 @@ TEST_F(EditSearchTest, AgreeingFilesSearchAsWithExactClasses) {
 std::vector<void*> memoryFiller;
 
 TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator does not return null";
 #else
   StoredLines one(CharacterLines("abc"));
@@ -215,7 +224,7 @@ TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
   EXPECT_EXIT(
       {
         memoryFiller.reserve(1 << 20);
-        SearchLines(one.table(), 3, two.table(), 3, BuildSearchClasses, hooks);
+        SearchLines(one.table(), 3, two.table(), 3, {}, hooks);
       },
       ExitedWithCode(2), "^no node\n$");
 #endif
@@ -263,39 +272,31 @@ std::string CheckList(const std::string& one, const std::string& two, const std:
 }
 
 // The pass kinds this processor can run: one by one always, AVX2 when it has
-// it (vectorPasses starts out true exactly then).
+// it.
 std::vector<bool> PassKinds() {
-  static const bool hasVector = vectorPasses;
-  return hasVector ? std::vector<bool>{false, true} : std::vector<bool>{false};
+  return ProcessorHasVectorPasses() ? std::vector<bool>{false, true} : std::vector<bool>{false};
 }
 
-// Both kinds on every call, however small.
-class PassKindsTest : public CompareTest {
- protected:
-  void SetUp() override {
-    CompareTest::SetUp();
-    vectorCallMinimum = 0;
-  }
-  void TearDown() override {
-    vectorPasses = PassKinds().back();
-    vectorCallMinimum = defaultVectorMinimum_;
-    CompareTest::TearDown();
-  }
+// The pass kind `vector` on every call, however small.
+SearchSetup PassKind(bool vector) {
+  SearchTuning tuning;
+  tuning.vectorPasses = vector;
+  tuning.vectorCallMinimum = 0;
+  return SetupWith(tuning);
+}
 
- private:
-  int defaultVectorMinimum_ = vectorCallMinimum;
-};
+using PassKindsTest = CompareTest;
 
 TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
   for (bool vector : PassKinds()) {
-    vectorPasses = vector;
+    const SearchSetup setup = PassKind(vector);
     std::mt19937 random(20240611);
     for (int round = 0; round < 5000; ++round) {
       std::string one = RandomLetters(random);
       std::string two = RandomLetters(random);
       SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : ""));
       settings.maxEditDistance = kNoEditLimit;
-      std::vector<Node> runs = Search(one, two);
+      std::vector<Node> runs = Search(one, two, setup);
       int n = static_cast<int>(one.size());
       int distance;
       if (one == two) {
@@ -311,7 +312,7 @@ TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
       }
       // A limit equal to the distance lets the same search through.
       settings.maxEditDistance = static_cast<uint16_t>(distance);
-      ASSERT_EQ(Search(one, two), runs) << "/E" << distance;
+      ASSERT_EQ(Search(one, two, setup), runs) << "/E" << distance;
     }
   }
 }
@@ -324,13 +325,8 @@ TEST_F(PassKindsTest, LongerPairsGiveTheSameRunsAndDotsInBothPasses) {
   if (PassKinds().size() < 2) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 random(20250102);
   // Many rounds: a group of diagonals that reads one left behind outside the
-  // rectangle shows only in a few layouts. The sanitizers, which look for
-  // other faults, make do with fewer.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kRounds = 500;
-#else
-  constexpr int kRounds = 3000;
-#endif
+  // rectangle shows only in a few layouts.
+  constexpr int kRounds = kSanitized ? 500 : 3000;
   for (int round = 0; round < kRounds; ++round) {
     unsigned letters = 2 + random() % 3;
     auto randomText = [&](unsigned longest) {
@@ -358,9 +354,8 @@ TEST_F(PassKindsTest, LongerPairsGiveTheSameRunsAndDotsInBothPasses) {
     std::vector<Node> runs[2];
     int dots[2];
     for (int kind = 0; kind < 2; ++kind) {
-      vectorPasses = kind == 1;
       progressDots = 0;
-      runs[kind] = Search(one, two);
+      runs[kind] = Search(one, two, PassKind(kind == 1));
       dots[kind] = progressDots;
     }
     ASSERT_EQ(runs[0], runs[1]);
@@ -375,16 +370,15 @@ TEST_F(PassKindsTest, LongerPairsGiveTheSameRunsAndDotsInBothPasses) {
 
 // Stretches with no line in common: solved without their passes, and through
 // the passes, to the same list and dots, and to the same end at the limit.
-class MatchFreeTest : public CompareTest {
- protected:
-  void TearDown() override {
-    matchFreeMinimum = defaultMinimum_;
-    CompareTest::TearDown();
-  }
+using MatchFreeTest = CompareTest;
 
- private:
-  int defaultMinimum_ = matchFreeMinimum;
-};
+// The run's tuning, with stretches of `minimum` lines or more solved without
+// their passes (kNoMatchFreeSolving: none).
+SearchTuning MatchFreeFrom(int minimum) {
+  SearchTuning tuning;
+  tuning.matchFreeMinimum = minimum;
+  return tuning;
+}
 
 // What a search made: its runs, the dots it asked for, and whether the limit
 // stopped it (then no runs).
@@ -409,7 +403,7 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
 jmp_buf limitReached;
 [[noreturn]] void JumpBack() { std::longjmp(limitReached, 1); }
 
-Outcome JumpingSearch(const std::string& one, const std::string& two, int minimum) {
+Outcome JumpingSearch(const std::string& one, const std::string& two, const SearchTuning& tuning) {
   static std::vector<Node> runs;
   StoredLines linesOne(CharacterLines(one));
   StoredLines linesTwo(CharacterLines(two));
@@ -418,27 +412,23 @@ Outcome JumpingSearch(const std::string& one, const std::string& two, int minimu
   std::vector<int16_t> reverse(forward.size(), kUnwrittenReverse);
   SearchHooks hooks = kTestHooks;
   hooks.boundExceeded = JumpBack;
-  matchFreeMinimum = minimum;
   progressDots = 0;
   runs.clear();
-  if (setjmp(limitReached) != 0) {
-    FreeLineClasses();
-    return Outcome{{}, progressDots, true};
-  }
+  if (setjmp(limitReached) != 0) return Outcome{{}, progressDots, true};
+  SearchSetup setup = SetupWith(tuning);
+  setup.forwardVector = forward.data();
+  setup.reverseVector = reverse.data();
   EditList list(SearchEditList(linesOne.table(), linesOne.count(), linesTwo.table(),
-                               linesTwo.count(), settings.maxEditDistance, hooks,
-                               SearchSetup{BuildSearchClasses, forward.data(), reverse.data()}));
+                               linesTwo.count(), settings.maxEditDistance, hooks, setup));
   return Outcome{list.runs(), progressDots, false};
 }
 
-// Search with stretches of `minimum` lines or more solved without their
-// passes (kNoMatchFreeSolving: none); searchCounts then counts this search
-// alone.
-Outcome SearchWith(const std::string& one, const std::string& two, int minimum) {
-  matchFreeMinimum = minimum;
-  searchCounts = SearchCounts{};
+// Search with `tuning`, counted in `counts` when it is set (cleared first).
+Outcome SearchWith(const std::string& one, const std::string& two, const SearchTuning& tuning,
+                   SearchCounts* counts = nullptr) {
+  if (counts != nullptr) *counts = SearchCounts{};
   progressDots = 0;
-  std::vector<Node> runs = Search(one, two);
+  std::vector<Node> runs = Search(one, two, SetupWith(tuning, counts));
   return Outcome{std::move(runs), progressDots, false};
 }
 
@@ -457,11 +447,12 @@ TEST_F(MatchFreeTest, SolvedAsThePassesSolveThem) {
     for (int limit : {static_cast<int>(kNoEditLimit), n + m, n + m + 1}) {
       SCOPED_TRACE(::testing::Message() << n << " / " << m << " /E" << limit);
       settings.maxEditDistance = static_cast<uint16_t>(limit);
-      const Outcome passes = SearchWith(one, two, kNoMatchFreeSolving);
-      const Outcome solved = SearchWith(one, two, 2);
+      SearchCounts counts{};
+      const Outcome passes = SearchWith(one, two, MatchFreeFrom(kNoMatchFreeSolving));
+      const Outcome solved = SearchWith(one, two, MatchFreeFrom(2), &counts);
       ASSERT_EQ(solved.runs, passes.runs);
       ASSERT_EQ(solved.dots, passes.dots);
-      ASSERT_EQ(searchCounts.matchFreeStretches, 1);
+      ASSERT_EQ(counts.matchFreeStretches, 1);
       ASSERT_EQ(passes.runs, (std::vector<Node>{{n, m, n, m}}));
     }
   }
@@ -477,8 +468,8 @@ TEST_F(MatchFreeTest, StoppedAtTheLimitAsThePassesStop) {
             std::string one(n, 'a');
             std::string two(m, 'b');
             settings.maxEditDistance = static_cast<uint16_t>(n + m - 1);
-            Outcome passes = JumpingSearch(one, two, kNoMatchFreeSolving);
-            Outcome solved = JumpingSearch(one, two, 2);
+            Outcome passes = JumpingSearch(one, two, MatchFreeFrom(kNoMatchFreeSolving));
+            Outcome solved = JumpingSearch(one, two, MatchFreeFrom(2));
             if (!passes.stopped || !(solved == passes)) {
               mismatch = std::to_string(n) + " / " + std::to_string(m) + ": " +
                          ::testing::PrintToString(solved) + " against " +
@@ -507,11 +498,12 @@ TEST_F(MatchFreeTest, PairsWithFewLinesInCommon) {
     std::string one = text('a', 8, 200);
     std::string two = text('g', 10, 200);
     SCOPED_TRACE(one + " / " + two);
-    const Outcome passes = SearchWith(one, two, kNoMatchFreeSolving);
-    const Outcome closedForm = SearchWith(one, two, 2);
+    SearchCounts counts{};
+    const Outcome passes = SearchWith(one, two, MatchFreeFrom(kNoMatchFreeSolving));
+    const Outcome closedForm = SearchWith(one, two, MatchFreeFrom(2), &counts);
     ASSERT_EQ(closedForm.runs, passes.runs);
     ASSERT_EQ(closedForm.dots, passes.dots);
-    solved += searchCounts.matchFreeStretches > 0;
+    solved += counts.matchFreeStretches > 0;
   }
   EXPECT_GT(solved, 1000) << "few pairs reached a stretch with nothing in common";
 }
@@ -519,19 +511,16 @@ TEST_F(MatchFreeTest, PairsWithFewLinesInCommon) {
 // Calls with a bound, from their first iteration on, against the same
 // calls without: the same runs and dots, and the same end at a limit.
 class CostBoundTest : public CompareTest {
- protected:
-  void SetUp() override {
-    CompareTest::SetUp();
-    boundStartIteration = 0;
-  }
-  void TearDown() override {
-    costBounds = true;
-    boundStartIteration = defaultStart_;
-    vectorPasses = PassKinds().back();
-    CompareTest::TearDown();
+ public:
+  // The run's tuning with calls bounded from their first iteration on, or
+  // with no bounds.
+  static SearchTuning Bounded(bool bounds = true) {
+    SearchTuning tuning;
+    tuning.boundStartIteration = 0;
+    tuning.costBounds = bounds;
+    return tuning;
   }
 
- public:
   // File one over a to d with a few lines that file two lacks (digits);
   // file two an edited copy, its new and changed lines mostly letters that
   // file one lacks (upper case), so that the bounds have lines to count, and
@@ -556,50 +545,112 @@ class CostBoundTest : public CompareTest {
     }
     return {one, two};
   }
-
- private:
-  int defaultStart_ = boundStartIteration;
 };
 
 TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
   std::mt19937 random(20261222);
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kRounds = 400;
-#else
-  constexpr int kRounds = 2000;
-#endif
+  constexpr int kRounds = kSanitized ? 400 : 2000;
   int bounded = 0;
   for (bool vector : PassKinds()) {
-    vectorPasses = vector;
+    SearchTuning unboundedTuning = Bounded(false);
+    SearchTuning boundedTuning = Bounded();
+    unboundedTuning.vectorPasses = boundedTuning.vectorPasses = vector;
     for (int round = 0; round < kRounds; ++round) {
       auto [one, two] = EditedPair(random);
       if (round % 4 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
       SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : ""));
-      costBounds = false;
-      const Outcome unbounded = SearchWith(one, two, 48);
-      costBounds = true;
-      const Outcome withBounds = SearchWith(one, two, 48);
+      SearchCounts counts{};
+      const Outcome unbounded = SearchWith(one, two, unboundedTuning);
+      const Outcome withBounds = SearchWith(one, two, boundedTuning, &counts);
       ASSERT_EQ(withBounds.runs, unbounded.runs);
       ASSERT_EQ(withBounds.dots, unbounded.dots);
-      bounded += searchCounts.boundedCalls > 1;
+      bounded += counts.boundedCalls > 1;
     }
   }
   // The whole files and at least one side of a middle snake.
   EXPECT_GT(bounded, kRounds / 2) << "few searches bounded a side of a middle snake";
 }
 
+// The bound the whole files of `one` and `two` take (-1: none).
+int WholeFilesBound(const std::string& one, const std::string& two) {
+  StoredLines linesOne(CharacterLines(one));
+  StoredLines linesTwo(CharacterLines(two));
+  const int n1 = linesOne.count();
+  const int n2 = linesTwo.count();
+  SelectCompareText();
+  const LineClasses classes = BuildLineClasses(linesOne.table(), n1, linesTwo.table(), n2);
+  std::vector<uint32_t> marks(static_cast<size_t>(n1 + n2), 0);
+  SearchCounts counts{};
+  EditSearch search{.classes = classes.block,
+                    .classOne = classes.one,
+                    .classTwo = classes.two,
+                    .forwardVector = nullptr,
+                    .reverseVector = nullptr,
+                    .hooks = kTestHooks,
+                    .editLimit = kNoEditLimit,
+                    .tail = nullptr,
+                    .marks = marks.data(),
+                    .mark = 0,
+                    .tuning = {},
+                    .counts = &counts,
+                    .lineCountOne = n1,
+                    .lineCountTwo = n2};
+  CostBound bound{};
+  const bool bounded =
+      SetUpBound(search, classes.one, n1, classes.two, n2, kUnknownDistance, bound);
+  std::free(search.unmatchedOne);
+  FreeLineClasses(classes);
+  return bounded ? bound.distance : -1;
+}
+
+// The whole files take the length of the script that keeps the longest chain
+// of lines each file holds once, the equal lines beside each line of it and
+// a longest common part of each small gap left: never below the distance, or
+// the bounded calls would drop every shortest script, and the distance itself
+// where that script is a shortest one.
+TEST_F(CostBoundTest, WholeFilesTakeTheLengthOfTheChainsScript) {
+  const struct {
+    const char* one;
+    const char* two;
+    int bound;
+  } cases[] = {
+      {"abcdef", "abxdef", 2},  // the chain a b d e f
+      {"axyxb", "ayxyb", 2},    // the gap's common part: x and y are repeated
+      {"abc", "cab", 2},        // the longer chain, a b
+      {"aaa", "aaa", 0},        // no chain: the whole files are a gap
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(WholeFilesBound(test.one, test.two), test.bound) << test.one << " / " << test.two;
+  }
+  // A gap of more than 1024 pairs of lines is not searched for its common
+  // part (its table would not fit the stack): here 40 by 40 lines, all of
+  // them counted as edits, though the gaps have 39 lines in common.
+  std::string pairsOne;
+  std::string pairsTwo;
+  for (int i = 0; i < 20; ++i) {
+    pairsOne += "xy";
+    pairsTwo += "yx";
+  }
+  EXPECT_EQ(WholeFilesBound("a" + pairsOne + "b", "a" + pairsTwo + "b"), 80);
+  std::mt19937 random(20261230);
+  for (int round = 0; round < 300; ++round) {
+    auto [one, two] = EditedPair(random);
+    if (one.empty()) continue;  // no bound without lines
+    const int distance = static_cast<int>(one.size() + two.size()) - 2 * CommonLength(one, two);
+    ASSERT_GE(WholeFilesBound(one, two), distance) << one << " / " << two;
+  }
+}
+
 // The first pair whose search at limits of its distance, one less and one
-// more, differs between two ways of running it (`oneWay` and `otherWay` set
-// them up), or stops where it should not: what each way gave. Empty when all
-// agree.
-std::string FirstDifferenceAtLimits(uint32_t seed, int rounds, void (*oneWay)(),
-                                    void (*otherWay)()) {
+// more, differs between two ways of running it, or stops where it should
+// not: what each way gave. Empty when all agree.
+std::string FirstDifferenceAtLimits(uint32_t seed, int rounds, const SearchTuning& oneWay,
+                                    const SearchTuning& otherWay) {
   std::mt19937 random(seed);
   for (int round = 0; round < rounds; ++round) {
     auto [one, two] = CostBoundTest::EditedPair(random);
     settings.maxEditDistance = kNoEditLimit;
-    oneWay();
-    Outcome free = JumpingSearch(one, two, 48);
+    Outcome free = JumpingSearch(one, two, oneWay);
     int common = 0;
     for (const Node& run : free.runs) common += run.endOne - run.startOne;
     // Identical files carry the marker run, and no edits.
@@ -607,10 +658,8 @@ std::string FirstDifferenceAtLimits(uint32_t seed, int rounds, void (*oneWay)(),
     for (int limit : {distance - 1, distance, distance + 1}) {
       if (limit < 0) continue;
       settings.maxEditDistance = static_cast<uint16_t>(limit);
-      oneWay();
-      Outcome first = JumpingSearch(one, two, 48);
-      otherWay();
-      Outcome second = JumpingSearch(one, two, 48);
+      Outcome first = JumpingSearch(one, two, oneWay);
+      Outcome second = JumpingSearch(one, two, otherWay);
       if (!(second == first) || first.stopped != (limit < distance)) {
         return one + " / " + two + " /E" + std::to_string(limit) + ": " +
                ::testing::PrintToString(second) + " against " + ::testing::PrintToString(first);
@@ -620,13 +669,10 @@ std::string FirstDifferenceAtLimits(uint32_t seed, int rounds, void (*oneWay)(),
   return "";
 }
 
-void Unbounded() { costBounds = false; }
-void Bounded() { costBounds = true; }
-
 TEST_F(CostBoundTest, BoundedCallsStopAtTheLimitAsUnboundedOnes) {
   EXPECT_EXIT(
       {
-        std::string mismatch = FirstDifferenceAtLimits(20261223, 300, Unbounded, Bounded);
+        std::string mismatch = FirstDifferenceAtLimits(20261223, 300, Bounded(false), Bounded());
         std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
         std::_Exit(0);
       },
@@ -634,66 +680,121 @@ TEST_F(CostBoundTest, BoundedCallsStopAtTheLimitAsUnboundedOnes) {
 }
 
 // Calls shared with a second thread against the same calls alone: the same
-// runs and dots, and the same end at a limit. Sharing from the first
-// iterations on reaches small calls and many exchanges; waiting no time at
-// all for the other thread makes the calling one go on alone often.
+// runs and dots, and the same end at a limit. A call is shared only with the
+// vector passes, and only where the process may run on two processors.
 class SharedCallTest : public CostBoundTest {
  protected:
   void SetUp() override {
     CostBoundTest::SetUp();
-    vectorCallMinimum = 0;
-  }
-  void TearDown() override {
-    sharedIterationMinimum = defaultMinimum_;
-    sharedWaitLimit = defaultWait_;
-    vectorCallMinimum = defaultVectorMinimum_;
-    CostBoundTest::TearDown();
+    if (PassKinds().size() < 2) GTEST_SKIP() << "calls are shared only with the vector passes";
+    cpu_set_t processors;
+    if (sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2) {
+      GTEST_SKIP() << "one processor: no call is shared";
+    }
   }
 
- private:
-  int defaultMinimum_ = sharedIterationMinimum;
-  int64_t defaultWait_ = sharedWaitLimit;
-  int defaultVectorMinimum_ = vectorCallMinimum;
+ public:
+  // `tuning` shared from iteration `minimum` on (kNoSharedCalls: alone), the
+  // calling thread waiting `wait` nanoseconds at most for the other.
+  static SearchTuning Shared(SearchTuning tuning, int minimum, int64_t wait = 1'000'000'000) {
+    tuning.sharedIterationMinimum = minimum;
+    tuning.sharedWaitLimit = wait;
+    tuning.vectorCallMinimum = 0;
+    return tuning;
+  }
 };
 
+// Sharing from the first iterations on reaches small calls; waiting no time
+// at all for the other thread makes the calling one go on alone often.
 TEST_F(SharedCallTest, SharedCallsKeepTheRunsAndDots) {
-  if (PassKinds().size() < 2) GTEST_SKIP() << "calls are shared only with the vector passes";
   std::mt19937 random(20261224);
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kRounds = 150;
-#else
-  constexpr int kRounds = 600;
-#endif
+  constexpr int kRounds = kSanitized ? 150 : 600;
+  SearchCounts total{};
   for (int round = 0; round < kRounds; ++round) {
     auto [one, two] = EditedPair(random);
     if (round % 3 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
     // Bounds narrow the bands of many calls, which then stay alone.
-    costBounds = round % 2 == 0;
-    sharedIterationMinimum = kNoSharedCalls;
-    const Outcome alone = SearchWith(one, two, 48);
+    const SearchTuning bounded = Bounded(round % 2 == 0);
+    const Outcome lone = SearchWith(one, two, Shared(bounded, kNoSharedCalls));
     for (int minimum : {1, 3, 40}) {
       for (int64_t wait : {int64_t{0}, int64_t{1'000'000'000}}) {
         SCOPED_TRACE(::testing::Message()
                      << one << " / " << two << " from " << minimum << ", waiting " << wait);
-        sharedIterationMinimum = minimum;
-        sharedWaitLimit = wait;
-        const Outcome shared = SearchWith(one, two, 48);
-        ASSERT_EQ(shared.runs, alone.runs);
-        ASSERT_EQ(shared.dots, alone.dots);
+        SearchCounts counts{};
+        const Outcome shared = SearchWith(one, two, Shared(bounded, minimum, wait), &counts);
+        ASSERT_EQ(shared.runs, lone.runs);
+        ASSERT_EQ(shared.dots, lone.dots);
+        total.sharedCalls += counts.sharedCalls;
+        total.sharedExchanges += counts.sharedExchanges;
       }
     }
   }
+  // However busy the machine, the second thread takes some calls up.
+  EXPECT_GT(total.sharedCalls, 0) << "no call was shared";
 }
 
-void Alone() { sharedIterationMinimum = kNoSharedCalls; }
-void SharedFromTheStart() { sharedIterationMinimum = 2; }
+// Long files over a few dozen distinct lines, one line in three edited: long
+// calls, and without bounds they all stay wide, so that from iteration 64 on
+// dozens of them are shared and their two threads trade rows many times. A
+// row traded wrongly shows at once as a longer script, or another one.
+TEST_F(SharedCallTest, RepetitivePairsTradeRowsManyTimes) {
+  std::mt19937 random(20261231);
+  constexpr int kPairs = kSanitized ? 2 : 6;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    auto line = [&]() { return "line " + std::to_string(random() % 40); };
+    std::vector<std::string> one(8000);
+    for (std::string& text : one) text = line();
+    std::vector<std::string> two;
+    for (const std::string& text : one) {
+      switch (random() % 9) {
+        case 0:  // deleted
+          break;
+        case 1:  // a line inserted before
+          two.push_back(line());
+          two.push_back(text);
+          break;
+        case 2:  // changed
+          two.push_back(line());
+          break;
+        default:
+          two.push_back(text);
+      }
+    }
+    StoredLines linesOne(one);
+    StoredLines linesTwo(two);
+    SearchTuning alone;
+    alone.sharedIterationMinimum = kNoSharedCalls;
+    alone.costBounds = false;
+    SearchTuning shared;
+    shared.sharedWaitLimit = 1'000'000'000;
+    shared.costBounds = false;
+    shared.sharedIterationMinimum = 64;
+    progressDots = 0;
+    const std::vector<Node> loneRuns = SearchRuns(linesOne, linesTwo, SetupWith(alone));
+    const int loneDots = progressDots;
+    // A call is shared only once the second thread has taken it up, which
+    // on a busy machine it may not do in time; the search is repeated until
+    // its calls traded rows dozens of times, as they do on an idle one.
+    int64_t mostExchanges = 0;
+    for (int attempt = 0; attempt < 50 && mostExchanges < 40; ++attempt) {
+      progressDots = 0;
+      SearchCounts counts{};
+      const std::vector<Node> sharedRuns =
+          SearchRuns(linesOne, linesTwo, SetupWith(shared, &counts));
+      ASSERT_TRUE(sharedRuns == loneRuns) << "pair " << pair << ": other runs when shared";
+      ASSERT_EQ(progressDots, loneDots) << "pair " << pair;
+      mostExchanges = std::max(mostExchanges, counts.sharedExchanges);
+    }
+    EXPECT_GE(mostExchanges, 40) << "pair " << pair << ": the calls were hardly shared";
+  }
+}
 
 TEST_F(SharedCallTest, SharedCallsStopAtTheLimitAsLoneOnes) {
-  if (PassKinds().size() < 2) GTEST_SKIP() << "calls are shared only with the vector passes";
-  costBounds = false;
+  const SearchTuning alone = Shared(Bounded(false), kNoSharedCalls);
+  const SearchTuning sharedFromTheStart = Shared(Bounded(false), 2, SearchTuning{}.sharedWaitLimit);
   EXPECT_EXIT(
       {
-        std::string mismatch = FirstDifferenceAtLimits(20261225, 150, Alone, SharedFromTheStart);
+        std::string mismatch = FirstDifferenceAtLimits(20261225, 150, alone, sharedFromTheStart);
         std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
         std::_Exit(0);
       },

@@ -73,6 +73,35 @@ TEST_F(LineEqualityTest, KeptTrailingBlanksCount) {
   EXPECT_TRUE(LinesEqual(kept.data() + sizeof(LineHeader), kept.data() + sizeof(LineHeader)));
 }
 
+// Both builders lay the block out alike: the stand-ins before file one's
+// classes, between the files' and after file two's, which the passes read
+// past the ends of a stretch. Files that agree line for line get their line
+// numbers as classes.
+TEST_F(LineEqualityTest, ClassBlocksHoldTheStandIns) {
+  StoredLines one(CharacterLines("abca"));
+  StoredLines same(CharacterLines("abca"));
+  StoredLines other(CharacterLines("xbc"));
+  SelectCompareText();
+  auto checkBlock = [](const LineClasses& classes, int n1, int n2) {
+    EXPECT_EQ(classes.one, classes.block + 1);
+    EXPECT_EQ(classes.two, classes.one + n1 + 1);
+    EXPECT_EQ(classes.block[0], kNoLineOne);
+    EXPECT_EQ(classes.two[-1], kNoLineTwo);
+    EXPECT_EQ(classes.two[n2], kNoLineTwo);
+  };
+  const LineClasses agreeing = BuildSearchClasses(one.table(), 4, same.table(), 4);
+  checkBlock(agreeing, 4, 4);
+  EXPECT_EQ(agreeing.count, 4);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(agreeing.one[i] == i && agreeing.two[i] == i) << i;
+  FreeLineClasses(agreeing);
+  const LineClasses exact = BuildSearchClasses(one.table(), 4, other.table(), 3);
+  checkBlock(exact, 4, 3);
+  EXPECT_EQ(exact.count, 4);  // a, b, c and x
+  EXPECT_EQ(exact.one[3], exact.one[0]);
+  EXPECT_EQ(exact.two[1], exact.one[1]);
+  FreeLineClasses(exact);
+}
+
 // The lines of the cases above and some longer ones, whose hashes run over
 // several words: in every mode two lines share a class exactly when
 // LinesEqual calls them equal, across the files and within each.
@@ -100,16 +129,16 @@ TEST_F(LineEqualityTest, LineClassesFollowLinesEqual) {
       settings.ignoreLeading = mode & 1;
       settings.ignoreCase = mode >> 1;
       SelectCompareText();
-      BuildLineClasses(one.table(), n, two.table(), n);
+      const LineClasses classes = BuildLineClasses(one.table(), n, two.table(), n);
       for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
           SCOPED_TRACE("\"" + texts[i] + "\" and \"" + other[j] + "\", mode " +
                        std::to_string(mode));
-          EXPECT_EQ(lineClassOne[i] == lineClassTwo[j], LinesEqual(one.table()[i], two.table()[j]));
-          EXPECT_EQ(lineClassOne[i] == lineClassOne[j], LinesEqual(one.table()[i], one.table()[j]));
+          EXPECT_EQ(classes.one[i] == classes.two[j], LinesEqual(one.table()[i], two.table()[j]));
+          EXPECT_EQ(classes.one[i] == classes.one[j], LinesEqual(one.table()[i], one.table()[j]));
         }
       }
-      FreeLineClasses();
+      FreeLineClasses(classes);
     }
   }
 }

@@ -68,22 +68,31 @@ inline constexpr SearchHooks kTestHooks = {NoSearchBegins, CountProgressDot, Rep
 inline constexpr int16_t kUnwrittenForward = 0x7F7F;
 inline constexpr int16_t kUnwrittenReverse = -0x7F7F;
 
-// Searches the two files under settings.maxEditDistance, on vectors of the
-// markers above and with the classes of `classes` (the run's unless a test
-// wants others), and returns the list.
-inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2,
-                             BuildClassesFunction classes = BuildSearchClasses,
+// Searches the two files under settings.maxEditDistance, with the classes,
+// the tuning and the counts of `setup` (the run's unless a test wants
+// others), on vectors of the markers above, and returns the list.
+inline EditNode* SearchLines(LineRef* one, int n1, LineRef* two, int n2, SearchSetup setup = {},
                              const SearchHooks& hooks = kTestHooks) {
   std::vector<int16_t> forward(static_cast<size_t>(SearchVectorSize(n1, n2)), kUnwrittenForward);
   std::vector<int16_t> reverse(forward.size(), kUnwrittenReverse);
-  return SearchEditList(one, n1, two, n2, settings.maxEditDistance, hooks,
-                        SearchSetup{classes, forward.data(), reverse.data()});
+  setup.forwardVector = forward.data();
+  setup.reverseVector = reverse.data();
+  return SearchEditList(one, n1, two, n2, settings.maxEditDistance, hooks, setup);
 }
 
-inline std::vector<Node> SearchRuns(StoredLines& one, StoredLines& two) {
-  EditList list(SearchLines(one.table(), one.count(), two.table(), two.count()));
+inline std::vector<Node> SearchRuns(StoredLines& one, StoredLines& two,
+                                    const SearchSetup& setup = {}) {
+  EditList list(SearchLines(one.table(), one.count(), two.table(), two.count(), setup));
   return list.runs();
 }
+
+// The sanitizer builds, which look for other faults than the many rounds of
+// a random test do, make do with fewer rounds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
 
 // A text of 0 to 12 letters a to c: as a file of one-letter lines, small
 // pairs of such texts reach every shape of search often.

@@ -30,10 +30,6 @@ namespace {
 // The files are small: the programme below is quadratic.
 constexpr size_t kLargestInput = 4096;
 
-const bool processorHasVectorPasses = vectorPasses;
-const int runBoundStart = boundStartIteration;
-const int runVectorCallMinimum = vectorCallMinimum;
-
 void NoReport() {}
 [[noreturn]] void Unexpected() { FuzzCheckFailed("a search hook that must not be called", "", 0); }
 constexpr SearchHooks kHooks = {NoReport, NoReport, Unexpected, Unexpected};
@@ -120,9 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.ignoreLeading = (data[0] >> 1) & 1;
   settings.stripTrailing = (data[0] >> 2) & 1;
   mapInputFiles = (data[0] & 8) != 0;
-  vectorPasses = processorHasVectorPasses && (data[0] & 16) != 0;
-  boundStartIteration = (data[0] & 64) != 0 ? 0 : runBoundStart;
-  vectorCallMinimum = (data[0] & 128) != 0 ? 0 : runVectorCallMinimum;
+  SearchSetup setup;
+  setup.tuning.vectorPasses = setup.tuning.vectorPasses && (data[0] & 16) != 0;
+  if ((data[0] & 64) != 0) setup.tuning.boundStartIteration = 0;
+  if ((data[0] & 128) != 0) setup.tuning.vectorCallMinimum = 0;
   settings.tabWidth = static_cast<int16_t>(2 + data[1] % 63);
   const uint8_t* bytesOne = data + 3;
   const size_t sizeOne = (size - 3) * data[2] / 255;
@@ -149,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(StoredAsTheReference(one.table, one.count, referenceOne));
   FUZZ_CHECK(StoredAsTheReference(two.table, two.count, referenceTwo));
 
-  EditNode* head = SearchEditList(one.table, one.count, two.table, two.count, kNoEditLimit, kHooks);
+  EditNode* head =
+      SearchEditList(one.table, one.count, two.table, two.count, kNoEditLimit, kHooks, setup);
   const int common = LongestCommonSubsequence(referenceOne, referenceTwo);
   const bool identical = RunFindsIdentical(head, one, two);
   FUZZ_CHECK(identical == AgreeLineForLine(referenceOne, referenceTwo));

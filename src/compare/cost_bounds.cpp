@@ -1,0 +1,216 @@
+#include "compare/cost_bounds.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The length of a longest common subsequence of a (n lines) and b (m lines)
+// when n * m is small, else 0.
+int SmallCommonLength(const LineClass* a, int n, const LineClass* b, int m) {
+  constexpr int kMostCells = 1024;
+  if (n == 0 || m == 0 || n * m > kMostCells) return 0;
+  int16_t row[kMostCells + 1];  // m <= kMostCells
+  std::fill(row, row + m + 1, int16_t{0});
+  for (int i = 0; i < n; ++i) {
+    int16_t diagonal = 0;  // row[j] of the row before, for j - 1
+    for (int j = 1; j <= m; ++j) {
+      int16_t above = row[j];
+      row[j] = a[i] == b[j - 1] ? static_cast<int16_t>(diagonal + 1) : std::max(above, row[j - 1]);
+      diagonal = above;
+    }
+  }
+  return row[m];
+}
+
+// Per class (every class is below n1 + n2), in one word: its last place in
+// file two in the low 16 bits, and how often each file holds it (0, 1, or 2
+// for more) in two bits each above them.
+struct ClassCounts {
+  uint32_t* perClass;
+  const LineClass* a;  // file one's classes
+
+  static constexpr int kShiftOne = 16;
+  static constexpr int kShiftTwo = 18;
+
+  static uint32_t CountIn(uint32_t entry, int shift) { return (entry >> shift) & 3u; }
+  // Whether each file holds the class of file one's line `lineOne` once.
+  bool HeldOnce(int lineOne) const {
+    uint32_t entry = perClass[a[lineOne]];
+    return CountIn(entry, kShiftOne) == 1 && CountIn(entry, kShiftTwo) == 1;
+  }
+  int PlaceTwo(int lineOne) const { return static_cast<int>(perClass[a[lineOne]] & 0xFFFFu); }
+};
+
+// Counts the classes of both files into search.marks.
+ClassCounts CountClasses(const EditSearch& search) {
+  const int n1 = search.lineCountOne;
+  const int n2 = search.lineCountTwo;
+  const LineClass* a = search.classOne;
+  const LineClass* b = search.classTwo;
+  uint32_t* perClass = search.marks;
+  constexpr uint32_t kOnceInOne = 1u << ClassCounts::kShiftOne;
+  constexpr uint32_t kOnceInTwo = 1u << ClassCounts::kShiftTwo;
+  std::memset(perClass, 0, sizeof(uint32_t) * static_cast<size_t>(n1 + n2));
+  for (int i = 0; i < n1; ++i) {
+    if (ClassCounts::CountIn(perClass[a[i]], ClassCounts::kShiftOne) < 2)
+      perClass[a[i]] += kOnceInOne;
+  }
+  for (int i = 0; i < n2; ++i) {
+    uint32_t& entry = perClass[b[i]];
+    if (ClassCounts::CountIn(entry, ClassCounts::kShiftTwo) < 2) entry += kOnceInTwo;
+    entry = (entry & ~0xFFFFu) | static_cast<uint32_t>(i);
+  }
+  return ClassCounts{perClass, a};
+}
+
+// A longest chain of file one's n1 lines that each file holds once and that
+// follow each other in the same order in both: its lines of file one, in
+// order, at block + n1 + 1; its length returned. The block holds 3 (n1 + 1)
+// entries. The chain is found by the anchor that ends the best chain of each
+// length so far (the one with the smallest place in file two); in similar
+// files most anchors extend the longest.
+int LongestHeldOnceChain(const ClassCounts& counts, int n1, int16_t* block) {
+  int16_t* anchorOne = block;         // the anchors, in file one's order
+  int16_t* ends = block + n1 + 1;     // ends[l]: ends the best chain of l + 1
+  int16_t* previous = ends + n1 + 1;  // each anchor's predecessor in its chain
+  auto placeOfEnd = [&](int length) { return counts.PlaceTwo(anchorOne[ends[length]]); };
+  int anchors = 0;
+  int longest = 0;
+  for (int i = 0; i < n1; ++i) {
+    if (!counts.HeldOnce(i)) continue;
+    int place = counts.PlaceTwo(i);
+    int low = longest;
+    if (longest > 0 && placeOfEnd(longest - 1) >= place) {
+      low = 0;
+      int high = longest - 1;
+      while (low < high) {
+        int middle = (low + high) / 2;
+        if (placeOfEnd(middle) < place) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+    }
+    anchorOne[anchors] = static_cast<int16_t>(i);
+    previous[anchors] = static_cast<int16_t>(low > 0 ? ends[low - 1] : -1);
+    ends[low] = static_cast<int16_t>(anchors);
+    if (low == longest) ++longest;
+    ++anchors;
+  }
+  // The chain in order, where `ends` was.
+  int16_t* order = ends;
+  for (int l = longest - 1, at = longest > 0 ? ends[longest - 1] : -1; l >= 0; --l) {
+    order[l] = anchorOne[at];
+    at = previous[at];
+  }
+  return longest;
+}
+
+// The lines a script keeps that keeps the chain `order` (`longest` lines of
+// file one), the equal lines on either side of each of its lines, and a
+// longest common part of what small gap is left between two.
+int LinesKeptAlong(const EditSearch& search, const ClassCounts& counts, const int16_t* order,
+                   int longest) {
+  const LineClass* a = search.classOne;
+  const LineClass* b = search.classTwo;
+  int kept = 0;
+  int i = 0;
+  int j = 0;
+  for (int l = 0; l <= longest; ++l) {
+    int nextOne = l < longest ? order[l] : search.lineCountOne;
+    int nextTwo = l < longest ? counts.PlaceTwo(nextOne) : search.lineCountTwo;
+    while (i < nextOne && j < nextTwo && a[i] == b[j]) {
+      ++i;
+      ++j;
+      ++kept;
+    }
+    int backOne = nextOne;
+    int backTwo = nextTwo;
+    while (backOne > i && backTwo > j && a[backOne - 1] == b[backTwo - 1]) {
+      --backOne;
+      --backTwo;
+      ++kept;
+    }
+    kept += SmallCommonLength(a + i, backOne - i, b + j, backTwo - j);
+    if (l < longest) {
+      ++kept;
+      i = nextOne + 1;
+      j = nextTwo + 1;
+    }
+  }
+  return kept;
+}
+
+// Sets up the counts of the bounded calls: a block for the unmatched lines
+// of each call's stretches (search.unmatchedOne and unmatchedTwo, filled per
+// call), and search.mostEdits, the length of the script of LinesKeptAlong
+// the longest chain: at least the length of a shortest one. False, having
+// set nothing, when the memory is not to be had; the search then goes on
+// without bounds. search.marks serves as the classes' scratch and is left
+// clear.
+bool CountUnmatchedLines(EditSearch& search) {
+  const int n1 = search.lineCountOne;
+  const int n2 = search.lineCountTwo;
+  // The chain's three rows of n1 + 1 first, the counts of both files after.
+  const size_t entries = static_cast<size_t>(std::max(3 * (n1 + 1), n1 + n2 + 2));
+  auto* block = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * entries));
+  if (block == nullptr) return false;
+  const ClassCounts counts = CountClasses(search);
+  const int longest = LongestHeldOnceChain(counts, n1, block);
+  const int kept = LinesKeptAlong(search, counts, block + n1 + 1, longest);
+  std::memset(search.marks, 0, sizeof(uint32_t) * static_cast<size_t>(n1 + n2));
+  search.unmatchedOne = block;
+  search.unmatchedTwo = block + n1 + 1;
+  search.mostEdits = n1 + n2 - 2 * kept;
+  return true;
+}
+
+// Per line of each stretch, how many of the lines before it equal no line of
+// the other stretch (search.unmatchedOne and unmatchedTwo, from 0): the
+// classes are tagged in search.marks as the match-free test tags them.
+void CountUnmatchedInStretches(EditSearch& search, const LineClass* a, int n, const LineClass* b,
+                               int m) {
+  const uint32_t tag = ++search.mark << 2;
+  uint32_t* marks = search.marks;
+  for (int i = 0; i < m; ++i) marks[b[i]] = tag | 2;
+  for (int i = 0; i < n; ++i)
+    marks[a[i]] = (marks[a[i]] & ~3u) == tag ? (marks[a[i]] | 1) : (tag | 1);
+  int16_t* one = search.unmatchedOne;
+  int16_t* two = search.unmatchedTwo;
+  one[0] = 0;
+  for (int i = 0; i < n; ++i) one[i + 1] = static_cast<int16_t>(one[i] + ((marks[a[i]] & 2) == 0));
+  two[0] = 0;
+  for (int i = 0; i < m; ++i) two[i + 1] = static_cast<int16_t>(two[i] + ((marks[b[i]] & 1) == 0));
+}
+
+}  // namespace
+
+bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* b, int m,
+                int distance, CostBound& bound) {
+  if (!search.tuning.costBounds || search.lineCountOne == 0 || search.marks == nullptr)
+    return false;
+  if (search.unmatchedOne == nullptr) {
+    if (search.boundsTried) return false;
+    search.boundsTried = true;
+    if (!CountUnmatchedLines(search)) return false;
+  }
+  if (distance == kUnknownDistance) {
+    if (a != search.classOne || b != search.classTwo || n != search.lineCountOne ||
+        m != search.lineCountTwo) {
+      return false;
+    }
+    distance = search.mostEdits;
+  }
+  CountUnmatchedInStretches(search, a, n, b, m);
+  bound = CostBound{.unmatchedOne = search.unmatchedOne,
+                    .unmatchedTwo = search.unmatchedTwo,
+                    .n = n,
+                    .m = m,
+                    .distance = distance};
+  ++search.counts->boundedCalls;
+  return true;
+}

@@ -1,0 +1,68 @@
+// The cost bounds of the search: a call that knows the length of its
+// shortest script drops from its rows the paths that cannot lie on one
+// (SearchTuning::costBounds). The whole files take the length of a script
+// that keeps a chain of lines each file holds once; the stretches beside a
+// middle snake the length the snake gave them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "compare/edit_search_internal.h"
+#include "compare/line_equality.h"
+#include "compare/search_pass.h"
+
+// The shortest script length from which a call on the stretches beside a
+// middle snake is bounded from its start.
+inline constexpr int kBoundedDistance = 512;
+
+// What a bounded call knows: the length of its shortest script, and the
+// unmatched lines of its stretches (edit_search_internal.h), counted from
+// their first lines.
+struct CostBound {
+  const int16_t* unmatchedOne;  // unmatchedOne[x]: a[0..x) that equal no line of b
+  const int16_t* unmatchedTwo;
+  int n;
+  int m;
+  int distance;
+};
+
+// The bound of a call on the stretches a and b of `distance` (or of the
+// whole files, whose distance is at most search.mostEdits), once the
+// unmatched lines are counted; false when the call has none. The first call
+// that asks counts the whole files' (search.unmatchedOne, which the search
+// frees); search.marks serves as scratch.
+bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* b, int m,
+                int distance, CostBound& bound);
+
+// The fewest edits that take a path from (x, y) to (x + dx, y + dy) when
+// `deletions` of the lines it passes in file one and `insertions` in file two
+// equal no line of the other file: each of those is an edit, and the
+// deletions outnumber the insertions by dx - dy.
+inline int FewestEdits(int dx, int dy, int deletions, int insertions) {
+  int excess = dx - dy;
+  return std::max({std::abs(excess), 2 * deletions - excess, 2 * insertions + excess});
+}
+
+// Whether a forward path of d edits that reached x on diagonal k (or a
+// reverse path that reached x back on it) may lie on a shortest script: it
+// stays inside the rectangle, and d and the fewest edits still to come stay
+// within the distance. Every point of a shortest script passes; the furthest
+// point of a diagonal passes when any point of it that d edits reach does,
+// for a shortest script is no longer from a point further along a diagonal.
+template <Direction kDirection>
+[[gnu::always_inline]] inline bool MayLead(const CostBound& bound, int d, int k, int x) {
+  int y = x - k;
+  if (x < 0 || y < 0 || x > bound.n || y > bound.m) return false;
+  int rest;
+  if constexpr (kDirection == Direction::Forward) {
+    rest =
+        FewestEdits(bound.n - x, bound.m - y, bound.unmatchedOne[bound.n] - bound.unmatchedOne[x],
+                    bound.unmatchedTwo[bound.m] - bound.unmatchedTwo[y]);
+  } else {
+    rest = FewestEdits(x, y, bound.unmatchedOne[x] - bound.unmatchedOne[0],
+                       bound.unmatchedTwo[y] - bound.unmatchedTwo[0]);
+  }
+  return d + rest <= bound.distance;
+}
