@@ -17,6 +17,7 @@
 #include "compare/line_equality.h"
 #include "driver/driver.h"
 #include "input/line_store.h"
+#include "input/loader.h"
 #include "output/batch_output.h"
 #include "viewer/viewer.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "input/line_store.h"
+#include "input/loader.h"
 
 inline constexpr uint8_t kTab = 0x09;
 inline constexpr uint8_t kLineFeed = 0x0A;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "base/memory.h"
-#include "input/line_store.h"
+#include "input/loader.h"
 #include "input/loader_internal.h"
 
 bool mapInputFiles = true;

@@ -1,5 +1,8 @@
-// LoadFile's scan of a file's bytes into line records, with the helpers that
-// find its special bytes, skip blanks and copy text sixteen bytes at a time.
+// The loader: LoadFile's scan of a file's bytes into line records, with the
+// helpers that find its special bytes, skip blanks and copy text sixteen
+// bytes at a time.
+#include "input/loader.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
