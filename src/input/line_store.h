@@ -36,13 +36,6 @@ struct TextBlock {
   int32_t used;
 };
 
-// Makes the next `bytes` of heap resident in one system call and hands them
-// back to the heap, where the allocations that follow find them when freed
-// memory stays in the heap (the run sees to that): populating pages in bulk
-// costs the kernel less than a fault per page. A guess of what is about to be
-// allocated and written; nothing depends on it.
-void PrefaultHeap(size_t bytes);
-
 // A TextBlock record with a fresh kBlockSize-byte data area.
 TextBlock* NewTextBlock();
 

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "base/fatal.h"
+#include "base/memory.h"
 #include "base/settings.h"
 #include "input/input_file.h"
 #include "input/line_store.h"

@@ -15,9 +15,6 @@ inline constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z
 inline constexpr int kScanReach = 63;
 inline constexpr int kCopyReach = 32;
 
-// The page size that mappings and the prefaulting of the heap round to.
-inline constexpr size_t kPage = 4096;
-
 // Trims the block's data area to its `used` bytes. Nothing refers into a
 // block before BuildLineTable, so the area may move.
 void FinishBlock(TextBlock* block);
