@@ -1,3 +1,5 @@
+#include "driver/command_line.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include "base/memory.h"
 #include "base/settings.h"
 #include "driver/configuration.h"
-#include "driver/driver.h"
 #include "driver/numbers.h"
 #include "output/batch_output.h"
 
@@ -336,7 +337,7 @@ char* MakeFullPath(const char* name) {
   return joined;
 }
 
-void StartUp(int argc, char** argv) {
+OutputChoice ReadCommandLine(int argc, char** argv) {
   AnswerInformationRequest(argc, argv);
   PrintBanner();
   if (argc < 3) {
@@ -350,5 +351,5 @@ void StartUp(int argc, char** argv) {
   CompletePath(fileOneName, fileOnePath);
   CompletePath(fileTwoName, fileTwoPath);
   if (choice.composite) MakeMarkers();
-  RunComparison(choice);
+  return choice;
 }
