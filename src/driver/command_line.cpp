@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/characters.h"
 #include "base/fatal.h"
 #include "base/memory.h"
 #include "base/settings.h"
@@ -60,20 +61,18 @@ constexpr const char kBannerTail[] =
 
 constexpr uint16_t kEditDistanceClamp = 32737;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
-
 // Letters match in either case, every other character exactly, and nothing
 // may follow the form.
 bool MatchesForm(const char* text, const char* form) {
   for (; *form != '\0'; ++text, ++form)
-    if (Upper(*text) != *form) return false;
+    if (UpperLetter(*text) != *form) return false;
   return *text == '\0';
 }
 
 // A letter followed by plain decimal only: no sign, no leading zero, nothing
 // behind it.
 bool LetterNumber(const char* text, char letter, uint16_t& value) {
-  if (Upper(text[0]) != letter || !ParseNumber(text + 1, value)) return false;
+  if (UpperLetter(text[0]) != letter || !ParseNumber(text + 1, value)) return false;
   return text[1 + DigitCount(value)] == '\0';
 }
 
@@ -117,8 +116,7 @@ bool EndsInDirectory(const char* name) {
 
 char* LowerCase(const char* text) {
   char* copy = CopyString(text);
-  for (char* p = copy; *p != '\0'; ++p)
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 0x20);
+  for (char* p = copy; *p != '\0'; ++p) *p = LowerLetter(*p);
   return copy;
 }
 

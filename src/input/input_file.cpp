@@ -8,10 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/characters.h"
 #include "base/fatal.h"
 #include "base/settings.h"
-#include "input/line_store.h"
-#include "input/loader_internal.h"
 
 namespace {
 
