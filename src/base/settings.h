@@ -36,6 +36,12 @@ extern Settings settings;
 // The name that stands for standard input, as given, shown and printed.
 inline constexpr char kStandardInputName[] = "-";
 
+// Whether `name` (a name as given, as shown or as opened) stands for
+// standard input: it is neither completed nor made absolute, so every other
+// name is as the user gave it or absolute, and a file called "-" is given as
+// "./-".
+bool IsStandardInput(const char* name);
+
 // One of the two files is standard input, so the viewer reads its keys from
 // the controlling terminal.
 extern bool standardInputIsFile;

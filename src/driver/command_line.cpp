@@ -76,9 +76,6 @@ bool LetterNumber(const char* text, char letter, uint16_t& value) {
   return text[1 + DigitCount(value)] == '\0';
 }
 
-// "-" alone names standard input; it is neither completed nor made absolute.
-bool IsStandardInput(const char* name) { return std::strcmp(name, kStandardInputName) == 0; }
-
 // What stands before the options end: an option, or a name. Besides the
 // forms that begin with a letter, a name is "-", and an argument that begins
 // with '/' and holds another '/' (an absolute path, never an option).

@@ -13,11 +13,6 @@ inline constexpr int kChunkSize = 65536;  // bytes read at a time
 // under their own case.)
 int OpenInput(const char* path, const char* name);
 
-// Whether `path` names standard input ("-"): every other path the driver
-// hands on is absolute or as the user gave it, and a file called "-" is
-// given as "./-".
-bool IsStandardInputPath(const char* path);
-
 // Reads the next up to kChunkSize bytes into `buffer` (kChunkSize + 1 bytes,
 // whose last byte is a permanent CR) and returns the offset just after the
 // data, where a CR always stands. At the end of the file the buffer holds one

@@ -185,7 +185,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     return buffer + length;
   };
   // Standard input is read from where it stands, even when it is a file.
-  if (!IsStandardInputPath(path) && MapInput(handle, name, mapped)) {
+  if (!IsStandardInput(path) && MapInput(handle, name, mapped)) {
     close(handle);
     handle = -1;
     chunk = mapped.data;
