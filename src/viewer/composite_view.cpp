@@ -10,6 +10,7 @@
 #include "base/settings.h"
 #include "viewer/screen/screen.h"
 #include "viewer/viewer.h"
+#include "viewer/viewer_keys.h"
 
 namespace {
 
@@ -484,6 +485,7 @@ constexpr KeyBinding kBindings[] = {
     {Key::ShiftIns, RestoreLine},
     {Key::Resize, Resized},
 };
+static_assert(BindsExactly(kBindings, kCompositeViewKeys));
 
 int RunCommand(KeyCode key, int cursorRow) {
   for (const KeyBinding& binding : kBindings)

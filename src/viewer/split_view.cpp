@@ -10,6 +10,7 @@
 #include "base/settings.h"
 #include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
+#include "viewer/viewer_keys.h"
 
 int16_t fullScreenRows = 0;
 
@@ -538,6 +539,7 @@ constexpr SplitKey kSplitKeys[] = {
     {Key::AltN, NextChange},   {Key::AltP, PreviousChange}, {Key::F1, ShowSplitHelp},
     {Key::F4, ToggleNumbers},  {Key::F10, SwitchLayout},
 };
+static_assert(BindsExactly(kSplitKeys, kSplitViewKeys));
 
 void RunSplitKey(KeyCode key) {
   if (key == Key::Resize) {
