@@ -70,6 +70,33 @@ std::string Between(const std::string& text, const std::string& from, const std:
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// ---- The bindings ----
+
+// A binding table as the views have them, their commands left out.
+struct Row {
+  KeyCode key;
+};
+
+constexpr ViewKey kFewKeys[] = {
+    {Key::Down, "Down"}, {Key::F1, "F1"}, {Key::F3, "F3"}, {Key::Esc, "Esc"}, {Key::F9, "F9"}};
+
+TEST(BindsExactly, HoldsATableToItsListOfKeys) {
+  const Row exact[] = {{Key::Down}, {Key::Resize}, {Key::F1}};
+  const Row missing[] = {{Key::Down}};
+  const Row extra[] = {{Key::Down}, {Key::F1}, {Key::F2}};
+  const Row swapped[] = {{Key::Down}, {Key::F2}};
+  const Row twice[] = {{Key::Down}, {Key::F1}, {Key::F1}};
+  const Row loopKey[] = {{Key::Down}, {Key::F1}, {Key::Esc}};
+  EXPECT_TRUE(BindsExactly(exact, kFewKeys));
+  EXPECT_FALSE(BindsExactly(missing, kFewKeys));
+  EXPECT_FALSE(BindsExactly(extra, kFewKeys));
+  EXPECT_FALSE(BindsExactly(swapped, kFewKeys));
+  EXPECT_FALSE(BindsExactly(twice, kFewKeys));
+  EXPECT_FALSE(BindsExactly(loopKey, kFewKeys));
+  // The loop's keys are the view's too, and so must be listed.
+  EXPECT_FALSE(BindsExactly(exact, std::span(kFewKeys).first(4)));
+}
+
 // ---- The screens ----
 
 // The highlighted runs of every row, each a key name between two blanks,
