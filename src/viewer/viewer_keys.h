@@ -69,9 +69,10 @@ constexpr bool Contains(std::span<const KeyCode> keys, KeyCode key) {
 }  // namespace view_keys_detail
 
 // Whether a view's binding table (rows with a `key`) and the loop keys bind
-// exactly the keys of `keys`, once each: every row's key, but for the
-// resize, is a listed key that the loop leaves to the table, and every
-// listed key is the loop's or has a row.
+// exactly the keys of `keys`: the loop keys are listed, every other listed
+// key has a row, and no row is left over once the resize is set aside (a
+// row for a loop key, a second row for a key or a row for an unlisted key
+// is one too many).
 template <typename Binding, size_t kRows>
 constexpr bool BindsExactly(const Binding (&bindings)[kRows], std::span<const ViewKey> keys) {
   using view_keys_detail::Contains;
@@ -82,11 +83,8 @@ constexpr bool BindsExactly(const Binding (&bindings)[kRows], std::span<const Vi
   }
   KeyCode bound[kRows] = {};
   size_t count = 0;
-  for (const Binding& binding : bindings) {
-    if (binding.key == Key::Resize) continue;
-    if (Contains(kViewLoopKeys, binding.key) || Contains({bound, count}, binding.key)) return false;
-    bound[count++] = binding.key;
-  }
+  for (const Binding& binding : bindings)
+    if (binding.key != Key::Resize) bound[count++] = binding.key;
   size_t listed = 0;
   for (const ViewKey& key : keys) {
     if (Contains(kViewLoopKeys, key.key)) continue;
