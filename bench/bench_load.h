@@ -4,6 +4,7 @@
 
 #include "base/memory.h"
 #include "input/line_store.h"
+#include "input/loader.h"
 
 // The line table of the file at `path`, its line count in `count`. The
 // stored lines stay reachable to the end of the process, as in the run.

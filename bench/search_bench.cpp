@@ -21,6 +21,7 @@
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
 #include "input/line_store.h"
+#include "input/loader.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "base/settings.h"
 #include "bench_load.h"
 #include "compare/edit_search.h"
-#include "driver/driver.h"
+#include "driver/command_line.h"
 #include "input/line_store.h"
 
 namespace {

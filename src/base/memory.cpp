@@ -1,5 +1,8 @@
 #include "base/memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,3 +28,17 @@ char* CopyString(const char* text, size_t length) {
 }
 
 char* CopyString(const char* text) { return CopyString(text, std::strlen(text)); }
+
+void PrefaultHeap(size_t bytes) {
+#if defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
+  if (bytes < 16 * kPage) return;
+  void* area = std::malloc(bytes);
+  if (area == nullptr) return;
+  uintptr_t first = (reinterpret_cast<uintptr_t>(area) + kPage - 1) & ~(kPage - 1);
+  uintptr_t last = (reinterpret_cast<uintptr_t>(area) + bytes) & ~(kPage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+  std::free(area);
+#else
+  static_cast<void>(bytes);
+#endif
+}

@@ -36,12 +36,21 @@ extern Settings settings;
 // The name that stands for standard input, as given, shown and printed.
 inline constexpr char kStandardInputName[] = "-";
 
+// Whether `name` (a name as given, as shown or as opened) stands for
+// standard input: it is neither completed nor made absolute, so every other
+// name is as the user gave it or absolute, and a file called "-" is given as
+// "./-".
+bool IsStandardInput(const char* name);
+
 // One of the two files is standard input, so the viewer reads its keys from
 // the controlling terminal.
 extern bool standardInputIsFile;
 
-// The names as finally used: completed from each other, absolute, lower case.
-// Owned, NUL-terminated.
+// The names shown and printed: completed from each other, then made absolute
+// (the lexical form when it is the same file as the name given, else the
+// directory the system resolves joined with the base name) with the letters
+// A to Z in lower case. "-" for standard input stays as it is, and so does a
+// name whose absolute form does not fit PATH_MAX. Owned, NUL-terminated.
 extern char* fileOneName;
 extern char* fileTwoName;
 // The names as given (after completion), in their own case: what is opened, so

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/characters.h"
 #include "base/memory.h"
 #include "base/settings.h"
 
@@ -40,9 +41,7 @@ inline uint64_t LoadPartialWord(const uint8_t* bytes, int count) {
 }
 
 // Only the 26 ASCII capitals fold; bytes above 0x7F stay as they are.
-inline uint8_t FoldCapital(uint8_t byte) {
-  return (byte >= 0x41 && byte <= 0x5A) ? static_cast<uint8_t>(byte + 0x20) : byte;
-}
+inline uint8_t FoldCapital(uint8_t byte) { return LowerLetter(byte); }
 
 // FoldCapital on each byte of a word. Adding to the low seven bits of a byte
 // never carries into the next one, so the high bit of a sum says whether the

@@ -1,3 +1,5 @@
+#include "driver/command_line.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/characters.h"
 #include "base/fatal.h"
 #include "base/memory.h"
 #include "base/settings.h"
 #include "driver/configuration.h"
-#include "driver/driver.h"
 #include "driver/numbers.h"
 #include "output/batch_output.h"
 
@@ -59,25 +61,20 @@ constexpr const char kBannerTail[] =
 
 constexpr uint16_t kEditDistanceClamp = 32737;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
-
 // Letters match in either case, every other character exactly, and nothing
 // may follow the form.
 bool MatchesForm(const char* text, const char* form) {
   for (; *form != '\0'; ++text, ++form)
-    if (Upper(*text) != *form) return false;
+    if (UpperLetter(*text) != *form) return false;
   return *text == '\0';
 }
 
 // A letter followed by plain decimal only: no sign, no leading zero, nothing
 // behind it.
 bool LetterNumber(const char* text, char letter, uint16_t& value) {
-  if (Upper(text[0]) != letter || !ParseNumber(text + 1, value)) return false;
+  if (UpperLetter(text[0]) != letter || !ParseNumber(text + 1, value)) return false;
   return text[1 + DigitCount(value)] == '\0';
 }
-
-// "-" alone names standard input; it is neither completed nor made absolute.
-bool IsStandardInput(const char* name) { return std::strcmp(name, kStandardInputName) == 0; }
 
 // What stands before the options end: an option, or a name. Besides the
 // forms that begin with a letter, a name is "-", and an argument that begins
@@ -116,8 +113,7 @@ bool EndsInDirectory(const char* name) {
 
 char* LowerCase(const char* text) {
   char* copy = CopyString(text);
-  for (char* p = copy; *p != '\0'; ++p)
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 0x20);
+  for (char* p = copy; *p != '\0'; ++p) *p = LowerLetter(*p);
   return copy;
 }
 
@@ -336,7 +332,7 @@ char* MakeFullPath(const char* name) {
   return joined;
 }
 
-void StartUp(int argc, char** argv) {
+OutputChoice ReadCommandLine(int argc, char** argv) {
   AnswerInformationRequest(argc, argv);
   PrintBanner();
   if (argc < 3) {
@@ -350,5 +346,5 @@ void StartUp(int argc, char** argv) {
   CompletePath(fileOneName, fileOnePath);
   CompletePath(fileTwoName, fileTwoPath);
   if (choice.composite) MakeMarkers();
-  RunComparison(choice);
+  return choice;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/characters.h"
 #include "base/fatal.h"
 #include "base/memory.h"
 #include "base/settings.h"
@@ -16,13 +17,9 @@
 namespace {
 
 constexpr char kFileName[] = "OSPREL.INI";
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kReturn = 0x0D;
-constexpr uint8_t kEndOfText = 0x1A;  // Ctrl-Z
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 bool IsRegularFile(const char* path) {
   struct stat status;
@@ -59,7 +56,7 @@ void ReadPiece(ConfigWindow& window, int offset, int count) {
     if (got == 0) break;
     filled += static_cast<int>(got);
   }
-  if (filled < count) window.bytes[offset + filled] = kEndOfText;
+  if (filled < count) window.bytes[offset + filled] = kEndOfFile;
 }
 
 // Steps the scan one byte on, sliding the window when it reaches the end.
@@ -71,7 +68,7 @@ void Advance(ConfigWindow& window) {
 // is never stepped over. CR LF and a CR or an LF alone each end one line.
 bool StepOver(ConfigWindow& window) {
   uint8_t c = window.bytes[window.scan];
-  if (c == kEndOfText) return false;
+  if (c == kEndOfFile) return false;
   Advance(window);
   if (c == kReturn && window.bytes[window.scan] == kLineFeed) Advance(window);
   if (c == kReturn || c == kLineFeed) ++window.lineNumber;
@@ -279,7 +276,7 @@ TokenKind NextToken(ConfigWindow& window) {
           StepOver(window);
           return TokenKind::StringToken;
         }
-        if (c == kReturn || c == kLineFeed || c == kEndOfText) {
+        if (c == kReturn || c == kLineFeed || c == kEndOfFile) {
           Fatal("End of line or end of file reached before closing quote on line %d in file %s\n",
                 window.lineNumber, window.path);
         }
@@ -309,7 +306,7 @@ int FindKeyword(const char* word, int length) {
       continue;
     }
     int matched = 0;
-    while (matched < length && Upper(static_cast<uint8_t>(word[matched])) ==
+    while (matched < length && UpperLetter(static_cast<uint8_t>(word[matched])) ==
                                    static_cast<uint8_t>(entry.name[matched])) {
       ++matched;
     }

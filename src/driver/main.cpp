@@ -1,3 +1,3 @@
-#include "driver/driver.h"
+#include "driver/start_up.h"
 
 int main(int argc, char** argv) { StartUp(argc, argv); }

@@ -14,8 +14,9 @@
 #include "compare/composite.h"
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
-#include "driver/driver.h"
+#include "driver/run.h"
 #include "input/line_store.h"
+#include "input/loader.h"
 #include "output/batch_output.h"
 #include "viewer/viewer.h"
 

@@ -6,12 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "base/characters.h"
 #include "base/fatal.h"
 #include "base/settings.h"
-#include "input/line_store.h"
-#include "input/loader_internal.h"
 
 namespace {
 
@@ -35,11 +33,9 @@ namespace {
 
 }  // namespace
 
-bool IsStandardInputPath(const char* path) { return std::strcmp(path, kStandardInputName) == 0; }
-
 int OpenInput(const char* path, const char* name) {
   int handle;
-  if (IsStandardInputPath(path)) {
+  if (IsStandardInput(path)) {
     // A handle of its own, so that closing it leaves standard input open.
     handle = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
     if (handle < 0) ReportOpenFailure(errno, name);

@@ -1,6 +1,11 @@
-// Opening an input file for reading: the loader opens the two files with it,
-// and the configuration reader opens OSPREL.INI.
+// Opening an input file for reading, and reading it in chunks: the loader
+// opens and reads the two files with them, and the configuration reader
+// opens OSPREL.INI.
 #pragma once
+
+#include <cstdint>
+
+inline constexpr int kChunkSize = 65536;  // bytes read at a time
 
 // Opens `path` for binary reading (standard input for "-"); on failure prints the matching open
 // message, naming the file as `name`, and ends with status 2. Returns a file
@@ -8,7 +13,8 @@
 // under their own case.)
 int OpenInput(const char* path, const char* name);
 
-// Whether `path` names standard input ("-"): every other path the driver
-// hands on is absolute or as the user gave it, and a file called "-" is
-// given as "./-".
-bool IsStandardInputPath(const char* path);
+// Reads the next up to kChunkSize bytes into `buffer` (kChunkSize + 1 bytes,
+// whose last byte is a permanent CR) and returns the offset just after the
+// data, where a CR always stands. At the end of the file the buffer holds one
+// Ctrl-Z.
+int ReadChunk(int handle, uint8_t* buffer, const char* name);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/memory.h"
+#include "input/loader.h"
 #include "input/loader_internal.h"
 
 void FinishBlock(TextBlock* block) {

@@ -4,19 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "input/line_store.h"
+#include "base/characters.h"
+#include "input/loader.h"
 
-inline constexpr uint8_t kTab = 0x09;
-inline constexpr uint8_t kLineFeed = 0x0A;
-inline constexpr uint8_t kReturn = 0x0D;
-inline constexpr uint8_t kEndOfFile = 0x1A;  // Ctrl-Z
 // How far FindSpecial, SkipBlanks and CopyText may read past the end of
 // their bytes, and how far CopyText may write past the end of a data area.
 inline constexpr int kScanReach = 63;
 inline constexpr int kCopyReach = 32;
-
-// The page size that mappings and the prefaulting of the heap round to.
-inline constexpr size_t kPage = 4096;
 
 // Trims the block's data area to its `used` bytes. Nothing refers into a
 // block before BuildLineTable, so the area may move.

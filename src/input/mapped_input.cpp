@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/characters.h"
 #include "base/memory.h"
-#include "input/line_store.h"
-#include "input/loader_internal.h"
+#include "input/loader.h"
 
 bool mapInputFiles = true;
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "input/line_store.h"
+#include "input/loader.h"
 #include "input/loader_internal.h"
 
 namespace {

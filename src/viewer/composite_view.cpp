@@ -14,6 +14,7 @@
 #include "viewer/screen/screen.h"
 #include "viewer/split_view.h"
 #include "viewer/viewer.h"
+#include "viewer/viewer_keys.h"
 #include "viewer/write_dialog.h"
 
 namespace {
@@ -485,6 +486,7 @@ constexpr KeyBinding kBindings[] = {
     {Key::ShiftIns, RestoreLine},
     {Key::Resize, Resized},
 };
+static_assert(BindsExactly(kBindings, kCompositeViewKeys));
 
 int RunCommand(KeyCode key, int cursorRow) {
   for (const KeyBinding& binding : kBindings)

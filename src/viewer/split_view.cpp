@@ -15,6 +15,7 @@
 #include "viewer/help_screens.h"
 #include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
+#include "viewer/viewer_keys.h"
 
 int16_t fullScreenRows = 0;
 
@@ -576,6 +577,7 @@ constexpr SplitKey kSplitKeys[] = {
     {Key::AltN, NextChange},   {Key::AltP, PreviousChange}, {Key::F1, ShowSplitHelp},
     {Key::F4, ToggleNumbers},  {Key::F10, SwitchLayout},
 };
+static_assert(BindsExactly(kSplitKeys, kSplitViewKeys));
 
 void RunSplitKey(KeyCode key) {
   if (key == Key::Resize) {

@@ -1,3 +1,5 @@
+#include "driver/command_line.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,7 +9,6 @@
 #include "base/fatal.h"
 #include "base/memory.h"
 #include "base/settings.h"
-#include "driver/driver.h"
 #include "driver/numbers.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "compare/line_equality.h"
 #include "fuzz_support.h"
 #include "input/line_store.h"
+#include "input/loader.h"
 #include "reference_loader.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input/line_store.h"
+#include "input/loader.h"
 
 // Thrown from the fatal cleanup, before the message would be printed.
 struct FatalEnd {};

@@ -10,7 +10,9 @@
 
 #include "base/settings.h"
 #include "fuzz_support.h"
+#include "input/input_file.h"
 #include "input/line_store.h"
+#include "input/loader.h"
 #include "reference_loader.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "input/input_file.h"
+#include "input/loader.h"
 #include "support/run_binary.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "input/input_file.h"
-#include "input/line_store.h"
+#include "input/loader.h"
 #include "support/run_binary.h"
 
 namespace {

@@ -152,6 +152,17 @@ TEST_F(BatchOutput, MultiLineRunsAreNamedByTheirRange) {
   EXPECT_EQ(Capture(WriteDifferenceFile), Lines({"1 1 1 3", "5 2 2 2"}));
 }
 
+// Walking back, a run that begins the composite is still taken whole.
+TEST_F(BatchOutput, ReverseScriptTakesARunAtTheStartWhole) {
+  // File one a, b, c and file two c, x; then file one a, b and file two x, y, a, b.
+  Load({{D, 1, "a"}, {D, 2, "b"}, {C, 3, "c"}, {I, 2, "x"}});
+  EXPECT_EQ(Capture(WriteReverseEditScript),
+            kScriptHeader + Lines({"Insert after line 3:", "x", "Delete lines 1-2:", "a", "b"}));
+  Load({{I, 1, "x"}, {I, 2, "y"}, {C, 1, "a"}, {C, 2, "b"}});
+  EXPECT_EQ(Capture(WriteReverseEditScript),
+            kScriptHeader + Lines({"Insert after line 0:", "x", "y"}));
+}
+
 TEST_F(BatchOutput, IndentComesBackAsBlanksAndEmptyLinesStayEmpty) {
   Load({{C, 1, "a"}, {I, 2, "      six"}, {I, 3, ""}, {C, 2, "b"}});
   EXPECT_EQ(Capture(WriteEditScript),

@@ -1,5 +1,5 @@
-// The command line and the run: from the arguments to the one consumer of
-// the composite.
+// The command line: the banner, the options and the two names, from the
+// arguments to the output choice that the run is given.
 #pragma once
 
 // The output options of the command line; only RunComparison reads them.
@@ -13,8 +13,11 @@ struct OutputChoice {
 // The four banner lines and the empty line after them, on standard error.
 void PrintBanner();
 
-// The whole program, from the banner to the exit status.
-[[noreturn]] void StartUp(int argc, char** argv);
+// Start-up up to the run: answers --help and --version, prints the banner
+// (and the usage text when a name is missing), has the configuration file
+// applied, reads the options and the names, completes the names and makes
+// them absolute, and builds the markers for /C. Every error ends the process.
+OutputChoice ReadCommandLine(int argc, char** argv);
 
 // Applies the option `argument` (its first character '/' or '-') to settings
 // and `choice`; false when it matches no form.
@@ -32,6 +35,3 @@ char* SubstituteStar(char* name, const char* otherBase);
 // normalised (. and .. resolved, no symlink followed); null when the current
 // directory can't be had. The result is owned.
 char* MakeFullPath(const char* name);
-
-// Loads, compares and hands the composite to its consumer; ends the process.
-[[noreturn]] void RunComparison(const OutputChoice& choice);

@@ -1,5 +1,8 @@
-// LoadFile's scan of a file's bytes into line records, with the helpers that
-// find its special bytes, skip blanks and copy text sixteen bytes at a time.
+// The loader: LoadFile's scan of a file's bytes into line records, with the
+// helpers that find its special bytes, skip blanks and copy text sixteen
+// bytes at a time.
+#include "input/loader.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <cstring>
 
 #include "base/fatal.h"
+#include "base/memory.h"
 #include "base/settings.h"
 #include "input/input_file.h"
 #include "input/line_store.h"
@@ -181,7 +185,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     return buffer + length;
   };
   // Standard input is read from where it stands, even when it is a file.
-  if (!IsStandardInputPath(path) && MapInput(handle, name, mapped)) {
+  if (!IsStandardInput(path) && MapInput(handle, name, mapped)) {
     close(handle);
     handle = -1;
     chunk = mapped.data;

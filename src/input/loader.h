@@ -1,0 +1,60 @@
+// The loader: a file's bytes, mapped whole or read in chunks, scanned into
+// the line store's records, with file two taking over the records of the
+// lines it begins with in common with file one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "input/line_store.h"
+
+// The largest file that is mapped whole rather than read: as many lines as a
+// file may have, of the greatest length, with CR LF.
+inline constexpr size_t kMaxMappedBytes = size_t{kMaxLines} * (kMaxColumns + 2);
+
+// A regular file of 1 to kMaxMappedBytes bytes is mapped whole instead of
+// read in chunks: its pages are the system's file cache, so no byte is
+// copied and no memory of the process is filled. A CR stands just after the
+// bytes and zeros follow, as after a chunk. `area` is the whole mapping.
+struct MappedBytes {
+  const uint8_t* data = nullptr;  // null when nothing is mapped
+  size_t size = 0;
+  void* area = nullptr;
+  size_t areaSize = 0;
+};
+
+// Whether LoadFile maps the files it can; tests switch it off to exercise
+// the reading in chunks.
+extern bool mapInputFiles;
+
+// Maps the regular file behind `handle` whole, when mapInputFiles is set and
+// the file has 1 to kMaxMappedBytes bytes: the file's pages, then one page of
+// zeros, which holds the CR after the bytes when they fill their last page
+// and what the scanner may read beyond it. The pages are private, so the CR
+// copies one page and changes nothing on disk. Until UnmapBytes, a read of a
+// page the file has lost since (it was cut shorter) ends the process with the
+// read error naming `name`. False when the file is not mapped.
+bool MapInput(int handle, const char* name, MappedBytes& bytes);
+void UnmapBytes(MappedBytes& bytes);
+
+// The hand-over from file one's load to file two's. File one's load keeps
+// its bytes mapped here; the caller adds file one's table. File two's lines
+// that end within the bytes the two files begin with in common are read
+// exactly as file one's lines there were, so file two's load takes file one's
+// records for them rather than storing them again, sets sharedLines to their
+// number and unmaps file one's bytes. When all the bytes are the same, so are
+// all the lines. Identical files thus take the time and memory of one.
+struct PrefixSharing {
+  MappedBytes bytesOne;
+  const LineRef* tableOne = nullptr;
+  int countOne = 0;
+  int sharedLines = 0;
+};
+
+// Reads the whole file at `path` into the chain that starts at firstBlock and
+// returns its line count (1 to kMaxLines); messages name it `name`. Every
+// failure ends the process. With `sharing`, file one's load (tableOne null)
+// fills bytesOne when its file was mapped, and file two's load shares the
+// lines it can; the chain then holds only the lines after the shared ones.
+int LoadFile(const char* path, const char* name, TextBlock* firstBlock,
+             PrefixSharing* sharing = nullptr);
