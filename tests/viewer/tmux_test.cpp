@@ -415,6 +415,25 @@ TEST_F(TmuxViewerTest, AResizeDrawsTheViewAgainAtTheNewSize) {
   EXPECT_EQ(pane[11], "changed 30") << Joined(pane);
 }
 
+// LINES and COLUMNS left over from another window do not override the size
+// the terminal reports: the view fills the 80 x 25 pane, not 200 x 60. They
+// count only where the terminal reports no size.
+TEST_F(TmuxViewerTest, TheTerminalsOwnSizeWinsOverLinesAndColumns) {
+  {
+    TmuxSession session(dir_.path());
+    const Pane pane = StartViewer(session, "one.txt", "two.txt", "COLUMNS=200 LINES=60 ");
+    ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
+    EXPECT_EQ(pane[0].find("Two="), 41u) << pane[0];
+    EXPECT_EQ(pane[12], "line 30");
+    EXPECT_EQ(session.CursorRow(), 12);
+  }
+  TmuxSession session(dir_.path());
+  const Pane pane =
+      StartViewer(session, "one.txt", "two.txt", "stty rows 0 cols 0; COLUMNS=100 LINES=25 ");
+  ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), 51u) << pane[0];
+}
+
 // In a UTF-8 locale a line's characters show as themselves, a wide one in
 // two cells; one cut by the left edge shows as a blank.
 TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {

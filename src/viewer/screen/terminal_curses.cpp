@@ -410,9 +410,22 @@ void DrainWakePipe() {
   }
 }
 
+// The size the terminal reports wins over LINES and COLUMNS, which a shell
+// may have exported for another window (or a user for a test): they count
+// only where the terminal reports none. The library reads both modes when
+// the description is set up.
+void TakeSizeFromTerminal() {
+  struct winsize size {};
+  const bool reported =
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+  use_env(reported ? FALSE : TRUE);
+  use_tioctl(reported ? TRUE : FALSE);
+}
+
 // A terminal description that can place the cursor anywhere; the probe
 // neither prints nor exits when there is none.
 bool CursesTerminal::DescriptionUsable() {
+  TakeSizeFromTerminal();
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
   bool usable = Usable(tigetstr("cup")) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
