@@ -460,6 +460,28 @@ TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
 
 // Ctrl-Z stops the viewer with the shell's screen back; fg draws it again as
 // it was.
+// A zero-width joiner shows as its bytes: the terminal has nothing to join,
+// so an emoji family takes the cells it was counted in, and the split view's
+// divider stays in its column on its row.
+TEST_F(TmuxViewerTest, JoinedEmojiKeepTheRowsInTheirColumns) {
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string shown = "👨ΓÇì👩ΓÇì👧";
+  dir_.Write("j1.txt", "same\n" + family + " and " + family + " end\ntail\n");
+  dir_.Write("j2.txt", "same\n" + family + " and " + family + " end!\ntail\n");
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp j1.txt j2.txt");
+  Pane pane = session.WaitForRow(24, kStatusLine);
+  EXPECT_EQ(pane[2], shown + " and " + shown + " end") << Joined(pane);
+  session.Keys("F9");
+  pane = session.WaitFor([](const Pane& p) { return p[1].rfind("same ", 0) == 0; });
+  // 33 cells of text, six blanks to column 39, the divider.
+  EXPECT_EQ(pane[2], shown + " and " + shown + " end      ││" + shown + " and " + shown + " end!")
+      << Joined(pane);
+  EXPECT_EQ(pane[3], "tail" + std::string(35, ' ') + "││tail");
+}
+
 TEST_F(TmuxViewerTest, CtrlZSuspendsAndFgResumes) {
   TmuxSession session(dir_.path());
   const Pane first = StartViewer(session);
