@@ -294,17 +294,18 @@ struct RefusedDisplay {
   const char* prefix;  // before the command
   const char* suffix;  // after it
   const char* message;
+  bool searched;  // the check comes after the search: "Working" shows
 };
 
 // Each check ends the run with its message and status 2, and the shell's
-// screen is as it was.
+// screen is as it was. Without a terminal to open the search does not run.
 constexpr RefusedDisplay kRefusedDisplays[] = {
-    {79, 25, "", "", "Eighty or more display columns required"},
-    {80, 23, "", "", "Twenty-four or more display lines required"},
-    {80, 25, "", " >out.txt", "Text display mode required"},
-    {80, 25, "", " </dev/null", "Text display mode required"},
-    {80, 25, "TERM=dumb ", "", "Text display mode required"},
-    {80, 25, "TERM=no-such-terminal ", "", "Text display mode required"},
+    {79, 25, "", "", "Eighty or more display columns required", true},
+    {80, 23, "", "", "Twenty-four or more display lines required", true},
+    {80, 25, "", " >out.txt", "Text display mode required", false},
+    {80, 25, "TERM=dumb ", "", "Text display mode required", false},
+    {80, 25, "TERM=no-such-terminal ", "", "Text display mode required", false},
+    {80, 25, "setsid -w ", " </dev/null", "Text display mode required", false},
 };
 
 TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
@@ -320,8 +321,29 @@ TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
     EXPECT_NE(text.find("\n" + std::string(c.message) + "\nstatus=2\n"), std::string::npos)
         << context;
     EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << context;
+    EXPECT_EQ(text.find("Working") != std::string::npos, c.searched) << context;
     EXPECT_EQ(session.Number("alternate_on"), 0) << context;
   }
+}
+
+// Standard input that is not the terminal (a pipe, /dev/null) leaves the keys
+// to the terminal, as a file read from it does.
+TEST_F(TmuxViewerTest, KeysComeFromTheTerminalWhateverStandardInputIs) {
+  for (const std::string prefix : {"cat one.txt | ", "true | "}) {
+    TmuxSession session(dir_.path());
+    Pane pane = StartViewer(session, "one.txt", "two.txt", prefix);
+    ASSERT_EQ(pane[24], kStatusLine) << prefix << "\n" << Joined(pane);
+    session.Keys("M-n");
+    pane = session.WaitForRow(1, "line 20");
+    EXPECT_EQ(pane[12], "changed 30") << prefix << "\n" << Joined(pane);
+    session.Keys("F3");
+    EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack))) << prefix;
+  }
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp one.txt two.txt </dev/null");
+  const Pane pane = session.WaitForRow(24, kStatusLine);
+  EXPECT_EQ(pane[24], kStatusLine) << Joined(pane);
 }
 
 // Esc alone is no beginning of a sequence once the short wait has passed.
