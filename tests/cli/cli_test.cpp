@@ -537,6 +537,22 @@ TEST(Cli, MessagesShowTheControlBytesOfNamesAsEscapes) {
   EXPECT_EQ(result.status, 2);
 }
 
+// To a pipe or a file the names in the /S header and the /C markers go as
+// their bytes, whatever they hold (on a terminal they show with '?').
+TEST(Cli, NamesInBatchOutputsKeepTheirBytesOffTheTerminal) {
+  TempDir dir;
+  const std::string name = "x\x1b]0;t\x07\nz";
+  dir.Write(name, "a\n");
+  dir.Write("two", "b\n");
+  const std::string path = Lower(dir.path()) + "/" + name;
+  RunResult result = RunOsprel({name, "two", "/S"}, dir.path());
+  EXPECT_EQ(result.out.substr(0, 11 + path.size() + 2), "File one:  " + path + "\r\n");
+  result = RunOsprel({name, "two", "/C"}, dir.path());
+  EXPECT_NE(result.out.find("$$$$$  " + path + " START  $$$$$\r\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.status, 1);
+}
+
 TEST(Cli, StarAgainstStarChangesNothing) {
   TempDir dir;
   RunResult result = RunOsprel({"*x", "*.c"}, dir.path());

@@ -504,6 +504,31 @@ TEST_F(TmuxViewerTest, JoinedEmojiKeepTheRowsInTheirColumns) {
   EXPECT_EQ(pane[3], "tail" + std::string(35, ' ') + "││tail");
 }
 
+// Written to the terminal, the names in the /S header and the /C markers
+// show their control bytes as '?': an escape sequence in a name does not
+// reach the terminal, and a newline does not split the line.
+TEST_F(TmuxViewerTest, BatchOutputsShowControlBytesOfNamesAsQuestionMarks) {
+  dir_.Write("x\x1b]2;t\x07\nz", "a\n");
+  dir_.Write("b.txt", "b\n");
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type(
+      "clear; n=\"$(printf 'x\\033]2;t\\007\\nz')\"; osprelp \"$n\" b.txt /S 2>/dev/null; "
+      "osprelp \"$n\" b.txt /C 2>/dev/null; echo status=$?");
+  const Pane pane = session.WaitFor(HasStatusLine);
+  auto endsWith = [](const std::string& row, const std::string& end) {
+    return row.size() >= end.size() && row.compare(row.size() - end.size(), end.size(), end) == 0;
+  };
+  int headers = 0, markers = 0;
+  for (const std::string& row : pane) {
+    if (row.rfind("File one:  ", 0) == 0 && endsWith(row, "/x?]2;t??z")) ++headers;
+    if (row.rfind("$$$$$  ", 0) == 0 && endsWith(row, "/x?]2;t??z START  $$$$$")) ++markers;
+  }
+  EXPECT_EQ(headers, 1) << Joined(pane);
+  EXPECT_EQ(markers, 1) << Joined(pane);
+  EXPECT_NE(session.Tmux("display-message -p -t main '#{pane_title}'"), "t\n");
+}
+
 TEST_F(TmuxViewerTest, CtrlZSuspendsAndFgResumes) {
   TmuxSession session(dir_.path());
   const Pane first = StartViewer(session);
