@@ -57,13 +57,15 @@ void JoinMark(Cell& cell, char32_t mark) {
 Cell GlyphCell(uint8_t byte, uint8_t attr) { return Cell{kCodePage437[byte], {}, attr}; }
 
 // `column` counts the text's cells from its start; a mark joins the last
-// cell written when its character was written whole.
+// cell written when its character was written whole, the window's last cell
+// too.
 int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr) {
   int written = 0;
   int column = 0;
   bool baseWritten = false;
-  for (int at = 0; at < length && written < width;) {
+  for (int at = 0; at < length;) {
     const Unit unit = NextUnit(text + at, length - at, column > 0);
+    if (unit.width > 0 && written == width) break;
     at += unit.bytes;
     if (unit.width == 0) {
       if (baseWritten)

@@ -147,6 +147,9 @@ TEST_F(TextCellsTest, AMarkGoesWithItsCharacter) {
   EXPECT_EQ(Shown(Lay("xe\xCC\x81y", 1)), "e\xCC\x81y");
   EXPECT_EQ(Shown(Lay("xe\xCC\x81y", 2)), "y");
   EXPECT_EQ(Shown(Lay("\xE4\xB8\xAD\xCC\x81", 1)), " ");
+  // On the window's last cell it stays with its character, a wide one too.
+  EXPECT_EQ(Shown(Lay("xe\xCC\x81y", 0, 2)), "xe\xCC\x81");
+  EXPECT_EQ(Shown(Lay("x\xE4\xB8\xAD\xCC\x81y", 0, 3)), "x中\xCC\x81");
 }
 
 TEST_F(TextCellsTest, OutsideUtf8EveryByteIsItsGlyph) {
