@@ -204,11 +204,20 @@ void ReadArguments(int argc, char** argv, OutputChoice& choice) {
     Fatal("Standard input can be only one of the files\n");
 }
 
+// The markers go to standard output: on a terminal with the names as it
+// may show them.
 void MakeMarkers() {
-  settings.oneStart = MakeMarker(settings.oneStart, fileOneName, MarkerEnd::Start, true);
-  settings.oneEnd = MakeMarker(settings.oneEnd, fileOneName, MarkerEnd::End, true);
-  settings.twoStart = MakeMarker(settings.twoStart, fileTwoName, MarkerEnd::Start, false);
-  settings.twoEnd = MakeMarker(settings.twoEnd, fileTwoName, MarkerEnd::End, false);
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  char* one = terminal ? NameForTerminal(fileOneName) : fileOneName;
+  char* two = terminal ? NameForTerminal(fileTwoName) : fileTwoName;
+  settings.oneStart = MakeMarker(settings.oneStart, one, MarkerEnd::Start, true);
+  settings.oneEnd = MakeMarker(settings.oneEnd, one, MarkerEnd::End, true);
+  settings.twoStart = MakeMarker(settings.twoStart, two, MarkerEnd::Start, false);
+  settings.twoEnd = MakeMarker(settings.twoEnd, two, MarkerEnd::End, false);
+  if (terminal) {
+    std::free(one);
+    std::free(two);
+  }
 }
 
 }  // namespace

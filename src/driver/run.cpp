@@ -18,6 +18,7 @@
 #include "input/line_store.h"
 #include "input/loader.h"
 #include "output/batch_output.h"
+#include "viewer/screen/screen.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -158,6 +159,9 @@ void RunComparison(const OutputChoice& choice) {
   PrefixSharing sharing;
   int n1 = LoadInput(fileOnePath, fileOneName, sharing);
   int n2 = LoadInput(fileTwoPath, fileTwoName, sharing);
+  // The files' own errors come first; then, before the search, whether the
+  // viewer could show its result at all.
+  if (!choice.script && !choice.composite && !choice.differences) CheckTextDisplay();
   EditNode* head = SearchFiles(n1, n2);
   if (FilesIdentical(head, n1, n2)) {
     std::fputs("Files are identical\n", stderr);

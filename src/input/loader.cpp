@@ -169,8 +169,9 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
   int column = 0;
   uint8_t line[kMaxColumns + kScanReach] = {};
   // Only what is read is touched: a small file needs the first page alone,
-  // a mapped one none.
-  uint8_t buffer[kChunkSize + 1 + kScanReach];
+  // a mapped one none. Kept off the stack, which a small limit leaves no
+  // room for it; files are loaded one at a time.
+  static uint8_t buffer[kChunkSize + 1 + kScanReach];
   // What follows a mapping's bytes: the end of the file.
   uint8_t endChunk[1 + 1 + kScanReach] = {kEndOfFile, kReturn};
 

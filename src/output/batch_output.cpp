@@ -1,5 +1,7 @@
 #include "output/batch_output.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include "base/assert.h"
 #include "base/memory.h"
 #include "base/settings.h"
+#include "base/utf8.h"
 #include "compare/composite.h"
 #include "input/line_store.h"
 
@@ -78,7 +81,15 @@ void WriteRunLines(std::FILE* out, const ChangedRun& run) {
 }
 
 void WriteScriptHeader(std::FILE* out) {
-  std::fprintf(out, "File one:  %s\r\nFile two:  %s\r\n\r\n", fileOneName, fileTwoName);
+  if (isatty(fileno(out)) == 0) {
+    std::fprintf(out, "File one:  %s\r\nFile two:  %s\r\n\r\n", fileOneName, fileTwoName);
+    return;
+  }
+  char* one = NameForTerminal(fileOneName);
+  char* two = NameForTerminal(fileTwoName);
+  std::fprintf(out, "File one:  %s\r\nFile two:  %s\r\n\r\n", one, two);
+  std::free(one);
+  std::free(two);
 }
 
 void WriteCommand(std::FILE* out, const ChangedRun& run) {
@@ -190,6 +201,30 @@ void WriteCompositeFile(std::FILE* out) {
     WriteMarker(out, deletion ? settings.oneEnd : settings.twoEnd);
   }
   for (; next < runTables.compositeCount; ++next) WriteNumberedLine(out, next);
+}
+
+// A C1 control reaches an 8-bit terminal as a byte of its own and a UTF-8
+// one as its two-byte form; both start sequences there, as C0 bytes do.
+char* NameForTerminal(const char* name) {
+  const size_t length = std::strlen(name);
+  char* shown = static_cast<char*>(CheckedMalloc(length + 1));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(name);
+  size_t written = 0;
+  for (size_t at = 0; at < length;) {
+    char32_t ch = bytes[at];
+    int count = 1;
+    if (ch >= 0x80) count = Utf8SequenceLength(bytes + at, static_cast<int>(length - at), ch);
+    if (count == 0 || ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) {
+      shown[written++] = '?';
+      at += count == 0 ? 1 : static_cast<size_t>(count);
+      continue;
+    }
+    std::memcpy(shown + written, name + at, static_cast<size_t>(count));
+    written += static_cast<size_t>(count);
+    at += static_cast<size_t>(count);
+  }
+  shown[written] = '\0';
+  return shown;
 }
 
 char* MakeMarker(char* text, const char* name, MarkerEnd which, bool fileOne) {

@@ -13,6 +13,13 @@ void WriteDifferenceFile(std::FILE* out);
 // /C: the numbered composite with marker lines around each run.
 void WriteCompositeFile(std::FILE* out);
 
+// `name` as the headers of /S and the markers of /C show it on a terminal, as
+// a new string: each control byte (C0, DEL, a C1 control as a byte or in
+// UTF-8) and each byte of no valid UTF-8 sequence as '?', so that no name
+// changes the terminal or splits a line. To a file or a pipe names go as
+// their bytes.
+char* NameForTerminal(const char* name);
+
 enum class MarkerEnd { Start, End };
 
 // The final marker text for `name`: the built-in pattern when `text` is null,

@@ -175,7 +175,7 @@ std::vector<Case> Cases() {
        0},
       {"edit distance 0",
        kAbc,
-       {"one", "two", "/E0"},
+       {"one", "two", "/E0", "/D"},
        "",
        "Working.\n\nMaximum edit distance of 0 exceeded\n",
        2},
@@ -202,9 +202,23 @@ std::vector<Case> Cases() {
        1},
       {"many dots before the edit distance message",
        {{"one", Repeat("a\n", 1000)}, {"two", Repeat("b\n", 1000)}},
-       {"one", "two", "/E1500"},
+       {"one", "two", "/E1500", "/D"},
        "",
        "Working.....\n\nMaximum edit distance of 1500 exceeded\n",
+       2},
+      // The viewer's terminal is looked for once the files are read, before
+      // the search: here there is none.
+      {"no terminal for the viewer, said before the search",
+       kAbc,
+       {"one", "two"},
+       "",
+       "Text display mode required\n",
+       2},
+      {"no terminal for the viewer, even for identical files",
+       {{"one", "a\n"}, {"two", "a\n"}},
+       {"one", "two", "/E0"},
+       "",
+       "Text display mode required\n",
        2},
       {"edit distance 1 against one insertion",
        {{"one", "a\n"}, {"two", "a\nb\n"}},
@@ -521,6 +535,22 @@ TEST(Cli, MessagesShowTheControlBytesOfNamesAsEscapes) {
   EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +
                                      "/caf\xc3\xa9\\xc2\\x9b\\x9b\\x01\\x0a\n");
   EXPECT_EQ(result.status, 2);
+}
+
+// To a pipe or a file the names in the /S header and the /C markers go as
+// their bytes, whatever they hold (on a terminal they show with '?').
+TEST(Cli, NamesInBatchOutputsKeepTheirBytesOffTheTerminal) {
+  TempDir dir;
+  const std::string name = "x\x1b]0;t\x07\nz";
+  dir.Write(name, "a\n");
+  dir.Write("two", "b\n");
+  const std::string path = Lower(dir.path()) + "/" + name;
+  RunResult result = RunOsprel({name, "two", "/S"}, dir.path());
+  EXPECT_EQ(result.out.substr(0, 11 + path.size() + 2), "File one:  " + path + "\r\n");
+  result = RunOsprel({name, "two", "/C"}, dir.path());
+  EXPECT_NE(result.out.find("$$$$$  " + path + " START  $$$$$\r\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.status, 1);
 }
 
 TEST(Cli, StarAgainstStarChangesNothing) {

@@ -239,3 +239,32 @@ TEST(MakeMarker, TextWithoutItsPlaceholderIsKeptAsItIs) {
 }
 
 }  // namespace
+
+// On a terminal a name's control bytes show as '?', one for each byte or
+// character, and everything printable stays as it is.
+TEST(NameForTerminal, ControlBytesBecomeQuestionMarks) {
+  const struct {
+    const char* name;
+    const char* shown;
+  } kCases[] = {
+      {"/tmp/plain name.txt", "/tmp/plain name.txt"},
+      {"/tmp/caf\xC3\xA9 \xE6\x97\xA5.txt", "/tmp/caf\xC3\xA9 \xE6\x97\xA5.txt"},
+      {"/tmp/a\x1B]0;title\x07z", "/tmp/a?]0;title?z"},
+      {"/tmp/two\nlines\r.txt", "/tmp/two?lines?.txt"},
+      {"/tmp/\x7F\x01\x1F", "/tmp/???"},
+      {"/tmp/c1 \xC2\x9B"
+       "31m as UTF-8",
+       "/tmp/c1 ?31m as UTF-8"},
+      {"/tmp/c1 \x9B"
+       "31m as a byte",
+       "/tmp/c1 ?31m as a byte"},
+      {"/tmp/\xC2\xA0nbsp", "/tmp/\xC2\xA0nbsp"},
+      {"/tmp/bad \xFF\xE6\x97 end", "/tmp/bad ??? end"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    char* shown = NameForTerminal(c.name);
+    EXPECT_STREQ(shown, c.shown);
+    std::free(shown);
+  }
+}

@@ -294,17 +294,18 @@ struct RefusedDisplay {
   const char* prefix;  // before the command
   const char* suffix;  // after it
   const char* message;
+  bool searched;  // the check comes after the search: "Working" shows
 };
 
 // Each check ends the run with its message and status 2, and the shell's
-// screen is as it was.
+// screen is as it was. Without a terminal to open the search does not run.
 constexpr RefusedDisplay kRefusedDisplays[] = {
-    {79, 25, "", "", "Eighty or more display columns required"},
-    {80, 23, "", "", "Twenty-four or more display lines required"},
-    {80, 25, "", " >out.txt", "Text display mode required"},
-    {80, 25, "", " </dev/null", "Text display mode required"},
-    {80, 25, "TERM=dumb ", "", "Text display mode required"},
-    {80, 25, "TERM=no-such-terminal ", "", "Text display mode required"},
+    {79, 25, "", "", "Eighty or more display columns required", true},
+    {80, 23, "", "", "Twenty-four or more display lines required", true},
+    {80, 25, "", " >out.txt", "Text display mode required", false},
+    {80, 25, "TERM=dumb ", "", "Text display mode required", false},
+    {80, 25, "TERM=no-such-terminal ", "", "Text display mode required", false},
+    {80, 25, "setsid -w ", " </dev/null", "Text display mode required", false},
 };
 
 TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
@@ -320,8 +321,29 @@ TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
     EXPECT_NE(text.find("\n" + std::string(c.message) + "\nstatus=2\n"), std::string::npos)
         << context;
     EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << context;
+    EXPECT_EQ(text.find("Working") != std::string::npos, c.searched) << context;
     EXPECT_EQ(session.Number("alternate_on"), 0) << context;
   }
+}
+
+// Standard input that is not the terminal (a pipe, /dev/null) leaves the keys
+// to the terminal, as a file read from it does.
+TEST_F(TmuxViewerTest, KeysComeFromTheTerminalWhateverStandardInputIs) {
+  for (const std::string prefix : {"cat one.txt | ", "true | "}) {
+    TmuxSession session(dir_.path());
+    Pane pane = StartViewer(session, "one.txt", "two.txt", prefix);
+    ASSERT_EQ(pane[24], kStatusLine) << prefix << "\n" << Joined(pane);
+    session.Keys("M-n");
+    pane = session.WaitForRow(1, "line 20");
+    EXPECT_EQ(pane[12], "changed 30") << prefix << "\n" << Joined(pane);
+    session.Keys("F3");
+    EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack))) << prefix;
+  }
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp one.txt two.txt </dev/null");
+  const Pane pane = session.WaitForRow(24, kStatusLine);
+  EXPECT_EQ(pane[24], kStatusLine) << Joined(pane);
 }
 
 // Esc alone is no beginning of a sequence once the short wait has passed.
@@ -415,6 +437,25 @@ TEST_F(TmuxViewerTest, AResizeDrawsTheViewAgainAtTheNewSize) {
   EXPECT_EQ(pane[11], "changed 30") << Joined(pane);
 }
 
+// LINES and COLUMNS left over from another window do not override the size
+// the terminal reports: the view fills the 80 x 25 pane, not 200 x 60. They
+// count only where the terminal reports no size.
+TEST_F(TmuxViewerTest, TheTerminalsOwnSizeWinsOverLinesAndColumns) {
+  {
+    TmuxSession session(dir_.path());
+    const Pane pane = StartViewer(session, "one.txt", "two.txt", "COLUMNS=200 LINES=60 ");
+    ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
+    EXPECT_EQ(pane[0].find("Two="), 41u) << pane[0];
+    EXPECT_EQ(pane[12], "line 30");
+    EXPECT_EQ(session.CursorRow(), 12);
+  }
+  TmuxSession session(dir_.path());
+  const Pane pane =
+      StartViewer(session, "one.txt", "two.txt", "stty rows 0 cols 0; COLUMNS=100 LINES=25 ");
+  ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), 51u) << pane[0];
+}
+
 // In a UTF-8 locale a line's characters show as themselves, a wide one in
 // two cells; one cut by the left edge shows as a blank.
 TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
@@ -441,6 +482,53 @@ TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
 
 // Ctrl-Z stops the viewer with the shell's screen back; fg draws it again as
 // it was.
+// A zero-width joiner shows as its bytes: the terminal has nothing to join,
+// so an emoji family takes the cells it was counted in, and the split view's
+// divider stays in its column on its row.
+TEST_F(TmuxViewerTest, JoinedEmojiKeepTheRowsInTheirColumns) {
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+  const std::string shown = "👨ΓÇì👩ΓÇì👧";
+  dir_.Write("j1.txt", "same\n" + family + " and " + family + " end\ntail\n");
+  dir_.Write("j2.txt", "same\n" + family + " and " + family + " end!\ntail\n");
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp j1.txt j2.txt");
+  Pane pane = session.WaitForRow(24, kStatusLine);
+  EXPECT_EQ(pane[2], shown + " and " + shown + " end") << Joined(pane);
+  session.Keys("F9");
+  pane = session.WaitFor([](const Pane& p) { return p[1].rfind("same ", 0) == 0; });
+  // 33 cells of text, six blanks to column 39, the divider.
+  EXPECT_EQ(pane[2], shown + " and " + shown + " end      ││" + shown + " and " + shown + " end!")
+      << Joined(pane);
+  EXPECT_EQ(pane[3], "tail" + std::string(35, ' ') + "││tail");
+}
+
+// Written to the terminal, the names in the /S header and the /C markers
+// show their control bytes as '?': an escape sequence in a name does not
+// reach the terminal, and a newline does not split the line.
+TEST_F(TmuxViewerTest, BatchOutputsShowControlBytesOfNamesAsQuestionMarks) {
+  dir_.Write("x\x1b]2;t\x07\nz", "a\n");
+  dir_.Write("b.txt", "b\n");
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type(
+      "clear; n=\"$(printf 'x\\033]2;t\\007\\nz')\"; osprelp \"$n\" b.txt /S 2>/dev/null; "
+      "osprelp \"$n\" b.txt /C 2>/dev/null; echo status=$?");
+  const Pane pane = session.WaitFor(HasStatusLine);
+  auto endsWith = [](const std::string& row, const std::string& end) {
+    return row.size() >= end.size() && row.compare(row.size() - end.size(), end.size(), end) == 0;
+  };
+  int headers = 0, markers = 0;
+  for (const std::string& row : pane) {
+    if (row.rfind("File one:  ", 0) == 0 && endsWith(row, "/x?]2;t??z")) ++headers;
+    if (row.rfind("$$$$$  ", 0) == 0 && endsWith(row, "/x?]2;t??z START  $$$$$")) ++markers;
+  }
+  EXPECT_EQ(headers, 1) << Joined(pane);
+  EXPECT_EQ(markers, 1) << Joined(pane);
+  EXPECT_NE(session.Tmux("display-message -p -t main '#{pane_title}'"), "t\n");
+}
+
 TEST_F(TmuxViewerTest, CtrlZSuspendsAndFgResumes) {
   TmuxSession session(dir_.path());
   const Pane first = StartViewer(session);

@@ -178,6 +178,10 @@ bool EndsWhileTooSmall(KeyCode key) { return key == Key::F3 || key == Key::Esc; 
 
 }  // namespace
 
+void CheckTextDisplay() {
+  if (!CurrentTerminal().HasTextDisplay()) Fatal("Text display mode required\n");
+}
+
 void OpenScreen() {
   IgnoreBreakKeys();
   TerminalInfo info = CurrentTerminal().Open();

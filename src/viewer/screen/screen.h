@@ -130,6 +130,11 @@ struct ScreenColours {
 };
 extern ScreenColours screenColours;
 
+// Ends the run with "Text display mode required" when there is no terminal
+// to open: the driver asks before it compares, so that a long comparison
+// is not run for nothing. OpenScreen checks again, with the display's size.
+void CheckTextDisplay();
+
 void OpenScreen();
 void CloseScreen();
 

@@ -34,6 +34,9 @@ class Terminal {
   virtual ~Terminal() = default;
   // Takes over the display (or only describes it when textMode comes back false).
   virtual TerminalInfo Open() = 0;
+  // Whether Open would find a keyboard and a character display, asked
+  // without taking either over.
+  virtual bool HasTextDisplay() { return true; }
   // Leaves the display exactly as Open found it.
   virtual void Close() = 0;
   // `count` cells from column 0 of `row`. A wide character's right half

@@ -299,6 +299,7 @@ chtype NarrowGlyph(char32_t ch) {
 class CursesTerminal : public Terminal {
  public:
   TerminalInfo Open() override;
+  bool HasTextDisplay() override;
   void Close() override;
   void WriteRow(int row, const Cell* cells, int count) override;
   void WriteScreen(const Cell* cells, int rows, int width) override;
@@ -371,10 +372,10 @@ class CursesTerminal : public Terminal {
   bool lost_ = false;
 };
 
-// A file read from standard input leaves the keys to the controlling
-// terminal.
+// The keys come from standard input when it is the terminal; a file read from
+// it, a pipe or a redirection leave them to the controlling terminal.
 bool CursesTerminal::OpenKeyboard() {
-  if (!standardInputIsFile) {
+  if (!standardInputIsFile && isatty(STDIN_FILENO)) {
     keyboard_ = stdin;
     keyboardFd_ = STDIN_FILENO;
     return true;
@@ -410,9 +411,22 @@ void DrainWakePipe() {
   }
 }
 
+// The size the terminal reports wins over LINES and COLUMNS, which a shell
+// may have exported for another window (or a user for a test): they count
+// only where the terminal reports none. The library reads both modes when
+// the description is set up.
+void TakeSizeFromTerminal() {
+  struct winsize size {};
+  const bool reported =
+      ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
+  use_env(reported ? FALSE : TRUE);
+  use_tioctl(reported ? TRUE : FALSE);
+}
+
 // A terminal description that can place the cursor anywhere; the probe
 // neither prints nor exits when there is none.
 bool CursesTerminal::DescriptionUsable() {
+  TakeSizeFromTerminal();
   int error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
   bool usable = Usable(tigetstr("cup")) && tigetflag("hc") <= 0 && tigetflag("gn") <= 0;
@@ -431,6 +445,13 @@ void CursesTerminal::TakeSuspendKey() {
   if (!stopsAllowed_ || tcgetattr(keyboardFd_, &modes) != 0 || (modes.c_lflag & ISIG) == 0) return;
   const cc_t suspend = modes.c_cc[VSUSP];
   if (suspend != _POSIX_VDISABLE && suspend < 0x20 && suspend != 0x1B) suspendByte_ = suspend;
+}
+
+bool CursesTerminal::HasTextDisplay() {
+  if (!OpenKeyboard()) return false;
+  const bool usable = isatty(keyboardFd_) && isatty(STDOUT_FILENO) && DescriptionUsable();
+  CloseKeyboard();
+  return usable;
 }
 
 TerminalInfo CursesTerminal::Open() {

@@ -21,10 +21,14 @@ struct Unit {
 Unit ByteGlyph(uint8_t byte) { return Unit{1, kCodePage437[byte], 1, true}; }
 
 // Characters that could change how a terminal shows what follows them, or
-// that it shows as nothing at all.
+// that it shows as nothing at all. The zero-width joiner is one: terminals
+// draw a sequence joined by it (an emoji family) in as few as two cells, or
+// as its parts, each its own way, so the row after it would no longer stand
+// where its cells were counted; shown as its bytes, it leaves nothing to
+// join.
 bool Rejected(char32_t ch) {
   return ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0x202A && ch <= 0x202E) ||
-         (ch >= 0x2066 && ch <= 0x2069) || ch == 0x2028 || ch == 0x2029;
+         (ch >= 0x2066 && ch <= 0x2069) || ch == 0x2028 || ch == 0x2029 || ch == 0x200D;
 }
 
 Unit NextUnit(const uint8_t* text, int available, bool haveBase) {
@@ -53,13 +57,15 @@ void JoinMark(Cell& cell, char32_t mark) {
 Cell GlyphCell(uint8_t byte, uint8_t attr) { return Cell{kCodePage437[byte], {}, attr}; }
 
 // `column` counts the text's cells from its start; a mark joins the last
-// cell written when its character was written whole.
+// cell written when its character was written whole, the window's last cell
+// too.
 int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr) {
   int written = 0;
   int column = 0;
   bool baseWritten = false;
-  for (int at = 0; at < length && written < width;) {
+  for (int at = 0; at < length;) {
     const Unit unit = NextUnit(text + at, length - at, column > 0);
+    if (unit.width > 0 && written == width) break;
     at += unit.bytes;
     if (unit.width == 0) {
       if (baseWritten)

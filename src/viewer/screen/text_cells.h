@@ -36,8 +36,8 @@ extern bool utf8Text;
 // zero-width one, which joins the cell before it (the glyphs of its bytes at
 // the start of the text). Malformed and overlong sequences, surrogates, C0
 // and C1 controls, DEL, the bidirectional overrides and isolates, the line
-// and paragraph separators and characters without a width show each of
-// their bytes as its glyph. A wide character cut by either edge is a blank.
+// and paragraph separators, the zero-width joiner and characters without a
+// width show each of their bytes as its glyph. A wide character cut by either edge is a blank.
 int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr);
 
 // The number of cells `length` bytes of `text` take.

@@ -80,12 +80,9 @@ const LayoutCase kLayouts[] = {
     {"CJK takes two cells each", "\xE4\xB8\xAD\xE6\x96\x87!", "中文!", 5},
     {"an emoji takes two cells", "ok \xF0\x9F\x98\x80", "ok 😀", 5},
     {"a combining mark joins its letter", "e\xCC\x81t\xC3\xA9", "e\xCC\x81té", 3},
-    {"a zero-width joiner joins too",
-     "a\xE2\x80\x8D"
-     "b",
-     "a\xE2\x80\x8D"
-     "b",
-     2},
+    {"a zero-width joiner shows its bytes, so that nothing joins across it",
+     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", "👨ΓÇì👩", 7},
+    {"a zero-width non-joiner joins the cell before", "a\xE2\x80\x8C", "a\xE2\x80\x8C", 1},
     {"a combining mark at the start shows its bytes", "\xCC\x81x", "╠üx", 3},
     {"C0 controls and DEL", "a\x1b[2J\x07\x7f\x01", "a←[2J•⌂☺", 8},
     {"C1 controls",
@@ -150,6 +147,9 @@ TEST_F(TextCellsTest, AMarkGoesWithItsCharacter) {
   EXPECT_EQ(Shown(Lay("xe\xCC\x81y", 1)), "e\xCC\x81y");
   EXPECT_EQ(Shown(Lay("xe\xCC\x81y", 2)), "y");
   EXPECT_EQ(Shown(Lay("\xE4\xB8\xAD\xCC\x81", 1)), " ");
+  // On the window's last cell it stays with its character, a wide one too.
+  EXPECT_EQ(Shown(Lay("xe\xCC\x81y", 0, 2)), "xe\xCC\x81");
+  EXPECT_EQ(Shown(Lay("x\xE4\xB8\xAD\xCC\x81y", 0, 3)), "x中\xCC\x81");
 }
 
 TEST_F(TextCellsTest, OutsideUtf8EveryByteIsItsGlyph) {
