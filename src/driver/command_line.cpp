@@ -97,7 +97,8 @@ void AnswerInformationRequest(int argc, char** argv) {
   }
 }
 
-bool IsDirectoryEnd(char c) { return c == '\\' || c == '/'; }
+// Only '/' separates directories; a backslash is a character of a name.
+bool IsDirectoryEnd(char c) { return c == '/'; }
 
 const char* BaseName(const char* name) {
   const char* base = name;

@@ -90,14 +90,17 @@ TEST(ResolveNames, CompletesOneNameFromTheOther) {
     const char *one, *two, *oneAfter, *twoAfter;
   };
   const Row rows[] = {
-      {"\\old\\", "src\\prog.c", "\\old\\prog.c", "src\\prog.c"},
       {"/old/", "src/prog.c", "/old/prog.c", "src/prog.c"},
-      {"prog.c", "\\save\\", "prog.c", "\\save\\prog.c"},
-      {"*.bak", "src\\prog.c", "prog.bak", "src\\prog.c"},
-      {"prog.c", "\\save\\*", "prog.c", "\\save\\prog"},
+      {"prog.c", "/save/", "prog.c", "/save/prog.c"},
+      {"*.bak", "src/prog.c", "prog.bak", "src/prog.c"},
+      {"prog.c", "/save/*", "prog.c", "/save/prog"},
       {"a.tar.gz", "*.old", "a.tar.gz", "a.tar.old"},
       {"*x", "*.c", "*x", "*.c"},
-      {"\\one\\", "\\two\\", "\\one\\", "\\two\\"},
+      {"/one/", "/two/", "/one/", "/two/"},
+      // A backslash is a character of a name, never a directory's end.
+      {"d\\", "t2", "d\\", "t2"},
+      {"old/", "x\\y.txt", "old/x\\y.txt", "x\\y.txt"},
+      {"*.bak", "src\\prog.c", "src\\prog.bak", "src\\prog.c"},
       {"A:*.BAK", "prog.c", "A:*.BAK", "prog.c"},
       {"", "prog.c", "", "prog.c"},
   };
