@@ -10,6 +10,11 @@ struct OutputChoice {
   bool differences = false;  // /D
 };
 
+// Without an output option the composite goes to the viewer.
+inline bool ViewerChosen(const OutputChoice& choice) {
+  return !choice.script && !choice.composite && !choice.differences;
+}
+
 // The four banner lines and the empty line after them, on standard error.
 void PrintBanner();
 

@@ -161,7 +161,7 @@ void RunComparison(const OutputChoice& choice) {
   int n2 = LoadInput(fileTwoPath, fileTwoName, sharing);
   // The files' own errors come first; then, before the search, whether the
   // viewer could show its result at all.
-  if (!choice.script && !choice.composite && !choice.differences) CheckTextDisplay();
+  if (ViewerChosen(choice)) CheckTextDisplay();
   EditNode* head = SearchFiles(n1, n2);
   if (FilesIdentical(head, n1, n2)) {
     std::fputs("Files are identical\n", stderr);

@@ -237,6 +237,38 @@ std::vector<HostileCase> Cases() {
        nullptr,
        true},
 
+      // No buffer of the program's lives on the stack, so 64 KB are enough
+      // for the outputs (the viewer's terminal library wants more); a soft
+      // limit below the need is raised, a hard one is reported.
+      {"a stack limit of 64 KB",
+       {{"one", "a\nb\n"}, {"two", "a\nc\n"}},
+       {"one", "two", "/D"},
+       "1 1 1 1\r\n2 1 2 1\r\n",
+       "Working..\n\n",
+       1,
+       "ulimit -s 64 && exec \"$0\" \"$@\""},
+      {"a soft stack limit below 64 KB",
+       {{"one", "a\nb\n"}, {"two", "a\nc\n"}},
+       {"one", "two", "/D"},
+       "1 1 1 1\r\n2 1 2 1\r\n",
+       "Working..\n\n",
+       1,
+       "ulimit -S -s 32 && exec \"$0\" \"$@\""},
+      {"a hard stack limit below 64 KB",
+       {{"one", "a\n"}, {"two", "b\n"}},
+       {"one", "two", "/D"},
+       "",
+       "64 KB or more of stack required\n",
+       2,
+       "ulimit -s 32 && exec \"$0\" \"$@\""},
+      {"a hard stack limit below what the viewer needs",
+       {{"one", "a\n"}, {"two", "b\n"}},
+       {"one", "two"},
+       "",
+       "256 KB or more of stack required\n",
+       2,
+       "ulimit -s 128 && exec \"$0\" \"$@\""},
+
       // The window of 4608 bytes slides while each of these is open.
       {"OSPREL.INI with a 5000-byte string",
        {{"OSPREL.INI", "ONESTART '" + std::string(5000, 's') + "'\n"}, {"one", "a\n"}},

@@ -326,6 +326,19 @@ TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
   }
 }
 
+// A soft stack limit below what the terminal library needs is raised: the
+// viewer runs under it as under any other.
+TEST_F(TmuxViewerTest, ASmallSoftStackLimitIsRaisedForTheViewer) {
+  TmuxSession session(dir_.path());
+  const Pane pane = StartViewer(session, "one.txt", "two.txt", "ulimit -S -s 64; ");
+  ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
+  session.Keys("F1");
+  session.WaitFor([](const Pane& p) { return Contains(p, "Composite file consists"); });
+  session.Keys("Escape");
+  session.Keys("F3");
+  EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
+}
+
 // Standard input that is not the terminal (a pipe, /dev/null) leaves the keys
 // to the terminal, as a file read from it does.
 TEST_F(TmuxViewerTest, KeysComeFromTheTerminalWhateverStandardInputIs) {
