@@ -27,8 +27,8 @@ constexpr uint8_t kHorizontal = 0, kVertical = 1;
 constexpr uint8_t kVerticalLine = 0xB3;  // │, twice between side-by-side windows
 constexpr uint8_t kDoubleLine = 0xCD;    // ═, the divider row of stacked windows
 
-// The status line; the layout's name follows "F10=" from the column where
-// the divider stands.
+// The status line; the layout's name follows "F10=" at once, on a terminal
+// of any width.
 constexpr char kSplitStatus[] = "F1=Help F3=Exit F4=Number F9=Merge F10=";
 constexpr char kHorizontalName[] = "Horizontal";
 constexpr char kVerticalName[] = "Vertical  ";
@@ -153,7 +153,7 @@ int SmallerTop() {
 
 void DrawLayoutName() {
   RestoreFullScreen();
-  PutText(fullScreenRows - 1, ScreenPanes().divider.first,
+  PutText(fullScreenRows - 1, static_cast<int>(std::string_view(kSplitStatus).size()),
           Vertical() ? kVerticalName : kHorizontalName);
 }
 

@@ -520,7 +520,8 @@ TEST_F(SplitViewTest, WindowsTakeTheirSizesFromTheTerminal) {
       EXPECT_EQ(side.text[row].substr(p + 2), line.substr(0, w - p - 2)) << context;
     }
     EXPECT_EQ(side.text[0].substr(p + 2, 4), "Two=") << context;
-    EXPECT_EQ(side.text[r - 1].substr(p, 10), "Horizontal") << context;
+    // The layout's name follows "F10=" at once, at every width.
+    EXPECT_EQ(RenderRow(side.text[r - 1]), std::string(kSplitStatus) + "Horizontal") << context;
     EXPECT_EQ(side.attributes[r - 1], std::string(w, static_cast<char>(kOuter))) << context;
 
     const Snapshot& stacked = screens[2];
@@ -533,8 +534,7 @@ TEST_F(SplitViewTest, WindowsTakeTheirSizesFromTheTerminal) {
     }
     EXPECT_EQ(RenderRow(stacked.text[divider]), "Two=/w/two.txt " + Repeat("═", w - 15)) << context;
     EXPECT_EQ(RenderRow(stacked.text[0]), "One=/w/one.txt") << context;
-    EXPECT_EQ(stacked.text[r - 1].substr(p, 10), "Vertical  ") << context;
-    EXPECT_EQ(RenderRow(stacked.text[r - 1].substr(0, p)), kSplitStatus) << context;
+    EXPECT_EQ(RenderRow(stacked.text[r - 1]), std::string(kSplitStatus) + "Vertical") << context;
   }
 }
 
@@ -557,7 +557,7 @@ TEST_F(SplitViewTest, AResizeKeepsBothTopsAndTheCursorRow) {
     const Snapshot& wider = screens[opened + 4];
     ASSERT_EQ(Rows(wider), 40);
     EXPECT_EQ(Tops(wider, layout), Tops(screens[opened + 3], layout));
-    EXPECT_EQ(wider.text[39].substr(59, 10),
+    EXPECT_EQ(wider.text[39].substr(39, 10),
               layout == Layout::Horizontal ? "Horizontal" : "Vertical  ");
     EXPECT_EQ(Tops(screens[opened + 5], layout), moved);  // Down goes on from there
     const Snapshot& again = screens[opened + 6];

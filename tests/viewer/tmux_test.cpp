@@ -841,8 +841,7 @@ TEST_F(TmuxViewerTest, SplitViewByKeysAndAResize) {
   EXPECT_EQ(pane[23], "line 21");
 
   session.Resize(120, 40);
-  const std::string wideVertical =
-      "F1=Help F3=Exit F4=Number F9=Merge F10=" + std::string(20, ' ') + "Vertical";
+  const std::string wideVertical = "F1=Help F3=Exit F4=Number F9=Merge F10=Vertical";
   pane = session.WaitForRow(39, wideVertical);
   ASSERT_EQ(pane[39], wideVertical) << Joined(pane);
   EXPECT_EQ(pane[1], "line 11");
