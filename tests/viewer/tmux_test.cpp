@@ -335,8 +335,11 @@ TEST_F(TmuxViewerTest, ASmallSoftStackLimitIsRaisedForTheViewer) {
   session.Keys("F1");
   session.WaitFor([](const Pane& p) { return Contains(p, "Composite file consists"); });
   session.Keys("Escape");
+  session.WaitFor([](const Pane& p) { return !Contains(p, "Composite file consists"); });
   session.Keys("F3");
-  EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
+  session.WaitFor(ShellIsBack);
+  const Pane after = ShowStatus(session);
+  EXPECT_TRUE(Contains(after, "\nstatus=1\n")) << Joined(after);
 }
 
 // Standard input that is not the terminal (a pipe, /dev/null) leaves the keys
