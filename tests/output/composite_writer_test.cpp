@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -87,9 +88,10 @@ class CompositeWriterTest : public testing::Test {
 
 // ---- Writing ----
 
-// The kept entries in order, each ended by CR LF; removed ones are left out,
-// a NUL is a byte like any other, and with tabsOut the blanks turn back into
-// tabs. Only the file is left in the directory.
+// The kept entries in order, each ended by CR LF, and no entry past the
+// last; removed ones are left out, a NUL is a byte like any other, and with
+// tabsOut the blanks turn back into tabs. Only the file is left in the
+// directory.
 TEST_F(CompositeWriterTest, WritesTheKeptEntriesInOrder) {
   Build({{Kind::Common, "        alpha"},
          {Kind::Deleted, "beta"},
@@ -98,7 +100,9 @@ TEST_F(CompositeWriterTest, WritesTheKeptEntriesInOrder) {
          {Kind::RemovedInsertion, "gone too"},
          {Kind::Common, ""},
          {Kind::Inserted, "          x = 'a   b'"},
-         {Kind::Common, "ab      c         d"}});
+         {Kind::Common, "ab      c         d"},
+         {Kind::Common, "past the last entry"}});
+  --runTables.compositeCount;
   const std::string plain = std::string("        alpha\r\nbeta\r\nnul\0byte\r\n", 31) +
                             "\r\n          x = 'a   b'\r\nab      c         d\r\n";
   const std::string tabbed =
@@ -178,10 +182,25 @@ TEST_F(CompositeWriterTest, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
   ASSERT_EQ(symlink("real/later.txt", Path("dangling").c_str()), 0);
   const mode_t mask = umask(027);
   EXPECT_EQ(WriteCompositeToFile("dangling"), WriteResult::Written);
-  umask(mask);
+  EXPECT_EQ(umask(mask), 027u);
   EXPECT_TRUE(std::filesystem::is_symlink(Path("dangling")));
   EXPECT_EQ(Contents("real/later.txt"), kWritten);
   EXPECT_EQ(ModeOf(Path("real/later.txt")), 0640u);
+}
+
+// A FIFO is written as it stands, for its reader to take the bytes; it is
+// not replaced by a file.
+TEST_F(CompositeWriterTest, WritesIntoAFifoThatIsRead) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  const int reader = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(WriteCompositeToFile("fifo"), WriteResult::Written);
+  char bytes[256];
+  const ssize_t count = read(reader, bytes, sizeof bytes);
+  close(reader);
+  EXPECT_EQ(std::string(bytes, static_cast<size_t>(count > 0 ? count : 0)), kWritten);
+  EXPECT_TRUE(std::filesystem::is_fifo(Path("fifo")));
+  EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"fifo"});
 }
 
 // ---- The existence test ----
@@ -255,6 +274,15 @@ const std::vector<FailureCase>& FailureCases() {
       {"a directory that does not exist", "nodir/out.txt", WriteResult::OpenFailed, KeepOutTxt},
       {"a name ending in a slash", "new/", WriteResult::OpenFailed, KeepOutTxt},
       {"an empty name", "", WriteResult::OpenFailed, KeepOutTxt},
+      {"a link whose target makes the path too long", "dir/link", WriteResult::OpenFailed,
+       [](const CompositeWriterTest& test) {
+         KeepOutTxt(test);
+         ASSERT_TRUE(std::filesystem::create_directory(test.Path("dir")));
+         std::string target;
+         while (target.size() < PATH_MAX - 100) target += std::string(99, 'x') + "/";
+         target.resize(PATH_MAX - 1, 'y');
+         ASSERT_EQ(symlink(target.c_str(), test.Path("dir/link").c_str()), 0);
+       }},
       {"a loop of links", "loop", WriteResult::OpenFailed,
        [](const CompositeWriterTest& test) {
          KeepOutTxt(test);
