@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "base/utf8.h"
 #include "compare/composite.h"
 #include "input/line_store.h"
+#include "output/line_form.h"
 
 // The writers do not test each write: the driver tests the stream once at the
 // end, and a failed write ends the run with status 2.
@@ -63,17 +65,10 @@ int RunLength(const ChangedRun& run) { return run.last - run.first + 1; }
 
 void EndLine(std::FILE* out) { std::fputs("\r\n", out); }
 
-void WriteBlanks(std::FILE* out, int count) {
-  for (int i = 0; i < count; ++i) std::putc(' ', out);
-}
-
-// The line's full form: `indent` blanks, then all `length` bytes (a NUL among
-// them included), then CR LF.
+// The line's full form, then CR LF.
 void WriteStoredLine(std::FILE* out, LineRef line) {
-  LineHeader header = HeaderOf(line);
-  WriteBlanks(out, header.indent);
-  std::fwrite(line, 1, static_cast<size_t>(header.length), out);
-  EndLine(out);
+  uint8_t bytes[kMaxColumns + 2];
+  std::fwrite(bytes, 1, static_cast<size_t>(FormLine(line, BlankForm::Blanks, bytes)), out);
 }
 
 void WriteRunLines(std::FILE* out, const ChangedRun& run) {

@@ -23,7 +23,7 @@
 #include "base/settings.h"
 #include "fuzz_support.h"
 #include "input/line_store.h"
-#include "viewer/write_dialog.h"
+#include "output/line_form.h"
 
 namespace {
 

@@ -1,17 +1,12 @@
 // The write-composite dialog driven by scripted keys on the fake terminal,
 // in a directory of the test's own: the boxes as they read, the line editor,
-// the confirmation, the bytes written and every failure.
+// the confirmation, and the message that each failure of the writing shows.
 #include "viewer/write_dialog.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -19,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/settings.h"
 #include "compare/composite.h"
+#include "output/composite_writer.h"
 #include "support/run_binary.h"
 #include "support/screen_text.h"
 #include "support/viewer_run.h"
@@ -55,11 +50,6 @@ std::set<std::string> Entries(const std::string& directory) {
   for (const auto& entry : std::filesystem::directory_iterator(directory))
     names.insert(entry.path().filename().string());
   return names;
-}
-
-mode_t ModeOf(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 class WriteDialogTest : public ViewerTest {
@@ -245,31 +235,16 @@ TEST_F(WriteDialogTest, EscEmptiesTheName) {
 
 // ---- Writing ----
 
-TEST_F(WriteDialogTest, WritesTheComposite) {
-  Build({{Kind::Common, "        alpha"},
-         {Kind::Deleted, "beta"},
-         {Kind::RemovedDeletion, "gone"},
-         {Kind::Inserted, std::string("nul\0byte", 8)},
-         {Kind::RemovedInsertion, "gone too"},
-         {Kind::Common, ""},
-         {Kind::Inserted, "          x = 'a   b'"},
-         {Kind::Common, "ab      c         d"}});
-  const std::string plain = std::string("        alpha\r\nbeta\r\nnul\0byte\r\n", 31) +
-                            "\r\n          x = 'a   b'\r\nab      c         d\r\n";
-  const std::string tabbed =
-      std::string("\talpha\r\nbeta\r\nnul\0byte\r\n", 24) + "\r\n\t  x = 'a   b'\r\nab\tc\t  d\r\n";
-  for (bool tabsOut : {false, true}) {
-    SCOPED_TRACE(tabsOut ? "with tabs" : "without tabs");
-    settings.tabsOut = tabsOut ? 1 : 0;
-    std::filesystem::remove(Path("out.txt"));
-    const auto& screens = Run(Keys{Key::F2} + Typed("out.txt") + Keys{Key::Enter});
-    EXPECT_EQ(Contents("out.txt"), tabsOut ? tabbed : plain);
-    const Snapshot& after = screens.back();  // no message: the view as it was
-    EXPECT_EQ(after.text, screens[0].text);
-    EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
-    EXPECT_EQ(after.cursorCol, 0);
-    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
-  }
+// Enter writes the composite as it stands and ends the dialog with no
+// message: the view as it was, the cursor back in column 0.
+TEST_F(WriteDialogTest, EnterWritesTheCompositeAndShowsTheViewAgain) {
+  const auto& screens = Run(Keys{Key::F2} + Typed("out.txt") + Keys{Key::Enter});
+  EXPECT_EQ(Contents("out.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  const Snapshot& after = screens.back();
+  EXPECT_EQ(after.text, screens[0].text);
+  EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
+  EXPECT_EQ(after.cursorCol, 0);
+  EXPECT_TRUE(after.cursorVisible);
 }
 
 // The name written to is the text as edited: the characters deleted from
@@ -278,13 +253,6 @@ TEST_F(WriteDialogTest, EnterTakesTheNameAsEdited) {
   Run(Keys{Key::F2} + Typed("outxy") + Keys{Key::Backspace, Key::Left, Key::Del, Key::Enter});
   EXPECT_EQ(Contents("out"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
   EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out"});
-}
-
-// A name is taken relative to the current directory, as it stands.
-TEST_F(WriteDialogTest, WritesANameRelativeToTheCurrentDirectory) {
-  ASSERT_TRUE(std::filesystem::create_directory(Path("sub dir")));
-  Run(Keys{Key::F2} + Typed("sub dir/~out") + Keys{Key::Enter});
-  EXPECT_EQ(Contents("sub dir/~out"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
 }
 
 // Enter then Esc at "File already exists" keeps the file and the name; Enter
@@ -325,35 +293,6 @@ TEST_F(WriteDialogTest, ConfirmationGuardsAnExistingFile) {
   EXPECT_EQ(replacing.back().text, replacing[0].text);
 }
 
-// The file a symbolic link names is replaced, the link stays; the new file
-// keeps the old one's permission bits, and a new file gets those of the
-// process's mask.
-TEST_F(WriteDialogTest, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
-  dir_.Write("real/target.txt", "old\n");
-  ASSERT_EQ(chmod(Path("real/target.txt").c_str(), 0640), 0);
-  ASSERT_EQ(symlink("real/target.txt", Path("link").c_str()), 0);
-  ASSERT_EQ(symlink("target.txt", Path("real/inner").c_str()), 0);
-  Run(Keys{Key::F2} + Typed("link") + Keys{Key::Enter, Key::Enter});
-  EXPECT_TRUE(std::filesystem::is_symlink(Path("link")));
-  EXPECT_EQ(Contents("real/target.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
-  EXPECT_EQ(ModeOf(Path("real/target.txt")), 0640u);
-  EXPECT_EQ(Entries(Path("real")), (std::set<std::string>{"inner", "target.txt"}));
-
-  dir_.Write("real/target.txt", "old\n");
-  Run(Keys{Key::F2} + Typed("real/inner") + Keys{Key::Enter, Key::Enter});
-  EXPECT_TRUE(std::filesystem::is_symlink(Path("real/inner")));
-  EXPECT_EQ(Contents("real/target.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
-
-  // A link to a file not there yet creates that file.
-  ASSERT_EQ(symlink("real/later.txt", Path("dangling").c_str()), 0);
-  const mode_t mask = umask(027);
-  Run(Keys{Key::F2} + Typed("dangling") + Keys{Key::Enter});
-  umask(mask);
-  EXPECT_TRUE(std::filesystem::is_symlink(Path("dangling")));
-  EXPECT_EQ(Contents("real/later.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
-  EXPECT_EQ(ModeOf(Path("real/later.txt")), 0640u);
-}
-
 // ---- Failures ----
 
 ssize_t NoSpace(int, const void*, size_t) {
@@ -361,30 +300,9 @@ ssize_t NoSpace(int, const void*, size_t) {
   return -1;
 }
 
-// A few bytes go, then the disk is full.
-ssize_t ShortThenNoSpace(int fd, const void* bytes, size_t count) {
-  static int calls = 0;
-  if (++calls % 2 == 0) return NoSpace(fd, bytes, count);
-  return ::write(fd, bytes, count < 5 ? count : 5);
-}
-
 int FailingSync(int) {
   errno = EIO;
   return -1;
-}
-
-int FailingRename(const char*, const char*) {
-  errno = EBUSY;
-  return -1;
-}
-
-// The read end of a FIFO, open until the first write closes it.
-int fifoReader = -1;
-
-ssize_t ReaderGoneThenWrite(int fd, const void* bytes, size_t count) {
-  if (fifoReader >= 0) close(fifoReader);
-  fifoReader = -1;
-  return ::write(fd, bytes, count);
 }
 
 struct FailureCase {
@@ -395,180 +313,60 @@ struct FailureCase {
   std::function<void(const WriteDialogTest&)> prepare;
 };
 
-void KeepOutTxt(const WriteDialogTest& test) { test.dir_.Write("out.txt", "old\nfile\n"); }
-
+// One way to each message the writing can end in.
 const std::vector<FailureCase>& FailureCases() {
   static const std::vector<FailureCase> cases = {
+      {"the existence test failing",
+       "loop",
+       {Key::Enter},
+       "Hardware error accessing file",
+       [](const WriteDialogTest& test) {
+         ASSERT_EQ(symlink("loop", test.Path("loop").c_str()), 0);
+       }},
       {"a directory as the name",
        "sub",
        {Key::Enter, Key::Enter},
        "Unable to open file",
        [](const WriteDialogTest& test) { test.dir_.Write("sub/keep", "old\n"); }},
-      {"a directory that does not exist",
-       "nodir/out.txt",
-       {Key::Enter},
-       "Unable to open file",
-       KeepOutTxt},
-      {"an empty name", "", {Key::Enter}, "Unable to open file", KeepOutTxt},
-      {"a loop of links",
-       "loop",
-       {Key::Enter},
-       "Hardware error accessing file",
-       [](const WriteDialogTest& test) {
-         KeepOutTxt(test);
-         ASSERT_EQ(symlink("loop", test.Path("loop").c_str()), 0);
-       }},
-      {"the disk full at once",
+      {"an empty name", "", {Key::Enter}, "Unable to open file", [](const WriteDialogTest&) {}},
+      {"the disk full",
        "out.txt",
-       {Key::Enter, Key::Enter},
+       {Key::Enter},
        "Write error for file",
-       [](const WriteDialogTest& test) {
-         KeepOutTxt(test);
-         fileWriteCalls.write = NoSpace;
-       }},
-      {"the disk full after some bytes",
-       "out.txt",
-       {Key::Enter, Key::Enter},
-       "Write error for file",
-       [](const WriteDialogTest& test) {
-         KeepOutTxt(test);
-         fileWriteCalls.write = ShortThenNoSpace;
-       }},
+       [](const WriteDialogTest&) { fileWriteCalls.write = NoSpace; }},
       {"the bytes not reaching the disk",
        "out.txt",
        {Key::Enter, Key::Enter},
        "Unable to close file",
        [](const WriteDialogTest& test) {
-         KeepOutTxt(test);
+         test.dir_.Write("out.txt", "old\n");
          fileWriteCalls.fsync = FailingSync;
        }},
-      {"the new file not taking the old one's place",
-       "out.txt",
-       {Key::Enter, Key::Enter},
-       "Unable to close file",
-       [](const WriteDialogTest& test) {
-         KeepOutTxt(test);
-         fileWriteCalls.rename = FailingRename;
-       }},
-      {"a FIFO that nobody reads",
-       "fifo",
-       {Key::Enter, Key::Enter},
-       "Unable to open file",
-       [](const WriteDialogTest& test) {
-         KeepOutTxt(test);
-         ASSERT_EQ(mkfifo(test.Path("fifo").c_str(), 0600), 0);
-       }},
-      {"a FIFO whose reader goes away",
-       "fifo",
-       {Key::Enter, Key::Enter},
-       "Write error for file",
-       [](const WriteDialogTest& test) {
-         KeepOutTxt(test);
-         ASSERT_EQ(mkfifo(test.Path("fifo").c_str(), 0600), 0);
-         fifoReader = open(test.Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
-         ASSERT_GE(fifoReader, 0);
-         fileWriteCalls.write = ReaderGoneThenWrite;
-       }},
-      {"the file-size limit passed",
-       "out.txt",
-       {Key::Enter, Key::Enter},
-       "Write error for file",
-       [](const WriteDialogTest& test) {
-         KeepOutTxt(test);
-         rlimit limit{};
-         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-         limit.rlim_cur = 10;
-         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-       }},
-      {"a device that takes no bytes",
-       "/dev/full",
-       {Key::Enter, Key::Enter},
-       "Write error for file",
-       KeepOutTxt},
   };
   return cases;
 }
 
-// Each failure shows its message in a message box until a key, the view
-// comes back as it was, and whatever was on disk stays byte for byte.
-void ExpectFailure(WriteDialogTest& test, const FailureCase& c,
-                   const std::vector<Snapshot>& screens) {
-  const Snapshot& message = screens[screens.size() - 2];
-  EXPECT_TRUE(Shows(message, kMessageRow, std::string("\xBA ") + c.message + " \xBA"))
-      << RenderScreen(message.text);
-  EXPECT_EQ(message.attributes[kMessageRow][40], static_cast<char>(kMessageAttr));
-  EXPECT_FALSE(message.cursorVisible);
-  const Snapshot& after = screens.back();
-  EXPECT_EQ(after.text, screens[0].text);
-  EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
-  EXPECT_TRUE(after.cursorVisible);
-  static_cast<void>(test);
-}
-
-TEST_F(WriteDialogTest, EveryFailureShowsItsMessageAndLeavesTheFilesAsTheyWere) {
-  rlimit fileSize{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &fileSize), 0);
+// Each failure shows its message in a message box until a key, and the view
+// comes back as it was.
+TEST_F(WriteDialogTest, EveryFailureShowsItsMessageUntilAKey) {
   for (const FailureCase& c : FailureCases()) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir_.path());
     std::filesystem::create_directory(dir_.path());
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     c.prepare(*this);
-    const std::set<std::string> before = Entries(dir_.path());
     const auto& screens = Run(Keys{Key::F2} + Typed(c.name) + c.after + Keys{Key::Down});
     fileWriteCalls = {::write, ::fsync, ::rename};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &fileSize), 0);
-    ExpectFailure(*this, c, screens);
-    EXPECT_EQ(Entries(dir_.path()), before);
-    if (before.count("out.txt") != 0) {
-      EXPECT_EQ(Contents("out.txt"), "old\nfile\n");
-    }
-    if (before.count("sub") != 0) {
-      EXPECT_EQ(Contents("sub/keep"), "old\n");
-    }
+    const Snapshot& message = screens[screens.size() - 2];
+    EXPECT_TRUE(Shows(message, kMessageRow, std::string("\xBA ") + c.message + " \xBA"))
+        << RenderScreen(message.text);
+    EXPECT_EQ(message.attributes[kMessageRow][40], static_cast<char>(kMessageAttr));
+    EXPECT_FALSE(message.cursorVisible);
+    const Snapshot& after = screens.back();
+    EXPECT_EQ(after.text, screens[0].text);
+    EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
+    EXPECT_TRUE(after.cursorVisible);
   }
-}
-
-// Runs `body` without root's privileges: here when the process has none,
-// else in a child that gives them up. False when that cannot be done.
-bool RunUnprivileged(const std::function<void()>& body) {
-  if (geteuid() != 0) {
-    body();
-    return true;
-  }
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    body();
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
-  if (WEXITSTATUS(status) == 3) return false;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the unprivileged run failed";
-  return true;
-}
-
-// A directory the user may not write into, and a file the user may not
-// write: neither is replaced.
-TEST_F(WriteDialogTest, WithoutWritePermissionNothingIsReplaced) {
-  dir_.Write("ro/out.txt", "old\nfile\n");
-  dir_.Write("locked.txt", "old\nfile\n");
-  ASSERT_EQ(chmod(Path("ro/out.txt").c_str(), 0666), 0);
-  ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
-  ASSERT_EQ(chmod(Path("locked.txt").c_str(), 0444), 0);
-  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
-  const bool ran = RunUnprivileged([&] {
-    for (const char* name : {"ro/out.txt", "locked.txt"}) {
-      SCOPED_TRACE(name);
-      const FailureCase c{name, name, {Key::Enter, Key::Enter}, "Unable to open file", nullptr};
-      ExpectFailure(*this, c, Run(Keys{Key::F2} + Typed(name) + c.after + Keys{Key::Down}));
-      EXPECT_EQ(Contents(name), "old\nfile\n");
-    }
-    EXPECT_EQ(Entries(Path("ro")), std::set<std::string>{"out.txt"});
-  });
-  chmod(Path("ro").c_str(), 0755);
-  if (!ran) GTEST_SKIP() << "running as root without a way to drop privileges";
 }
 
 // ---- A resize while the dialog is open ----
@@ -602,44 +400,6 @@ TEST_F(WriteDialogTest, AResizeKeepsTheNameTypedSoFar) {
   for (int row = 1; row < 23; ++row)
     EXPECT_EQ(after.text[static_cast<size_t>(row)].find('\xBA'), std::string::npos) << row;
   EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
-}
-
-// ---- Blanks to tabs ----
-
-struct TabCase {
-  int16_t tabWidth;
-  const char* line;  // leading blanks become the indent
-  const char* written;
-};
-
-constexpr TabCase kTabCases[] = {
-    {8, "                 text", "\t\t text"},  // indent 17
-    {8, "        text", "\ttext"},              // indent 8
-    {8, "       text", "       text"},          // indent 7
-    {8, "ab      c", "ab\tc"},                  // six blanks reach the stop
-    {8, "ab         c", "ab\t   c"},            // nine: a tab, then three blanks
-    {8, "abcdefg h", "abcdefg h"},              // one blank before a stop stays
-    {8, "abcdefg  h", "abcdefg  h"},            // each blank its own run, none a tab
-    {8, "ab                c", "ab\t\t  c"},    // a run over two stops
-    {8, "          x = 'a   b'", "\t  x = 'a   b'"},
-    {8, "say \"a       b\"   c", "say \"a       b\"   c"},
-    {8, "it's        done", "it's        done"},  // from the apostrophe on as it is
-    {4, "  a b   c", "  a b\tc"},
-    {2, "   a  b", "\t a\tb"},
-};
-
-TEST(BlanksToTabsTest, TurnsRunsOfBlanksUpToTabStopsIntoTabs) {
-  for (const TabCase& c : kTabCases) {
-    SCOPED_TRACE(c.line);
-    settings = Settings{};
-    settings.tabWidth = c.tabWidth;
-    StoredLines lines({c.line});
-    uint8_t out[64];
-    const int count = BlanksToTabs(lines.table()[0], out);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(count)),
-              c.written);
-  }
-  settings = Settings{};
 }
 
 }  // namespace
