@@ -31,7 +31,9 @@ bool IsWritten(Kind kind) {
 struct Output {
   int fd;
   bool failed;
-  WaitForRoom wait;  // for a FIFO or a device opened without blocking
+  WaitForRoom wait;   // for a FIFO or a device opened without blocking
+  uint64_t gathered;  // bytes of the file so far, and of them those sent
+  uint64_t sent;
   size_t used;
   uint8_t bytes[1 << 16];
 };
@@ -45,11 +47,14 @@ bool PollForRoom(int fd) {
   return true;
 }
 
+// No more bytes go out than were gathered: whatever the calls answer, the
+// file never grows past the composite's size.
 void FlushOutput() {
   const uint8_t* from = output.bytes;
   size_t left = output.used;
+  output.gathered += output.used;
   output.used = 0;
-  while (left > 0 && !output.failed) {
+  while (left > 0 && !output.failed && output.sent < output.gathered) {
     const ssize_t written = fileWriteCalls.write(output.fd, from, left);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN) {
@@ -60,6 +65,7 @@ void FlushOutput() {
       output.failed = true;
       return;
     }
+    output.sent += static_cast<uint64_t>(written);
     from += written;
     left -= static_cast<size_t>(written);
   }
@@ -80,6 +86,7 @@ void WriteLine(LineRef line, BlankForm form) {
 WriteResult WriteLines(int fd) {
   output.fd = fd;
   output.failed = false;
+  output.gathered = output.sent = 0;
   output.used = 0;
   const BlankForm form = settings.tabsOut == 1 ? BlankForm::Tabs : BlankForm::Blanks;
   for (int index = 0; index < runTables.compositeCount && !output.failed; ++index)
@@ -263,20 +270,22 @@ bool SyncDirectory(const char* target) {
   return synced;
 }
 
-// `size` bytes at most from `from` to `to`; false when not all of them came.
+// `size` bytes from `from` to `to`; false when not all of them came. No
+// more than `size` bytes are ever written.
 bool CopyBytes(int from, int to, off_t size) {
   uint8_t bytes[1 << 14];
-  for (off_t copied = 0; copied < size;) {
+  off_t written = 0;
+  while (written < size) {
     const ssize_t count = read(from, bytes, sizeof bytes);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) return false;
-    for (ssize_t done = 0; done < count;) {
-      const ssize_t written = write(to, bytes + done, static_cast<size_t>(count - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      done += written;
+    for (ssize_t done = 0; done < count && written < size;) {
+      const ssize_t taken = write(to, bytes + done, static_cast<size_t>(count - done));
+      if (taken < 0 && errno == EINTR) continue;
+      if (taken <= 0) return false;
+      done += taken;
+      written += taken;
     }
-    copied += count;
   }
   return true;
 }
