@@ -400,9 +400,11 @@ TEST_F(CompositeWriterTest, ASignalDuringTheWriteRemovesTheTemporaryFile) {
       static int raised = 0;
       raised = signalNumber;
       signal(signalNumber, SIG_DFL);
+      // Raised once: the removal must hand the signal on itself.
       fileWriteCalls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
         const ssize_t written = ::write(fd, bytes, count < 5 ? count : 5);
-        raise(raised);
+        if (raised != 0) raise(raised);
+        raised = 0;
         return written;
       };
       WriteCompositeToFile("out.txt");
@@ -441,7 +443,8 @@ TEST_F(CompositeWriterTest, AFifoThatTakesNoBytesWaitsWhereTheWriteCanBeGivenUp)
   std::vector<std::pair<Kind, std::string>> lines;
   std::string expected;
   for (int k = 0; k < 100; ++k) {
-    lines.emplace_back(Kind::Common, std::string(static_cast<size_t>(kMaxColumns), 'a' + k % 26));
+    lines.emplace_back(Kind::Common, std::string(static_cast<size_t>(kMaxColumns),
+                                                 static_cast<char>('a' + k % 26)));
     expected += lines.back().second + "\r\n";
   }
   Build(lines);
@@ -597,7 +600,7 @@ void CountSignal(int) { signalsSeen = signalsSeen + 1; }
 
 // Each failure gives its result, and whatever was on disk stays byte for
 // byte, with no file left behind. SIGPIPE and SIGXFSZ are ignored while the
-// composite is written, and get their actions back after it.
+// composite is written, and get their actions back after it, as SIGTERM does.
 TEST_F(CompositeWriterTest, EveryFailureGivesItsResultAndLeavesTheFilesAsTheyWere) {
   rlimit fileSize{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &fileSize), 0);
@@ -608,6 +611,8 @@ TEST_F(CompositeWriterTest, EveryFailureGivesItsResultAndLeavesTheFilesAsTheyWer
   struct sigaction sizeAction {};
   ASSERT_EQ(sigaction(SIGPIPE, &mark, &pipeAction), 0);
   ASSERT_EQ(sigaction(SIGXFSZ, &mark, &sizeAction), 0);
+  struct sigaction endAction {};
+  ASSERT_EQ(sigaction(SIGTERM, &mark, &endAction), 0);
   for (const FailureCase& c : FailureCases()) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir_.path());
@@ -626,7 +631,7 @@ TEST_F(CompositeWriterTest, EveryFailureGivesItsResultAndLeavesTheFilesAsTheyWer
     if (before.count("sub") != 0) {
       EXPECT_EQ(Contents("sub/keep"), "old\n");
     }
-    for (int signal : {SIGPIPE, SIGXFSZ}) {
+    for (int signal : {SIGPIPE, SIGXFSZ, SIGTERM}) {
       struct sigaction now {};
       ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
       EXPECT_EQ(now.sa_handler, &CountSignal) << signal;
@@ -635,6 +640,7 @@ TEST_F(CompositeWriterTest, EveryFailureGivesItsResultAndLeavesTheFilesAsTheyWer
   EXPECT_EQ(signalsSeen, 0);
   sigaction(SIGPIPE, &pipeAction, nullptr);
   sigaction(SIGXFSZ, &sizeAction, nullptr);
+  sigaction(SIGTERM, &endAction, nullptr);
 }
 
 // Runs `body` without root's privileges: here when the process has none,
