@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "base/assert.h"
+#include "base/characters.h"
 #include "base/memory.h"
 #include "base/settings.h"
 #include "base/utf8.h"
@@ -158,8 +159,8 @@ void WriteDifferenceLine(std::FILE* out, int before, int beforeTwo, int kind, in
     end = std::to_chars(end, line + sizeof line, value).ptr;
     *end++ = ' ';
   }
-  end[-1] = '\r';
-  *end++ = '\n';
+  end[-1] = static_cast<char>(kReturn);
+  *end++ = static_cast<char>(kLineFeed);
   std::fwrite(line, 1, static_cast<size_t>(end - line), out);
 }
 

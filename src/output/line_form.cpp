@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/assert.h"
+#include "base/characters.h"
 #include "base/settings.h"
 
 namespace {
@@ -20,8 +21,8 @@ int FullForm(LineRef line, uint8_t* out) {
 int FormLine(LineRef line, BlankForm form, uint8_t* out) {
   OSPREL_ASSERT(FormedSize(line) <= kMaxColumns + 2);
   int count = form == BlankForm::Tabs ? BlanksToTabs(line, out) : FullForm(line, out);
-  out[count++] = '\r';
-  out[count++] = '\n';
+  out[count++] = kReturn;
+  out[count++] = kLineFeed;
   return count;
 }
 

@@ -149,6 +149,23 @@ std::vector<HostileCase> Cases() {
        "Working.\n\nFiles are identical\n",
        0},
 
+      // Joined emoji, a skin-tone modifier, variation selectors and a flag
+      // are bytes like any other to the comparison and the outputs.
+      {"lines with joiners, modifiers and variation selectors",
+       {{"one",
+         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 "
+         "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBB\n\xE2\x9D\xA4\xEF\xB8\x8F "
+         "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\n"},
+        {"two",
+         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 \xF0\x9F\x91\x8D\n\xE2\x9D\xA4\xEF\xB8\x8F "
+         "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\n"}},
+       {"one", "two", "/S"},
+       kHeader + "Delete line 1:\r\n\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 "
+                 "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBB\r\n"
+                 "Insert after line 1:\r\n\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 "
+                 "\xF0\x9F\x91\x8D\r\n",
+       "Working..\n\n",
+       1},
       {"names with spaces",
        {{"my file", "a\n"}, {"your file", "b\n"}},
        {"my file", "your file", "/S"},

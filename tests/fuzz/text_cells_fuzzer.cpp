@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(written == expected);
   for (int i = 0; i < written; ++i) {
     const Cell& shown = window[static_cast<size_t>(i)];
-    const Cell& laid = whole[static_cast<size_t>(skip + i)];
+    const Cell& laid = whole[static_cast<size_t>(skip) + static_cast<size_t>(i)];
     FUZZ_CHECK(shown == laid || shown.ch == U' ');
   }
 
