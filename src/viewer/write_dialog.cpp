@@ -87,19 +87,53 @@ constexpr std::string_view kWriteMessages[] = {
     "Unable to open file",
     "Write error for file",
     "Unable to close file",
+    "File is a directory",
+    "Unable to write to terminal",
+    "Link in shared directory not followed",
+    "Unable to replace file",
 };
 constexpr std::string_view kHardwareError = "Hardware error accessing file";
 
+// The names refused before the question, by Existence.
+constexpr std::string_view kRefusals[] = {
+    {}, {}, kHardwareError, kWriteMessages[4], kWriteMessages[5], kWriteMessages[6],
+};
+
+// While a FIFO or a device takes no bytes, the keys are read: Esc gives the
+// write up, a resize draws the view again, any other key is dropped.
+bool WaitForRoomOrEsc(int fd) {
+  for (;;) {
+    KeyCode key = Key::Esc;
+    if (WaitForRoomOrKey(fd, key)) return true;
+    if (key == Key::Esc) return false;
+    if (key == Key::Resize) {
+      kCompositeBackdrop.redraw();
+      FlushScreen();
+    }
+  }
+}
+
+// Whatever took the bytes (a FIFO whose reader shares the terminal, a
+// device) may have written over the screen: it is drawn again whole.
+void DrawViewAgain() {
+  kCompositeBackdrop.redraw();
+  FlushScreen();
+  RepaintScreen();
+  SetCursor(viewState.cursorRow, 0);
+}
+
 // After Enter in the name box: an existing file is replaced only once the
-// user confirmed it.
+// user confirmed it; a name that is never written is refused at once.
 void WriteToNamedFile(const char* name) {
   const Existence existence = TestExistence(name);
-  if (existence == Existence::TestFailed) {
-    ShowMessage(kHardwareError);
+  const std::string_view refusal = kRefusals[static_cast<uint8_t>(existence)];
+  if (!refusal.empty()) {
+    ShowMessage(refusal);
     return;
   }
   if (existence == Existence::Exists && !ConfirmReplacing()) return;
-  const WriteResult result = WriteCompositeToFile(name);
+  const WriteResult result = WriteCompositeToFile(name, WaitForRoomOrEsc);
+  DrawViewAgain();
   if (result != WriteResult::Written) ShowMessage(kWriteMessages[static_cast<uint8_t>(result)]);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,7 +57,7 @@ class CompositeWriterTest : public testing::Test {
   }
 
   void TearDown() override {
-    fileWriteCalls = {::write, ::fsync, ::rename};
+    fileWriteCalls = kSystemWriteCalls;
     runTables = RunTables{};
     settings = Settings{};
     static_cast<void>(chdir("/"));
@@ -205,21 +206,261 @@ TEST_F(CompositeWriterTest, WritesIntoAFifoThatIsRead) {
 
 // ---- The existence test ----
 
-TEST_F(CompositeWriterTest, TheExistenceTestTellsItsThreeOutcomesApart) {
+// A pseudo-terminal of the test's own: its other side reads what reaches it.
+struct Pty {
+  int master = -1;
+  std::string name;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) name = ptsname(master);
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+  }
+  bool Received() const {
+    char byte = 0;
+    return read(master, &byte, 1) > 0;
+  }
+};
+
+TEST_F(CompositeWriterTest, TheExistenceTestTellsItsOutcomesApart) {
   dir_.Write("file.txt", "old\n");
   ASSERT_TRUE(std::filesystem::create_directory(Path("sub")));
   ASSERT_EQ(symlink("loop", Path("loop").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", Path("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("sub", Path("to sub").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  const Pty pty;
+  ASSERT_FALSE(pty.name.empty());
+  ASSERT_EQ(symlink(pty.name.c_str(), Path("to pty").c_str()), 0);
   const std::pair<const char*, Existence> cases[] = {
-      {"file.txt", Existence::Exists},      {"sub", Existence::Exists},
-      {"/dev/null", Existence::Exists},     {"new.txt", Existence::Absent},
-      {"nodir/new.txt", Existence::Absent}, {"file.txt/new.txt", Existence::Absent},
-      {"dangling", Existence::Absent},      {"", Existence::Absent},
-      {"loop", Existence::TestFailed},      {"loop/new.txt", Existence::TestFailed},
+      {"file.txt", Existence::Exists},
+      {"dangling", Existence::Exists},
+      {"fifo", Existence::Exists},
+      {"new.txt", Existence::Absent},
+      {"nodir/new.txt", Existence::Absent},
+      {"file.txt/new.txt", Existence::Absent},
+      {"", Existence::Absent},
+      {"loop", Existence::TestFailed},
+      {"loop/new.txt", Existence::TestFailed},
+      {"sub", Existence::Directory},
+      {"to sub", Existence::Directory},
+      {"new/", Existence::Directory},
+      {".", Existence::Directory},
+      {"..", Existence::Directory},
+      {"sub/..", Existence::Directory},
+      {"to pty", Existence::Terminal},
+      {pty.name.c_str(), Existence::Terminal},
   };
   for (const auto& [name, existence] : cases) {
     EXPECT_EQ(TestExistence(name), existence) << name;
   }
+  EXPECT_FALSE(pty.Received());
+}
+
+// A terminal takes no byte, whether named or reached through a link.
+TEST_F(CompositeWriterTest, ATerminalIsNeverWritten) {
+  const Pty pty;
+  ASSERT_FALSE(pty.name.empty());
+  ASSERT_EQ(symlink(pty.name.c_str(), Path("to pty").c_str()), 0);
+  EXPECT_EQ(WriteCompositeToFile(pty.name.c_str()), WriteResult::Terminal);
+  EXPECT_EQ(WriteCompositeToFile("to pty"), WriteResult::Terminal);
+  EXPECT_FALSE(pty.Received());
+}
+
+// ---- Links in a sticky directory that others may write ----
+
+// In such a directory only a link of the user's own or of the directory's
+// owner is followed, dangling or not, and at every step of a chain of links;
+// elsewhere any link is. A refused link writes nothing anywhere.
+TEST_F(CompositeWriterTest, LinksInASharedStickyDirectoryFollowTheSystemsRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving links to other users needs root";
+  dir_.Write("real.txt", "old\n");
+  ASSERT_TRUE(std::filesystem::create_directory(Path("shared")));
+  ASSERT_TRUE(std::filesystem::create_directory(Path("theirs")));
+  ASSERT_EQ(chmod(Path("shared").c_str(), 01777), 0);
+  ASSERT_EQ(chmod(Path("theirs").c_str(), 01777), 0);
+  ASSERT_EQ(chown(Path("theirs").c_str(), 4321, 4321), 0);
+  const auto link = [this](const char* target, const std::string& name, uid_t owner) {
+    ASSERT_EQ(symlink(target, Path(name).c_str()), 0);
+    ASSERT_EQ(lchown(Path(name).c_str(), owner, owner), 0);
+  };
+  link("../real.txt", "shared/planted", 4321);
+  link("../created.txt", "shared/planted dangling", 4321);
+  link("planted", "shared/mine to planted", 0);
+  link("../real.txt", "shared/mine", 0);
+  link("../real.txt", "theirs/owners", 4321);
+  link("../real.txt", "theirs/a third's", 5555);
+  link("real.txt", "not shared", 4321);
+  const std::set<std::string> entries = Entries(dir_.path());
+  for (const char* name : {"shared/planted", "shared/planted dangling", "shared/mine to planted",
+                           "theirs/a third's"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TestExistence(name), Existence::LinkRefused);
+    EXPECT_EQ(WriteCompositeToFile(name), WriteResult::LinkRefused);
+    EXPECT_EQ(Contents("real.txt"), "old\n");
+    EXPECT_EQ(Entries(dir_.path()), entries);
+  }
+  EXPECT_EQ(Entries(Path("shared")).size(), 4u);
+  for (const char* name : {"shared/mine", "theirs/owners", "not shared"}) {
+    SCOPED_TRACE(name);
+    dir_.Write("real.txt", "old\n");
+    EXPECT_EQ(TestExistence(name), Existence::Exists);
+    EXPECT_EQ(WriteCompositeToFile(name), WriteResult::Written);
+    EXPECT_EQ(Contents("real.txt"), kWritten);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path(name)));
+  }
+}
+
+// ---- Owner, group and permissions ----
+
+struct stat StatusOf(const std::string& path) {
+  struct stat status {};
+  stat(path.c_str(), &status);
+  return status;
+}
+
+// The replaced file keeps its owner, group and permission bits.
+TEST_F(CompositeWriterTest, TheReplacedFileKeepsItsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  dir_.Write("out.txt", "old\n");
+  ASSERT_EQ(chown(Path("out.txt").c_str(), 4321, 8765), 0);
+  ASSERT_EQ(chmod(Path("out.txt").c_str(), 0664), 0);
+  EXPECT_EQ(WriteCompositeToFile("out.txt"), WriteResult::Written);
+  const struct stat status = StatusOf(Path("out.txt"));
+  EXPECT_EQ(status.st_uid, 4321u);
+  EXPECT_EQ(status.st_gid, 8765u);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
+  EXPECT_EQ(Contents("out.txt"), kWritten);
+}
+
+int NotPermitted(int, uid_t, gid_t) {
+  errno = EPERM;
+  return -1;
+}
+
+// Where the new file could not have the old one's owner, the file is
+// written in place (the same file, so it keeps them); a failure of that
+// write puts the old contents back. No copy is left either way.
+TEST_F(CompositeWriterTest, AFileWhoseOwnerANewFileCannotHaveIsWrittenInPlace) {
+  dir_.Write("out.txt", "old\nfile\n");
+  ASSERT_EQ(chmod(Path("out.txt").c_str(), 0640), 0);
+  const ino_t inode = StatusOf(Path("out.txt")).st_ino;
+  fileWriteCalls.fchown = NotPermitted;
+  EXPECT_EQ(WriteCompositeToFile("out.txt"), WriteResult::Written);
+  EXPECT_EQ(Contents("out.txt"), kWritten);
+  EXPECT_EQ(StatusOf(Path("out.txt")).st_ino, inode);
+  EXPECT_EQ(StatusOf(Path("out.txt")).st_mode & 07777, 0640u);
+  EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
+
+  dir_.Write("out.txt", "old\nfile\n");
+  fileWriteCalls.write = [](int, const void*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  EXPECT_EQ(WriteCompositeToFile("out.txt"), WriteResult::WriteFailed);
+  EXPECT_EQ(Contents("out.txt"), "old\nfile\n");
+  EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
+  fileWriteCalls.write = ::write;
+  fileWriteCalls.fsync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(WriteCompositeToFile("out.txt"), WriteResult::CloseFailed);
+  EXPECT_EQ(Contents("out.txt"), "old\nfile\n");
+  EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
+}
+
+// After the rename the directory itself reaches the disk.
+bool directorySynced = false;
+int NoteDirectorySync(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) directorySynced = true;
+  return ::fsync(fd);
+}
+
+TEST_F(CompositeWriterTest, TheDirectoryIsSyncedAfterTheRename) {
+  fileWriteCalls.fsync = NoteDirectorySync;
+  EXPECT_EQ(WriteCompositeToFile("out.txt"), WriteResult::Written);
+  EXPECT_TRUE(directorySynced);
+}
+
+// ---- A signal while the temporary file is written ----
+
+// SIGTERM or SIGHUP in the middle of the write removes the temporary file,
+// and then ends the process as the signal's action before the write would
+// have: the file on disk stays as it was. In a child, which the signal ends.
+TEST_F(CompositeWriterTest, ASignalDuringTheWriteRemovesTheTemporaryFile) {
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    dir_.Write("out.txt", "old\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      static int raised = 0;
+      raised = signalNumber;
+      signal(signalNumber, SIG_DFL);
+      // Raised once: the removal must hand the signal on itself.
+      fileWriteCalls.write = [](int fd, const void* bytes, size_t count) -> ssize_t {
+        const ssize_t written = ::write(fd, bytes, count < 5 ? count : 5);
+        if (raised != 0) raise(raised);
+        raised = 0;
+        return written;
+      };
+      WriteCompositeToFile("out.txt");
+      _exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
+    EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out.txt"});
+    EXPECT_EQ(Contents("out.txt"), "old\n");
+  }
+}
+
+// ---- A FIFO whose reader stops reading ----
+
+// The writer never blocks on it: while the FIFO takes no bytes it asks its
+// wait, which may give the write up or let it go on once there is room.
+std::string drained;
+int drainFrom = -1;
+int waits = 0;
+
+bool GiveUp(int) {
+  ++waits;
+  return false;
+}
+
+bool DrainThenGoOn(int) {
+  ++waits;
+  char bytes[1 << 16];
+  for (ssize_t count = 0; (count = read(drainFrom, bytes, sizeof bytes)) > 0;)
+    drained.append(bytes, static_cast<size_t>(count));
+  return true;
+}
+
+TEST_F(CompositeWriterTest, AFifoThatTakesNoBytesWaitsWhereTheWriteCanBeGivenUp) {
+  std::vector<std::pair<Kind, std::string>> lines;
+  std::string expected;
+  for (int k = 0; k < 100; ++k) {
+    lines.emplace_back(Kind::Common, std::string(static_cast<size_t>(kMaxColumns),
+                                                 static_cast<char>('a' + k % 26)));
+    expected += lines.back().second + "\r\n";
+  }
+  Build(lines);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  drainFrom = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(drainFrom, 0);
+  EXPECT_EQ(WriteCompositeToFile("fifo", GiveUp), WriteResult::WriteFailed);
+  EXPECT_EQ(waits, 1);
+  DrainThenGoOn(drainFrom);
+  drained.clear();
+  EXPECT_EQ(WriteCompositeToFile("fifo", DrainThenGoOn), WriteResult::Written);
+  DrainThenGoOn(drainFrom);
+  close(drainFrom);
+  EXPECT_GT(waits, 2);
+  EXPECT_TRUE(drained == expected);
+  EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"fifo"});
 }
 
 // ---- Failures ----
@@ -269,10 +510,18 @@ void KeepOutTxt(const CompositeWriterTest& test) { test.dir_.Write("out.txt", "o
 
 const std::vector<FailureCase>& FailureCases() {
   static const std::vector<FailureCase> cases = {
-      {"a directory as the name", "sub", WriteResult::OpenFailed,
+      {"a directory as the name", "sub", WriteResult::Directory,
        [](const CompositeWriterTest& test) { test.dir_.Write("sub/keep", "old\n"); }},
       {"a directory that does not exist", "nodir/out.txt", WriteResult::OpenFailed, KeepOutTxt},
-      {"a name ending in a slash", "new/", WriteResult::OpenFailed, KeepOutTxt},
+      {"a name ending in a slash", "new/", WriteResult::Directory, KeepOutTxt},
+      {"the current directory", ".", WriteResult::Directory, KeepOutTxt},
+      {"the directory above", "sub/..", WriteResult::Directory,
+       [](const CompositeWriterTest& test) { test.dir_.Write("sub/keep", "old\n"); }},
+      {"a link to a directory", "to sub", WriteResult::Directory,
+       [](const CompositeWriterTest& test) {
+         test.dir_.Write("sub/keep", "old\n");
+         ASSERT_EQ(symlink("sub", test.Path("to sub").c_str()), 0);
+       }},
       {"an empty name", "", WriteResult::OpenFailed, KeepOutTxt},
       {"a link whose target makes the path too long", "dir/link", WriteResult::OpenFailed,
        [](const CompositeWriterTest& test) {
@@ -313,6 +562,14 @@ const std::vector<FailureCase>& FailureCases() {
          KeepOutTxt(test);
          fileWriteCalls.rename = FailingRename;
        }},
+      {"the directory refusing the rename", "out.txt", WriteResult::ReplaceRefused,
+       [](const CompositeWriterTest& test) {
+         KeepOutTxt(test);
+         fileWriteCalls.rename = [](const char*, const char*) {
+           errno = EPERM;
+           return -1;
+         };
+       }},
       {"a FIFO that nobody reads", "fifo", WriteResult::OpenFailed,
        [](const CompositeWriterTest& test) {
          KeepOutTxt(test);
@@ -343,7 +600,7 @@ void CountSignal(int) { signalsSeen = signalsSeen + 1; }
 
 // Each failure gives its result, and whatever was on disk stays byte for
 // byte, with no file left behind. SIGPIPE and SIGXFSZ are ignored while the
-// composite is written, and get their actions back after it.
+// composite is written, and get their actions back after it, as SIGTERM does.
 TEST_F(CompositeWriterTest, EveryFailureGivesItsResultAndLeavesTheFilesAsTheyWere) {
   rlimit fileSize{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &fileSize), 0);
@@ -354,6 +611,8 @@ TEST_F(CompositeWriterTest, EveryFailureGivesItsResultAndLeavesTheFilesAsTheyWer
   struct sigaction sizeAction {};
   ASSERT_EQ(sigaction(SIGPIPE, &mark, &pipeAction), 0);
   ASSERT_EQ(sigaction(SIGXFSZ, &mark, &sizeAction), 0);
+  struct sigaction endAction {};
+  ASSERT_EQ(sigaction(SIGTERM, &mark, &endAction), 0);
   for (const FailureCase& c : FailureCases()) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir_.path());
@@ -362,7 +621,7 @@ TEST_F(CompositeWriterTest, EveryFailureGivesItsResultAndLeavesTheFilesAsTheyWer
     c.prepare(*this);
     const std::set<std::string> before = Entries(dir_.path());
     const WriteResult result = WriteCompositeToFile(c.name);
-    fileWriteCalls = {::write, ::fsync, ::rename};
+    fileWriteCalls = kSystemWriteCalls;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &fileSize), 0);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Entries(dir_.path()), before);
@@ -372,7 +631,7 @@ TEST_F(CompositeWriterTest, EveryFailureGivesItsResultAndLeavesTheFilesAsTheyWer
     if (before.count("sub") != 0) {
       EXPECT_EQ(Contents("sub/keep"), "old\n");
     }
-    for (int signal : {SIGPIPE, SIGXFSZ}) {
+    for (int signal : {SIGPIPE, SIGXFSZ, SIGTERM}) {
       struct sigaction now {};
       ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
       EXPECT_EQ(now.sa_handler, &CountSignal) << signal;
@@ -381,6 +640,7 @@ TEST_F(CompositeWriterTest, EveryFailureGivesItsResultAndLeavesTheFilesAsTheyWer
   EXPECT_EQ(signalsSeen, 0);
   sigaction(SIGPIPE, &pipeAction, nullptr);
   sigaction(SIGXFSZ, &sizeAction, nullptr);
+  sigaction(SIGTERM, &endAction, nullptr);
 }
 
 // Runs `body` without root's privileges: here when the process has none,

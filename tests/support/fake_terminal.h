@@ -21,6 +21,7 @@ class FakeTerminal : public Terminal {
   void SetCursor(int row, int col) override;
   void ShowCursor(bool visible) override;
   TerminalInput ReadInput() override;
+  void Repaint() override { ++repaints; }
 
   void PushKey(KeyPair key);
   void PushKeys(const std::vector<KeyPair>& keys);
@@ -47,6 +48,7 @@ class FakeTerminal : public Terminal {
   int rowWrites = 0;
   int screenWrites = 0;
   int updates = 0;
+  int repaints = 0;    // whole-display redraws asked for
   int keysRanOut = 0;  // reads after the scripted input ended
 
   // Called on every read after the scripted input ended; it fails the

@@ -26,7 +26,7 @@ Kind KindOfLetter(char letter) {
 }  // namespace
 
 Snapshot RecordingTerminal::Now() const {
-  Snapshot screen{{}, {}, cursorRow, cursorCol, cursorVisible, rowWrites + screenWrites};
+  Snapshot screen{{}, {}, cursorRow, cursorCol, cursorVisible, rowWrites + screenWrites, repaints};
   for (int row = 0; row < info.rows; ++row) {
     screen.text.push_back(RowText(row));
     screen.attributes.push_back(RowAttributes(row));

@@ -22,7 +22,8 @@ struct Snapshot {
   int cursorRow = 0;
   int cursorCol = 0;
   bool cursorVisible = true;
-  int writes = 0;  // rows and screens written so far
+  int writes = 0;    // rows and screens written so far
+  int repaints = 0;  // whole-display redraws asked for so far
 };
 
 // A fake terminal that keeps the screen as it was each time a key is asked for.

@@ -1,6 +1,7 @@
 // The real binary in an 80x25 tmux session: keys sent by name, the pane
 // captured and polled until it shows what is expected.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -791,6 +792,61 @@ TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
   session.Keys("F3");
   session.WaitFor(ShellIsBack);
   EXPECT_TRUE(Contains(ShowStatus(session), "\nstatus=1\n"));
+}
+
+// F2 to the terminal the viewer runs on is refused with a message and
+// sends it nothing; a key gives the view back as it was.
+TEST_F(TmuxViewerTest, F2ToTheTerminalIsRefused) {
+  TmuxSession session(dir_.path());
+  const Pane first = StartViewer(session);
+  session.Keys("F2");
+  session.WaitFor([](const Pane& p) { return Contains(p, "Composite File Name"); });
+  session.Tmux("send-keys -t main -l /dev/tty");
+  session.Keys("Enter");
+  Pane pane =
+      session.WaitFor([](const Pane& p) { return Contains(p, "Unable to write to terminal"); });
+  ASSERT_TRUE(Contains(pane, "║ Unable to write to terminal ║")) << Joined(pane);
+  session.Keys("Down");
+  pane = session.WaitFor([](const Pane& p) { return !Contains(p, "Unable to write"); });
+  EXPECT_EQ(pane, first) << Joined(pane);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
+// A FIFO whose reader stops reading holds the write, not the viewer: Esc
+// gives it up with "Write error for file", and the viewer goes on.
+TEST_F(TmuxViewerTest, EscGivesUpAWriteToAFifoThatIsNotRead) {
+  std::string one;
+  std::string two;
+  for (int n = 1; n <= 200; ++n) {
+    const std::string line = std::to_string(n) + std::string(1000, 'x') + "\n";
+    one += line;
+    two += n == 100 ? "changed\n" : line;
+  }
+  dir_.Write("big1", one);
+  dir_.Write("big2", two);
+  ASSERT_EQ(mkfifo((dir_.path() + "/fifo").c_str(), 0600), 0);
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  // A reader that opens the FIFO and never reads.
+  session.Type("sleep 60 <>fifo &");
+  StartViewer(session, "big1", "big2");
+  session.Keys("F2");
+  session.WaitFor([](const Pane& p) { return Contains(p, "Composite File Name"); });
+  session.Tmux("send-keys -t main -l fifo");
+  session.Keys("Enter");
+  session.WaitFor([](const Pane& p) { return Contains(p, "File already exists"); });
+  session.Keys("Enter");
+  session.WaitFor([](const Pane& p) { return !Contains(p, "File already exists"); });
+  session.Keys("Escape");
+  Pane pane = session.WaitFor([](const Pane& p) { return Contains(p, "Write error for file"); });
+  ASSERT_TRUE(Contains(pane, "║ Write error for file ║")) << Joined(pane);
+  session.Keys("Down");
+  pane = session.WaitFor([](const Pane& p) { return !Contains(p, "Write error"); });
+  EXPECT_EQ(pane[24], kStatusLine) << Joined(pane);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+  session.Type("kill $!");
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // the confirmation, and the message that each failure of the writing shows.
 #include "viewer/write_dialog.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -241,6 +244,8 @@ TEST_F(WriteDialogTest, EnterWritesTheCompositeAndShowsTheViewAgain) {
   const auto& screens = Run(Keys{Key::F2} + Typed("out.txt") + Keys{Key::Enter});
   EXPECT_EQ(Contents("out.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
   const Snapshot& after = screens.back();
+  // Drawn again whole: whatever took the bytes may have written over it.
+  EXPECT_EQ(after.repaints, screens[0].repaints + 1);
   EXPECT_EQ(after.text, screens[0].text);
   EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
   EXPECT_EQ(after.cursorCol, 0);
@@ -305,6 +310,16 @@ int FailingSync(int) {
   return -1;
 }
 
+// A pseudo-terminal of the test's own.
+struct Pty {
+  int master = -1;
+  std::string name;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) name = ptsname(master);
+  }
+};
+
 struct FailureCase {
   const char* what;
   const char* name;
@@ -325,9 +340,62 @@ const std::vector<FailureCase>& FailureCases() {
        }},
       {"a directory as the name",
        "sub",
-       {Key::Enter, Key::Enter},
-       "Unable to open file",
+       {Key::Enter},
+       "File is a directory",
        [](const WriteDialogTest& test) { test.dir_.Write("sub/keep", "old\n"); }},
+      {"a name ending in a slash",
+       "new/",
+       {Key::Enter},
+       "File is a directory",
+       [](const WriteDialogTest&) {}},
+      {"the directory above",
+       "..",
+       {Key::Enter},
+       "File is a directory",
+       [](const WriteDialogTest&) {}},
+      {"a link to a directory",
+       "to sub",
+       {Key::Enter},
+       "File is a directory",
+       [](const WriteDialogTest& test) {
+         test.dir_.Write("sub/keep", "old\n");
+         ASSERT_EQ(symlink("sub", test.Path("to sub").c_str()), 0);
+       }},
+      {"a terminal",
+       "tty",
+       {Key::Enter},
+       "Unable to write to terminal",
+       [](const WriteDialogTest& test) {
+         static Pty pty;
+         ASSERT_FALSE(pty.name.empty());
+         ASSERT_EQ(symlink(pty.name.c_str(), test.Path("tty").c_str()), 0);
+       }},
+      {"a link planted in a shared sticky directory",
+       "shared/planted",
+       {Key::Enter},
+       "Link in shared directory not followed",
+       [](const WriteDialogTest& test) {
+         test.dir_.Write("shared/keep", "old\n");
+         ASSERT_EQ(chmod(test.Path("shared").c_str(), 01777), 0);
+         ASSERT_EQ(symlink("keep", test.Path("shared/planted").c_str()), 0);
+         // Another user's link, as root can make one; else the user's own
+         // link in a directory of another user's, which the rule refuses
+         // all the same.
+         if (geteuid() == 0) {
+           ASSERT_EQ(lchown(test.Path("shared/planted").c_str(), 4321, 4321), 0);
+         }
+       }},
+      {"the directory refusing the rename",
+       "out.txt",
+       {Key::Enter, Key::Enter},
+       "Unable to replace file",
+       [](const WriteDialogTest& test) {
+         test.dir_.Write("out.txt", "old\n");
+         fileWriteCalls.rename = [](const char*, const char*) {
+           errno = EPERM;
+           return -1;
+         };
+       }},
       {"an empty name", "", {Key::Enter}, "Unable to open file", [](const WriteDialogTest&) {}},
       {"the disk full",
        "out.txt",
@@ -356,7 +424,7 @@ TEST_F(WriteDialogTest, EveryFailureShowsItsMessageUntilAKey) {
     ASSERT_EQ(chdir(dir_.path().c_str()), 0);
     c.prepare(*this);
     const auto& screens = Run(Keys{Key::F2} + Typed(c.name) + c.after + Keys{Key::Down});
-    fileWriteCalls = {::write, ::fsync, ::rename};
+    fileWriteCalls = kSystemWriteCalls;
     const Snapshot& message = screens[screens.size() - 2];
     EXPECT_TRUE(Shows(message, kMessageRow, std::string("\xBA ") + c.message + " \xBA"))
         << RenderScreen(message.text);
@@ -367,6 +435,30 @@ TEST_F(WriteDialogTest, EveryFailureShowsItsMessageUntilAKey) {
     EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
     EXPECT_TRUE(after.cursorVisible);
   }
+}
+
+// ---- A FIFO whose reader stops reading ----
+
+// The reader opened the FIFO and reads no more: once the replacing is
+// confirmed and the write waits, keys
+// are read, any but Esc dropped; Esc gives the write up with its message,
+// and the view comes back as it was.
+TEST_F(WriteDialogTest, EscGivesUpAWriteToAFifoThatTakesNoBytes) {
+  std::vector<std::pair<Kind, std::string>> lines;
+  for (int k = 0; k < 100; ++k) lines.emplace_back(Kind::Common, std::string(2000, 'x'));
+  Build(lines);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  const int reader = open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const auto& screens = Run(Keys{Key::F2} + Typed("fifo") +
+                            Keys{Key::Enter, Key::Enter, 'x', Key::F3, Key::Esc, Key::Down});
+  close(reader);
+  ASSERT_EQ(screens.size(), 12u);
+  const Snapshot& message = screens[10];
+  EXPECT_TRUE(Shows(message, kMessageRow, "\xBA Write error for file \xBA"))
+      << RenderScreen(message.text);
+  EXPECT_EQ(screens.back().text, screens[0].text);
+  EXPECT_TRUE(std::filesystem::is_fifo(Path("fifo")));
 }
 
 // ---- A resize while the dialog is open ----

@@ -207,28 +207,53 @@ void CloseScreen() {
   RestoreTerminal();
 }
 
+namespace {
+
+// What ReadKey makes of one input: true with `key` set, false when it was
+// no key (a size too small to draw in).
+bool TakeInput(const TerminalInput& input, KeyCode& key) {
+  if (input.resized && LargeEnough(input.columns, input.rows)) {
+    terminalTooSmall = false;
+    TakeSize(input.columns, input.rows, true);
+    key = Key::Resize;
+    return true;
+  }
+  if (input.resized) {
+    terminalTooSmall = true;
+    AskForLargerTerminal(input.columns);
+    return false;
+  }
+  key = KeyCodeFromPair(input.key.character, input.key.scan);
+  if (!terminalTooSmall) return true;
+  if (EndsWhileTooSmall(key)) {
+    endingKeys = true;
+    key = Key::Esc;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 KeyCode ReadKey() {
   if (endingKeys) return Key::Esc;
+  KeyCode key = Key::Esc;
+  while (!TakeInput(CurrentTerminal().ReadInput(), key)) {
+  }
+  return key;
+}
+
+bool WaitForRoomOrKey(int fd, KeyCode& key) {
+  key = Key::Esc;
+  if (endingKeys) return false;
   for (;;) {
-    const TerminalInput input = CurrentTerminal().ReadInput();
-    if (input.resized && LargeEnough(input.columns, input.rows)) {
-      terminalTooSmall = false;
-      TakeSize(input.columns, input.rows, true);
-      return Key::Resize;
-    }
-    if (input.resized) {
-      terminalTooSmall = true;
-      AskForLargerTerminal(input.columns);
-      continue;
-    }
-    const KeyCode key = KeyCodeFromPair(input.key.character, input.key.scan);
-    if (!terminalTooSmall) return key;
-    if (EndsWhileTooSmall(key)) {
-      endingKeys = true;
-      return Key::Esc;
-    }
+    TerminalInput input{};
+    if (CurrentTerminal().ReadInputOrRoom(fd, input)) return true;
+    if (TakeInput(input, key)) return false;
   }
 }
+
+void RepaintScreen() { CurrentTerminal().Repaint(); }
 
 KeyCode KeyCodeFromPair(uint8_t character, uint8_t scan) {
   if (character == 0) return static_cast<KeyCode>(0x100 + scan);

@@ -154,6 +154,12 @@ void CloseScreen();
 // and for every later read, so that every loop, however deeply nested, ends.
 // ReadKey is called with screenRows at the full height.
 KeyCode ReadKey();
+// The wait of ReadKey, which also ends once `fd` can take bytes (a FIFO or
+// a device being written): true then; false with the key read in `key`.
+bool WaitForRoomOrKey(int fd, KeyCode& key);
+// The terminal shows the screen again as the cell buffer has it, for when
+// something else may have written over it.
+void RepaintScreen();
 void FlushScreen();
 
 // The (character, scan code) pair of a PC keyboard to a KeyCode.

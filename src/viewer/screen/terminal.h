@@ -51,6 +51,13 @@ class Terminal {
   // Waits for one key or a change of size. After a change of size the
   // display is blank until it is written again.
   virtual TerminalInput ReadInput() = 0;
+  // The same wait, which also ends, returning true, once `fd` can take
+  // bytes; false with `input` read as ReadInput reads it. Here (a terminal
+  // that never waits): true when `fd` takes bytes now, else the next input.
+  virtual bool ReadInputOrRoom(int fd, TerminalInput& input);
+  // The display drawn again whole from what was last written, for when
+  // something else may have written over it.
+  virtual void Repaint() {}
 };
 
 // The terminal the screen layer uses; the real one unless a test set another.

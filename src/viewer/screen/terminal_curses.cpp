@@ -307,8 +307,11 @@ class CursesTerminal : public Terminal {
   void SetCursor(int row, int col) override;
   void ShowCursor(bool visible) override;
   TerminalInput ReadInput() override;
+  bool ReadInputOrRoom(int fd, TerminalInput& input) override;
+  void Repaint() override;
 
  private:
+  TerminalInput NextInput(int roomFd, bool& room);
   bool OpenKeyboard();
   void CloseKeyboard();
   void GiveBackInputAndLocale();
@@ -327,8 +330,7 @@ class CursesTerminal : public Terminal {
   void Stop(bool wholeGroup);
   bool ActOnSignals(TerminalInput& input);
   bool Resized(TerminalInput& input);
-  void Repaint();
-  void WaitForBytes();
+  void WaitForBytes(int roomFd, bool& room);
   void ReadBytes();
   void NoteFailedRead();
   void Consume(int count);
@@ -716,6 +718,7 @@ bool CursesTerminal::Resized(TerminalInput& input) {
 // The display shows something else (the viewer was stopped, or the shell
 // wrote over it): the screen is drawn again whole from the library's copy.
 void CursesTerminal::Repaint() {
+  if (screen_ == nullptr) return;
   clearok(curscr, TRUE);
   Update();
 }
@@ -760,10 +763,11 @@ void CursesTerminal::ReadBytes() {
 }
 
 // Waits for the bytes of a key (once a sequence has begun, only as long as
-// the short wait), or for a signal's note.
-void CursesTerminal::WaitForBytes() {
-  pollfd waits[2] = {{keyboardFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-  const int ready = poll(waits, 2, pendingCount_ == 0 ? -1 : kSequenceWaitMs);
+// the short wait), or for a signal's note, or until `roomFd` (when not -1)
+// can take bytes, which sets `room`.
+void CursesTerminal::WaitForBytes(int roomFd, bool& room) {
+  pollfd waits[3] = {{keyboardFd_, POLLIN, 0}, {wakeRead, POLLIN, 0}, {roomFd, POLLOUT, 0}};
+  const int ready = poll(waits, 3, pendingCount_ == 0 ? -1 : kSequenceWaitMs);
   if (ready == 0) {
     pendingFinal_ = true;
   } else if (ready < 0) {
@@ -771,6 +775,7 @@ void CursesTerminal::WaitForBytes() {
   } else {
     if (waits[1].revents != 0) DrainWakePipe();
     if (waits[0].revents != 0) ReadBytes();
+    if (waits[2].revents != 0) room = true;
   }
 }
 
@@ -781,6 +786,19 @@ void CursesTerminal::Consume(int count) {
 }
 
 TerminalInput CursesTerminal::ReadInput() {
+  bool room = false;
+  return NextInput(-1, room);
+}
+
+bool CursesTerminal::ReadInputOrRoom(int fd, TerminalInput& input) {
+  bool room = false;
+  input = NextInput(fd, room);
+  return room;
+}
+
+// The keys typed meanwhile come first: the file's room ends the wait only
+// when no key is there to give.
+TerminalInput CursesTerminal::NextInput(int roomFd, bool& room) {
   const TerminalInput esc{false, kEscPair, 0, 0};
   for (;;) {
     if (screen_ == nullptr || lost_) return esc;
@@ -800,7 +818,8 @@ TerminalInput CursesTerminal::ReadInput() {
         continue;
       }
     }
-    WaitForBytes();
+    if (room) return input;
+    WaitForBytes(roomFd, room);
   }
 }
 
@@ -821,6 +840,13 @@ Terminal& CurrentTerminal() {
 }
 
 void UseTerminal(Terminal* terminal) { currentTerminal = terminal; }
+
+bool Terminal::ReadInputOrRoom(int fd, TerminalInput& input) {
+  pollfd room = {fd, POLLOUT, 0};
+  if (poll(&room, 1, 0) == 1) return true;
+  input = ReadInput();
+  return false;
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // The terminal library keeps a search tree of parameterised capabilities for
