@@ -92,12 +92,25 @@ constexpr std::string_view kWriteMessages[] = {
     "Link in shared directory not followed",
     "Unable to replace file",
 };
+static_assert(sizeof kWriteMessages / sizeof kWriteMessages[0] ==
+              static_cast<size_t>(WriteResult::ReplaceRefused) + 1);
 constexpr std::string_view kHardwareError = "Hardware error accessing file";
+
+constexpr std::string_view WriteMessage(WriteResult result) {
+  return kWriteMessages[static_cast<uint8_t>(result)];
+}
 
 // The names refused before the question, by Existence.
 constexpr std::string_view kRefusals[] = {
-    {}, {}, kHardwareError, kWriteMessages[4], kWriteMessages[5], kWriteMessages[6],
+    {},
+    {},
+    kHardwareError,
+    WriteMessage(WriteResult::Directory),
+    WriteMessage(WriteResult::Terminal),
+    WriteMessage(WriteResult::LinkRefused),
 };
+static_assert(sizeof kRefusals / sizeof kRefusals[0] ==
+              static_cast<size_t>(Existence::LinkRefused) + 1);
 
 // While a FIFO or a device takes no bytes, the keys are read: Esc gives the
 // write up, a resize draws the view again, any other key is dropped.
@@ -134,7 +147,7 @@ void WriteToNamedFile(const char* name) {
   if (existence == Existence::Exists && !ConfirmReplacing()) return;
   const WriteResult result = WriteCompositeToFile(name, WaitForRoomOrEsc);
   DrawViewAgain();
-  if (result != WriteResult::Written) ShowMessage(kWriteMessages[static_cast<uint8_t>(result)]);
+  if (result != WriteResult::Written) ShowMessage(WriteMessage(result));
 }
 
 }  // namespace
