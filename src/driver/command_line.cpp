@@ -112,12 +112,6 @@ bool EndsInDirectory(const char* name) {
   return length > 0 && IsDirectoryEnd(name[length - 1]);
 }
 
-char* LowerCase(const char* text) {
-  char* copy = CopyString(text);
-  for (char* p = copy; *p != '\0'; ++p) *p = LowerLetter(*p);
-  return copy;
-}
-
 bool SameFile(const char* one, const char* two) {
   struct stat first {};
   struct stat second {};
@@ -165,9 +159,9 @@ char* ShownFullPath(const char* name) {
   return resolved;
 }
 
-// Replaces the name by the absolute form that is shown, in lower case;
-// `path`, what is opened, is the name as given, in its own case, so that the
-// kernel resolves it as the shell would.
+// Replaces the name by the absolute form that is shown, in the case it has
+// on the file system; `path`, what is opened, is the name as given, so that
+// the kernel resolves it as the shell would.
 void CompletePath(char*& name, char*& path) {
   path = CopyString(name);
   if (IsStandardInput(name)) {
@@ -177,8 +171,7 @@ void CompletePath(char*& name, char*& path) {
   char* full = ShownFullPath(name);
   if (full == nullptr) return;
   std::free(name);
-  name = LowerCase(full);
-  std::free(full);
+  name = full;
 }
 
 void ReadArguments(int argc, char** argv, OutputChoice& choice) {

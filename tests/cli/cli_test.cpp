@@ -29,7 +29,7 @@ struct Case {
 };
 
 std::string Expand(std::string text, const std::string& directory) {
-  const std::string one = Lower(directory) + "/one", two = Lower(directory) + "/two";
+  const std::string one = directory + "/one", two = directory + "/two";
   for (size_t at; (at = text.find("{1}")) != std::string::npos;) text.replace(at, 3, one);
   for (size_t at; (at = text.find("{2}")) != std::string::npos;) text.replace(at, 3, two);
   return text;
@@ -304,7 +304,7 @@ TEST(Cli, EveryCaseGivesItsOutputMessageAndStatus) {
     RunResult result = RunOsprel(c.arguments, dir.path());
     std::string message = c.message;
     for (size_t at; (at = message.find("{0}")) != std::string::npos;)
-      message.replace(at, 3, Lower(dir.path()));
+      message.replace(at, 3, dir.path());
     EXPECT_EQ(result.out, Expand(c.out, dir.path()));
     EXPECT_EQ(Message(result.err), message);
     EXPECT_EQ(result.status, c.status);
@@ -347,7 +347,7 @@ const LinuxCase kLinuxCases[] = {
      nullptr,
      {"--", "one", "/D"},
      "",
-     "File or path name not found for file /d\n",
+     "File or path name not found for file /D\n",
      2},
     {"process substitution",
      "exec \"$0\" <(printf 'a\\nb\\nc\\n') <(printf 'a\\nx\\nc\\n') \"$@\"",
@@ -418,7 +418,7 @@ TEST(Cli, LinuxFormsOfTheCommandLine) {
     EXPECT_EQ(result.out, c.out);
     std::string message = c.message;
     for (size_t at; (at = message.find("{0}")) != std::string::npos;)
-      message.replace(at, 3, Lower(dir.path()));
+      message.replace(at, 3, dir.path());
     if (message == "(none)") {
       EXPECT_EQ(result.err, "");
     } else {
@@ -438,7 +438,7 @@ TEST(Cli, HelpIsTheUsageTextWithTheLinuxFormsAndTheKeys) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
+TEST(Cli, NamesAreCompletedMadeAbsoluteAndKeepTheirCase) {
   struct NameCase {
     std::vector<std::string> arguments;
     std::string one, two;  // relative to the directory
@@ -450,6 +450,7 @@ TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
       {{"Prog.C", "save/*"}, "Prog.C", "save/Prog"},
       {{"a.tar.gz", "*.old"}, "a.tar.gz", "a.tar.old"},
       {{"./sub/../Prog.C", "src//./Prog.C"}, "Prog.C", "src/Prog.C"},
+      {{"MyDir/README.TXT", "b"}, "MyDir/README.TXT", "b"},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
@@ -460,9 +461,9 @@ TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("/S");
     RunResult result = RunOsprel(arguments, dir.path());
-    std::string base = Lower(dir.path()) + "/";
+    std::string base = dir.path() + "/";
     EXPECT_EQ(result.out.substr(0, result.out.find("\r\n\r\n")),
-              "File one:  " + base + Lower(c.one) + "\r\nFile two:  " + base + Lower(c.two));
+              "File one:  " + base + c.one + "\r\nFile two:  " + base + c.two);
     EXPECT_EQ(result.status, 1) << result.err;
   }
 }
@@ -477,7 +478,7 @@ TEST(Cli, ASymbolicLinkBeforeDotDotIsFollowed) {
   dir.Write("b.txt", "y\n");
   ASSERT_EQ(symlink("other/sub", (dir.path() + "/link").c_str()), 0);
   RunResult result = RunOsprel({"link/../a.txt", "b.txt", "/S"}, dir.path());
-  const std::string base = Lower(dir.path()) + "/";
+  const std::string base = dir.path() + "/";
   EXPECT_EQ(result.out.substr(0, result.out.find("\r\n\r\n")),
             "File one:  " + base + "other/a.txt\r\nFile two:  " + base + "b.txt");
   EXPECT_EQ(result.status, 1) << result.err;
@@ -521,8 +522,8 @@ TEST(Cli, MessagesShowTheControlBytesOfNamesAsEscapes) {
   TempDir dir;
   RunResult result =
       RunOsprel({"nosuch\x1b]0;TITLE\x07\x7f", "caf\xc3\xa9\xc2\x9b\x9b\x01\n"}, dir.path());
-  EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +
-                                     "/nosuch\\e]0;title\\x07\\x7f\n");
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + dir.path() +
+                                     "/nosuch\\e]0;TITLE\\x07\\x7f\n");
   result = RunOsprel({"one", "/\x1b[2J"}, dir.path());
   EXPECT_EQ(Message(result.err), "Invalid option \"/\\e[2J\"\n");
   // A C1 control in an overlong form, a surrogate and a character past
@@ -532,7 +533,7 @@ TEST(Cli, MessagesShowTheControlBytesOfNamesAsEscapes) {
             "Invalid option \"/\\xe0\\x82\\x9b[2J\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\"\n");
   dir.Write("\x1b[31m", "a\n");
   result = RunOsprel({"\x1b[31m", "caf\xc3\xa9\xc2\x9b\x9b\x01\n"}, dir.path());
-  EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + dir.path() +
                                      "/caf\xc3\xa9\\xc2\\x9b\\x9b\\x01\\x0a\n");
   EXPECT_EQ(result.status, 2);
 }
@@ -544,7 +545,7 @@ TEST(Cli, NamesInBatchOutputsKeepTheirBytesOffTheTerminal) {
   const std::string name = "x\x1b]0;t\x07\nz";
   dir.Write(name, "a\n");
   dir.Write("two", "b\n");
-  const std::string path = Lower(dir.path()) + "/" + name;
+  const std::string path = dir.path() + "/" + name;
   RunResult result = RunOsprel({name, "two", "/S"}, dir.path());
   EXPECT_EQ(result.out.substr(0, 11 + path.size() + 2), "File one:  " + path + "\r\n");
   result = RunOsprel({name, "two", "/C"}, dir.path());
@@ -556,8 +557,7 @@ TEST(Cli, NamesInBatchOutputsKeepTheirBytesOffTheTerminal) {
 TEST(Cli, StarAgainstStarChangesNothing) {
   TempDir dir;
   RunResult result = RunOsprel({"*x", "*.c"}, dir.path());
-  EXPECT_EQ(Message(result.err),
-            "File or path name not found for file " + Lower(dir.path()) + "/*x\n");
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + dir.path() + "/*x\n");
   EXPECT_EQ(result.status, 2);
 }
 
@@ -587,7 +587,7 @@ TEST(Cli, AccessDeniedForAnUnreadableFile) {
   std::vector<std::string> launcher;
   if (!LauncherWithoutRoot(launcher)) GTEST_SKIP() << "needs setpriv to drop root";
   RunResult result = RunOsprelThrough(launcher, {"one", "two"}, dir.path());
-  EXPECT_EQ(Message(result.err), "Access denied for file " + Lower(dir.path()) + "/two\n");
+  EXPECT_EQ(Message(result.err), "Access denied for file " + dir.path() + "/two\n");
   EXPECT_EQ(result.status, 2);
 }
 

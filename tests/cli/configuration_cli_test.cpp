@@ -214,7 +214,7 @@ TEST(CliConfiguration, EveryCaseGivesItsOutputMessageAndStatus) {
     for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
     dir.Write("OSPREL.INI", c.ini);
     RunResult result = RunOsprel(c.arguments, dir.path());
-    const std::string one = Lower(dir.path()) + "/one", two = Lower(dir.path()) + "/two";
+    const std::string one = dir.path() + "/one", two = dir.path() + "/two";
     EXPECT_EQ(result.out, Replace(Replace(c.out, "{1}", one), "{2}", two));
     EXPECT_EQ(Message(result.err), Replace(c.message, "{ini}", dir.path() + "/OSPREL.INI"));
     EXPECT_EQ(result.status, c.status);
@@ -301,8 +301,7 @@ TEST(CliConfiguration, TheReadmesExampleIsAValidFile) {
   dir.Write("two", "a\nc\n");
   RunResult result = RunOsprel({"one", "two", "/C"}, dir.path());
   EXPECT_EQ(Message(result.err), "");
-  EXPECT_NE(result.out.find("<<<<<<< " + Lower(dir.path()) + "/one\r\n"), std::string::npos)
-      << result.out;
+  EXPECT_NE(result.out.find("<<<<<<< " + dir.path() + "/one\r\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.status, 1);
 }
 
