@@ -19,6 +19,7 @@ struct Settings {
   uint8_t ignoreCase = 0;
   uint16_t maxEditDistance = kNoEditLimit;
   uint8_t showWorking = 1;
+  uint8_t quiet = 0;         // no banner and no progress text
   char* oneStart = nullptr;  // owned marker texts, or none
   char* oneEnd = nullptr;
   char* twoStart = nullptr;

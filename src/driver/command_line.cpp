@@ -31,7 +31,8 @@ constexpr const char kUsage[] =
     "\t  /D      Write difference file to standard output.\n"
     "\t  /En     Maximum edit distance.  Range is 0-32736.  Default is 32736.\n"
     "\t  /I      Ignore leading space and tab characters.\n"
-    "\t  /K      Consider upper-case and lower-case letters equivalent.\n";
+    "\t  /K      Consider upper-case and lower-case letters equivalent.\n"
+    "\t  /Q      Quiet: no banner and no progress text.\n";
 
 // What --help adds to the usage text: the Linux forms of the command line
 // and the viewer's keys.
@@ -83,6 +84,19 @@ bool IsOption(const char* argument) {
   if (IsStandardInput(argument)) return false;
   if (argument[0] == '/') return std::strchr(argument + 1, '/') == nullptr;
   return argument[0] == '-';
+}
+
+// /Q among the arguments before "--": known before anything is printed.
+bool QuietOptionGiven(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    if (IsOption(argv[i]) && MatchesForm(argv[i] + 1, "Q")) return true;
+  return false;
+}
+
+// The banner once the configuration is read, or before the message of an
+// error in it: QUIET in the file, or /Q, keeps it off.
+void PrintBannerUnlessQuiet() {
+  if (settings.quiet == 0) PrintBanner();
 }
 
 // --help or --version among the arguments before "--": the text on standard
@@ -249,6 +263,8 @@ bool ApplyOption(const char* argument, OutputChoice& choice) {
     settings.ignoreLeading = 1;
   } else if (MatchesForm(form, "K")) {
     settings.ignoreCase = 1;
+  } else if (MatchesForm(form, "Q")) {
+    settings.quiet = 1;
   } else {
     return false;
   }
@@ -335,14 +351,19 @@ char* MakeFullPath(const char* name) {
   return joined;
 }
 
+// The configuration is read before the banner, so that QUIET in it can
+// keep the banner off; an error in the file still follows the banner.
 OutputChoice ReadCommandLine(int argc, char** argv) {
   AnswerInformationRequest(argc, argv);
-  PrintBanner();
+  if (QuietOptionGiven(argc, argv)) settings.quiet = 1;
+  SetFatalCleanup(PrintBannerUnlessQuiet);
+  ReadConfiguration();
+  SetFatalCleanup(nullptr);
+  PrintBannerUnlessQuiet();
   if (argc < 3) {
     std::fputs(kUsage, stderr);
     EndProcess(2);
   }
-  ReadConfiguration();
   OutputChoice choice;
   ReadArguments(argc, argv, choice);
   ResolveNames();

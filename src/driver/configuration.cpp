@@ -168,6 +168,9 @@ void ApplyCommand(ConfigWindow& window, int keyword, int line) {
     case kCase:
       settings.ignoreCase = 1;
       break;
+    case kQuiet:
+      settings.quiet = 1;
+      break;
     case kShadow:
       settings.shadow = ReadYesOrNo(window, line);
       break;

@@ -52,7 +52,8 @@ const std::string kUsage =
     "\t  /D      Write difference file to standard output.\n"
     "\t  /En     Maximum edit distance.  Range is 0-32736.  Default is 32736.\n"
     "\t  /I      Ignore leading space and tab characters.\n"
-    "\t  /K      Consider upper-case and lower-case letters equivalent.\n";
+    "\t  /K      Consider upper-case and lower-case letters equivalent.\n"
+    "\t  /Q      Quiet: no banner and no progress text.\n";
 
 std::vector<Case> Cases() {
   std::vector<Case> cases = {
@@ -60,7 +61,7 @@ std::vector<Case> Cases() {
       {"one argument", {}, {"one"}, "", kUsage, 2},
       {"two names required", kAbc, {"one", "/S"}, "", "Two files required\n", 2},
       {"third name", kAbc, {"one", "two", "three"}, "", "More than two files\n", 2},
-      {"option before a missing name", kAbc, {"one", "/Q"}, "", "Invalid option \"/Q\"\n", 2},
+      {"option before a missing name", kAbc, {"one", "/X"}, "", "Invalid option \"/X\"\n", 2},
 
       {"edit script",
        kAbc,
@@ -308,6 +309,68 @@ TEST(Cli, EveryCaseGivesItsOutputMessageAndStatus) {
     EXPECT_EQ(result.out, Expand(c.out, dir.path()));
     EXPECT_EQ(Message(result.err), message);
     EXPECT_EQ(result.status, c.status);
+  }
+}
+
+// /Q and QUIET leave standard error to the messages: no banner before them
+// or before the usage text, no progress text. Standard output is unchanged.
+TEST(Cli, QuietLeavesOnlyTheMessages) {
+  struct QuietCase {
+    const char* name;
+    const char* ini;  // OSPREL.INI in the current directory, or none
+    std::vector<std::string> arguments;
+    std::string err;  // all of standard error; "{0}" is the directory
+    int status;
+  };
+  const TempDir empty;
+  const std::string usage = RunOsprel({}, empty.path()).err;
+  ASSERT_EQ(usage.rfind("Osprel, Version 1.40\n", 0), 0u) << usage;
+  const std::string kBanner = usage.substr(0, usage.size() - kUsage.size());
+  const QuietCase cases[] = {
+      {"/Q", nullptr, {"one", "two", "/Q", "/S"}, "", 1},
+      {"-q before the names", nullptr, {"-q", "one", "two", "/S"}, "", 1},
+      {"QUIET", "QUIET\n", {"one", "two", "/S"}, "", 1},
+      {"an abbreviation of QUIET", "tabw 4 q\n", {"one", "two", "/S"}, "", 1},
+      {"identical files", nullptr, {"one", "one", "/Q", "/D"}, "Files are identical\n", 0},
+      {"an error",
+       nullptr,
+       {"one", "none", "/Q"},
+       "File or path name not found for file {0}/none\n",
+       2},
+      {"an option error", nullptr, {"one", "two", "/Q", "/X"}, "Invalid option \"/X\"\n", 2},
+      {"the usage text", nullptr, {"/Q"}, kUsage, 2},
+      {"the usage text with QUIET", "QUIET", {}, kUsage, 2},
+      {"an error in the file after QUIET",
+       "QUIET 7",
+       {"one", "two"},
+       "Command expected on line 1 in file {0}/OSPREL.INI\n",
+       2},
+      {"an error in the file before QUIET",
+       "7 QUIET",
+       {"one", "two"},
+       kBanner + "Command expected on line 1 in file {0}/OSPREL.INI\n",
+       2},
+      {"/Q after -- is a name",
+       nullptr,
+       {"one", "--", "/Q"},
+       kBanner + "File or path name not found for file /Q\n",
+       2},
+  };
+  for (const QuietCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, bytes] : kAbc) dir.Write(name, bytes);
+    if (c.ini != nullptr) dir.Write("OSPREL.INI", c.ini);
+    RunResult result = RunOsprel(c.arguments, dir.path());
+    std::string err = c.err;
+    for (size_t at; (at = err.find("{0}")) != std::string::npos;) err.replace(at, 3, dir.path());
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == 1) {
+      EXPECT_EQ(result.out,
+                Expand(kScriptHeader + "Delete line 2:\r\nb\r\nInsert after line 2:\r\nx\r\n",
+                       dir.path()));
+    }
   }
 }
 

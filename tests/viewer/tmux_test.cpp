@@ -256,6 +256,20 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
   EXPECT_EQ(text.find("line 19"), std::string::npos) << text;
 }
 
+// Under /Q the shell shows nothing of the run but the command: no banner
+// before the viewer or after it, no progress text.
+TEST_F(TmuxViewerTest, QuietLeavesNoBannerBehind) {
+  TmuxSession session(dir_.path());
+  StartViewer(session, "one.txt", "two.txt /Q");
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  const std::string text = Joined(ShowStatus(session));
+  EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Osprel"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Working"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nstatus=1\n"), std::string::npos) << text;
+}
+
 // Escape sequences and other control bytes in a file are shown as their
 // glyphs; none of them reaches the terminal.
 TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
