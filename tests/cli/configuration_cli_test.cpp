@@ -253,6 +253,60 @@ TEST(CliConfiguration, CurrentDirectoryFirstThenPathInOrder) {
   }
 }
 
+// After the current directory and before PATH: $XDG_CONFIG_HOME/osprel, or
+// ~/.config/osprel when XDG_CONFIG_HOME is unset, empty or relative. WORKING
+// NO stands in the file that should be read, WORKING YES in the others.
+TEST(CliConfiguration, TheUsersDirectoryAfterTheCurrentOneAndBeforePath) {
+  struct Search {
+    const char* name;
+    std::string read;                // the directory whose file should be read
+    std::vector<std::string> other;  // directories holding a file that is passed over
+    std::vector<std::string> environment;
+  };
+  const Search searches[] = {
+      {"~/.config/osprel", "home/.config/osprel", {"path"}, {}},
+      {"XDG_CONFIG_HOME",
+       "xdg/osprel",
+       {"home/.config/osprel", "path"},
+       {"XDG_CONFIG_HOME={d}/xdg"}},
+      {"an empty XDG_CONFIG_HOME", "home/.config/osprel", {"xdg/osprel"}, {"XDG_CONFIG_HOME="}},
+      {"a relative XDG_CONFIG_HOME",
+       "home/.config/osprel",
+       {"xdg/osprel"},
+       {"XDG_CONFIG_HOME=xdg"}},
+      {"the current directory first",
+       ".",
+       {"home/.config/osprel", "xdg/osprel"},
+       {"XDG_CONFIG_HOME={d}/xdg"}},
+      {"PATH when the user has none", "path", {}, {}},
+  };
+  for (const Search& s : searches) {
+    SCOPED_TRACE(s.name);
+    TempDir dir;
+    dir.Write("one", "a\n");
+    dir.Write("two", "b\n");
+    dir.Write(s.read + "/OSPREL.INI", "WORKING NO");
+    for (const std::string& d : s.other) dir.Write(d + "/OSPREL.INI", "WORKING YES");
+    std::vector<std::string> environment = {"HOME=" + dir.path() + "/home",
+                                            "PATH=" + dir.path() + "/path"};
+    for (const std::string& entry : s.environment)
+      environment.push_back(Replace(entry, "{d}", dir.path()));
+    RunResult result = RunOsprel({"one", "two", "/D"}, dir.path(), environment);
+    EXPECT_EQ(Message(result.err), "") << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
+  }
+  // The messages name the file that was read.
+  TempDir dir;
+  dir.Write("one", "a\n");
+  dir.Write("two", "b\n");
+  dir.Write("xdg/osprel/OSPREL.INI", "\n7");
+  RunResult result =
+      RunOsprel({"one", "two"}, dir.path(), {"XDG_CONFIG_HOME=" + dir.path() + "/xdg"});
+  EXPECT_EQ(Message(result.err),
+            "Command expected on line 2 in file " + dir.path() + "/xdg/osprel/OSPREL.INI\n");
+  EXPECT_EQ(result.status, 2);
+}
+
 TEST(CliConfiguration, ReadError) {
   // A regular file whose first read fails: nothing is mapped at address 0.
   TempDir dir;
