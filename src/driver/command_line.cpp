@@ -47,7 +47,9 @@ constexpr const char kHelpTail[] =
     "\t  scroll, Alt-N Alt-P go to the next and previous change, F6 changes the\n"
     "\t  view, F9 splits it, Del Shift-Del remove, Ins Shift-Ins restore, F5\n"
     "\t  shows removed lines, F7 F8 remove every deletion or insertion, F4\n"
-    "\t  numbers the lines, F2 writes the composite, F1 helps, F3 Esc leave.\n"
+    "\t  numbers the lines, F2 writes the composite, F1 helps, F3 Esc leave\n"
+    "\t  (with lines removed or restored since the last write, F3 or Esc\n"
+    "\t  again).\n"
     "\n"
     "Status    0 identical files, 1 differences, 2 trouble.\n";
 

@@ -30,6 +30,9 @@ struct ViewState {
   // Leading blanks or letter case were ignored, so a common line may differ
   // in form between the files: file two's view shows file two's own lines.
   bool commonLinesMayDiffer = false;
+  // Lines were removed or restored since the composite was last written (or
+  // since the viewer started): leaving asks first.
+  bool unwrittenChanges = false;
   // The text row the cursor stands on, kept by the command loop between
   // commands (a command takes it and returns the new one).
   int16_t cursorRow = 0;

@@ -256,6 +256,30 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
   EXPECT_EQ(text.find("line 19"), std::string::npos) << text;
 }
 
+// After a removal one Esc asks before the viewer ends: another key stays,
+// Esc again leaves.
+TEST_F(TmuxViewerTest, TheLeaveQuestionAfterARemoval) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("DC");
+  session.WaitForRow(12, "changed 30");
+  session.Keys("Escape");
+  Pane pane = session.WaitFor([](const Pane& shown) { return Contains(shown, "not written"); });
+  EXPECT_NE(pane[13].find("Use  Esc  or  F3  again to exit, any other key to stay."),
+            std::string::npos)
+      << Joined(pane);
+  session.Keys("Down");
+  pane = session.WaitFor([](const Pane& shown) { return !Contains(shown, "not written"); });
+  EXPECT_EQ(pane[24], kStatusLine) << Joined(pane);
+  EXPECT_EQ(session.CursorRow(), 12);  // the key that closes the box does nothing else
+  session.Keys("Escape");
+  session.WaitFor([](const Pane& shown) { return Contains(shown, "not written"); });
+  session.Keys("Escape");
+  session.WaitFor(ShellIsBack);
+  const std::string text = Joined(ShowStatus(session));
+  EXPECT_NE(text.find("\nstatus=1\n"), std::string::npos) << text;
+}
+
 // Under /Q the shell shows nothing of the run but the command: no banner
 // before the viewer or after it, no progress text.
 TEST_F(TmuxViewerTest, QuietLeavesNoBannerBehind) {
@@ -690,6 +714,8 @@ TEST_F(TmuxViewerTest, KeysWorkUnderOtherTerminalDescriptions) {
     session.Keys("S-DC");
     pane = session.WaitForRow(12, "changed 30");
     EXPECT_EQ(pane[11], "line 29") << term << "\n" << Joined(pane);
+    session.Keys("F3");  // a line was removed: the leave question, then F3 again
+    pane = session.WaitFor([](const Pane& shown) { return Contains(shown, "not written"); });
     session.Keys("F3");
     pane = session.WaitFor(ShellIsBack);
     EXPECT_TRUE(ShellIsBack(pane)) << term << "\n" << Joined(pane);
