@@ -63,7 +63,9 @@ TEST_F(LeaveQuestionTest, AskedOnlyAfterARemovalOrARestore) {
   };
   const Row rows[] = {
       {"nothing done", "CCDCC", {}, false},
-      {"moves and views only", "CCDCC", {Key::AltN, Key::F4, Key::F5, Key::F6, Key::F6, Key::F6},
+      {"moves and views only",
+       "CCDCC",
+       {Key::AltN, Key::F4, Key::F5, Key::F6, Key::F6, Key::F6},
        false},
       {"F8 with no insertion to remove", "CCDCC", {Key::F8}, false},
       {"Ins on a run that is not removed", "CCDCC", {Key::Ins, Key::ShiftIns}, false},
@@ -76,8 +78,8 @@ TEST_F(LeaveQuestionTest, AskedOnlyAfterARemovalOrARestore) {
       {"written", "CCDCC", Keys{Key::Del, Key::F2} + Typed("out") + Keys{Key::Enter}, false},
       {"removed again after the write", "CDCIC",
        Keys{Key::Del, Key::F2} + Typed("out") + Keys{Key::Enter, Key::AltN, Key::Del}, true},
-      {"a write that failed", "CCDCC", Keys{Key::Del, Key::F2} + Typed("sub") + Keys{Key::Enter, 'x'},
-       true},
+      {"a write that failed", "CCDCC",
+       Keys{Key::Del, Key::F2} + Typed("sub") + Keys{Key::Enter, 'x'}, true},
   };
   mkdir((dir_.path() + "/sub").c_str(), 0755);
   for (const Row& row : rows) {
