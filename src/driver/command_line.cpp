@@ -55,6 +55,9 @@ constexpr const char kHelpTail[] =
     "\t  (with lines removed or restored since the last write, F3 or Esc\n"
     "\t  again).\n"
     "\n"
+    "Text      In a UTF-8 locale a file that is not valid UTF-8 shows as\n"
+    "\t  Windows-1252 (Latin-1) text.\n"
+    "\n"
     "Status    0 identical files, 1 differences, 2 trouble.\n";
 
 constexpr const char kVersion[] = "Osprel, Version 1.40\n";

@@ -611,6 +611,7 @@ int PreviousShown(int index) {
 void RunViewer() {
   viewState = ViewState{};
   viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
+  FindFileForms();
   pane = Pane::WholeScreen;
   OpenScreen();
   FitBuffersToScreen();

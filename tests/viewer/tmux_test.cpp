@@ -535,6 +535,31 @@ TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
   EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
 }
 
+// A file that is not valid UTF-8 shows its bytes as Windows-1252 characters,
+// beside a file in UTF-8 that shows the same text as its characters; the
+// bytes that code page leaves undefined and the controls show as glyphs.
+TEST_F(TmuxViewerTest, Latin1TextShowsAsItsCharactersBesideUtf8) {
+  dir_.Write("l1.txt", "caf\xE9 na\xEFve\n\x93quoted\x94 \x80 \x81\x1b[2J\nsame\n");
+  dir_.Write("l2.txt",
+             "caf\xC3\xA9 na\xC3\xAFve\n\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC\nsame\n");
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp l1.txt l2.txt");
+  Pane pane = session.WaitForRow(24, kStatusLine);
+  EXPECT_EQ(pane[1], "café naïve") << Joined(pane);
+  EXPECT_EQ(pane[2], "“quoted” € ü←[2J");
+  EXPECT_EQ(pane[3], "café naïve");
+  EXPECT_EQ(pane[4], "“quoted” €");
+  EXPECT_EQ(pane[5], "same");
+  session.Keys("End");  // the longest line is counted a cell a byte
+  pane = session.WaitForRow(2, "“quoted” € ü←[2J");
+  session.Keys("Right");
+  pane = session.WaitForRow(2, "quoted” € ü←[2J");
+  EXPECT_EQ(pane[1], "afé naïve") << Joined(pane);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
 // Ctrl-Z stops the viewer with the shell's screen back; fg draws it again as
 // it was.
 // A zero-width joiner shows as its bytes: the terminal has nothing to join,
