@@ -2,6 +2,7 @@
 // the viewer reads and the composite view keeps between commands.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "viewer/screen/screen.h"
@@ -17,6 +18,8 @@ inline constexpr uint8_t kCheckMark = 0xFB;
 // longer (35 at 80 columns: the label fits a half of the top line).
 inline constexpr int kLabelCells = 3;
 inline int LabelNameCells() { return ScreenPanes().left.width - 4; }
+// The longest path the system takes, its NUL included.
+inline constexpr int kPathLimit = PATH_MAX;
 // With numbers on, each text row begins with a number field this wide.
 inline constexpr int kNumberColumns = 8;
 
@@ -42,7 +45,7 @@ struct ViewState {
   int16_t cursorRow = 0;
   // The name the write dialog last accepted (F2), offered again at its next
   // opening: at most kFileNameCharacters printable characters.
-  char compositeFileName[65] = {};
+  char compositeFileName[kPathLimit] = {};
   // One row is composed here: lineCells cells, the screen's width.
   Cell* lineBuffer = nullptr;
   int16_t lineCells = 0;
