@@ -117,7 +117,7 @@ void FindFileForms() {
   for (int index = 0; index < runTables.compositeCount; ++index) {
     const Kind kind = runTables.compositeList[index].kind;
     const bool one = !InFileTwo(kind);
-    const bool two = ownTwo ? false : kind == Kind::Common || InFileTwo(kind);
+    const bool two = !ownTwo && (kind == Kind::Common || InFileTwo(kind));
     if (!((one && oneValid) || (two && twoValid))) continue;
     const bool valid = LineIsUtf8(runTables.compositeLines[index]);
     oneValid = oneValid && (!one || valid);
