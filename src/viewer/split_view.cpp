@@ -13,6 +13,7 @@
 #include "viewer/composite_draw.h"
 #include "viewer/composite_view.h"
 #include "viewer/help_screens.h"
+#include "viewer/leave_question.h"
 #include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
 #include "viewer/viewer_keys.h"
@@ -604,7 +605,8 @@ KeyCode RunSplitViewKey() {
       BackToCompositeView();
       return key;
     }
-    if (key == Key::F3 || key == Key::Esc) {
+    if (IsLeaveKey(key)) {
+      if (!ConfirmLeaveOver(kSplitBackdrop)) continue;
       LeaveViewer();
       return key;
     }

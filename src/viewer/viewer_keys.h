@@ -58,6 +58,10 @@ inline constexpr ViewKey kSplitViewKeys[] = {
 // goes from one view to the other, F3 and Esc leave the viewer.
 inline constexpr KeyCode kViewLoopKeys[] = {Key::F9, Key::F3, Key::Esc};
 
+// The keys that leave the viewer, from either view, once the leave question
+// (leave_question.h) lets them; pressed again in its box they leave.
+constexpr bool IsLeaveKey(KeyCode key) { return key == Key::F3 || key == Key::Esc; }
+
 namespace view_keys_detail {
 
 constexpr bool Contains(std::span<const KeyCode> keys, KeyCode key) {

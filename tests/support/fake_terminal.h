@@ -1,6 +1,7 @@
 // A scripted terminal for the viewer's tests: keys and changes of size go in,
 // flushed rows and the cursor come out. When its input runs out the running
-// test fails and Esc is returned, so a wrong loop never hangs the suite.
+// test fails and Esc is returned, so a wrong loop never hangs the suite; a
+// loop that Esc does not end stops the test binary after a thousand reads.
 #pragma once
 
 #include <cstdint>

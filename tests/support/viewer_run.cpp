@@ -128,7 +128,11 @@ const std::vector<Snapshot>& ViewerTest::RunKeys(const std::vector<KeyCode>& key
       ++resize;
     }
   }
+  // The second Esc answers the leave question, when lines were removed or
+  // restored; the screen with its box is not one of the keys' screens.
+  terminal_->PushKey(PairOf(Key::Esc));
   terminal_->PushKey(PairOf(Key::Esc));
   RunViewer();
+  if (terminal_->inputs.empty()) terminal_->screens.pop_back();
   return terminal_->screens;
 }

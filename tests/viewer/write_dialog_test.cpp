@@ -184,6 +184,14 @@ struct EditCase {
 
 std::string Repeat(char c, int count) { return std::string(static_cast<size_t>(count), c); }
 
+// 70 characters, each telling its place.
+const std::string kLong = [] {
+  std::string text;
+  for (int i = 0; i < 70; ++i) text += static_cast<char>('0' + i % 10);
+  for (int i = 0; i < 70; i += 10) text[static_cast<size_t>(i)] = static_cast<char>('A' + i / 10);
+  return text;
+}();
+
 const std::vector<EditCase>& EditCases() {
   static const std::vector<EditCase> cases = {
       {"typing", Typed("abc"), "abc", 10},
@@ -206,11 +214,30 @@ const std::vector<EditCase>& EditCases() {
        Typed("ab") + Keys{Key::F1, Key::F5, Key::Up, Key::Down, Key::PgUp, Key::PgDn, Key::AltN,
                           Key::Ins, Key::ShiftDel, '\t'},
        "ab", 9},
-      {"64 characters at most", Typed(Repeat('a', 64) + "bc"), Repeat('a', 64), 71},
-      {"editing goes on at the limit",
+      {"64 characters fill the field",
        Typed(Repeat('a', 63) + "b") + Keys{Key::Home, Key::Del, Key::End, Key::Backspace} +
            Typed("xy"),
        Repeat('a', 62) + "xy", 71},
+      // Longer names scroll: the field shows 64 characters, the cursor may
+      // stand on the cell after them.
+      {"a longer name shows its end", Typed(kLong), kLong.substr(6), 71},
+      {"Home shows its start", Typed(kLong) + Keys{Key::Home}, kLong.substr(0, 64), 7},
+      {"Left scrolls back only past the first character shown", Typed(kLong) + Keys(64, Key::Left),
+       kLong.substr(6, 64), 7},
+      {"one more Left", Typed(kLong) + Keys(65, Key::Left), kLong.substr(5, 64), 7},
+      {"Right scrolls on only past the last character shown",
+       Typed(kLong) + Keys{Key::Home} + Keys(63, Key::Right), kLong.substr(0, 64), 70},
+      {"one more Right", Typed(kLong) + Keys{Key::Home} + Keys(64, Key::Right), kLong.substr(1, 64),
+       70},
+      {"Backspace at the end brings the start back in", Typed(kLong) + Keys{Key::Backspace},
+       kLong.substr(5, 64), 71},
+      {"Del in a scrolled field", Typed(kLong) + Keys(3, Key::Left) + Keys{Key::Del},
+       kLong.substr(5, 62) + kLong.substr(68), 69},
+      {"typing in a scrolled field",
+       Typed(kLong) + Keys{Key::Home, Key::End, Key::Left} + Typed("#"),
+       kLong.substr(7, 62) + "#" + kLong.substr(69), 70},
+      {"as many characters as a path may have", Typed(Repeat('a', kFileNameCharacters - 1) + "bcd"),
+       Repeat('a', 63) + "b", 71},
   };
   return cases;
 }
@@ -250,6 +277,21 @@ TEST_F(WriteDialogTest, EnterWritesTheCompositeAndShowsTheViewAgain) {
   EXPECT_EQ(after.cursorRow, screens[0].cursorRow);
   EXPECT_EQ(after.cursorCol, 0);
   EXPECT_TRUE(after.cursorVisible);
+}
+
+// A name longer than the field is written whole, and offered again whole
+// at the next F2, its end in the field.
+TEST_F(WriteDialogTest, ANameLongerThanTheFieldIsWrittenWhole) {
+  const std::string directory(70, 'd');
+  ASSERT_EQ(mkdir(Path(directory).c_str(), 0755), 0);
+  const std::string name = directory + "/out.txt";  // 78 characters
+  const auto& screens =
+      Run(Keys{Key::F2} + Typed(name) + Keys{Key::Enter, Key::F2, Key::Home, Key::Esc});
+  EXPECT_EQ(Contents(name), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  const Snapshot& again = screens[screens.size() - 3];
+  EXPECT_EQ(Field(again), name.substr(name.size() - 64));
+  EXPECT_EQ(again.cursorCol, kFieldColumn + 64);
+  EXPECT_EQ(Field(screens[screens.size() - 2]), name.substr(0, 64));
 }
 
 // The name written to is the text as edited: the characters deleted from
