@@ -754,7 +754,8 @@ TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
 }
 
 // Shift-Del takes one deleted line out, F2 and a name write the composite
-// as it then stands, with CR LF, and the view comes back as it was.
+// as it then stands, each line with the LF it had, and the view comes back
+// as it was.
 TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
   TmuxSession session(dir_.path());
   StartViewer(session);
@@ -782,7 +783,7 @@ TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
   EXPECT_EQ(session.CursorRow(), 12);
   std::string expected;
   for (int n = 1; n <= 50; ++n)
-    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) + "\r\n";
+    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) + "\n";
   // The box closes before the file is written: the file is polled for.
   const std::string out = dir_.path() + "/out.txt";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
