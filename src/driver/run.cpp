@@ -179,6 +179,8 @@ void RunComparison(const OutputChoice& choice) {
     WriteCompositeFile(stdout);
   } else if (choice.differences) {
     WriteDifferenceFile(stdout);
+  } else if (choice.unified) {
+    WriteUnifiedDiff(stdout, choice.context);
   } else {
     RunViewer();
     std::fputs("\n", stderr);

@@ -178,6 +178,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
   uint8_t endChunk[1 + 1 + kScanReach] = {kEndOfFile, kReturn};
 
   int handle = OpenInput(path, name);
+  if (form != nullptr) RecordModificationTime(*form, handle);
   MappedBytes mapped;
   const uint8_t* chunk = buffer;
   const uint8_t* end;

@@ -44,5 +44,7 @@ void AppendRawBytes(ReadFormRecorder& recorder, const uint8_t* bytes, size_t cou
 void RecordTab(ReadFormRecorder& recorder, const uint8_t* line, int column);
 // The line just stored as `header` from `column` columns, with its end.
 void RecordLine(ReadFormRecorder& recorder, LineHeader header, int column, LineEnd end);
+// The modification time of the file open at `handle`.
+void RecordModificationTime(ReadForm& form, int handle);
 // Frees the recorder's line bytes.
 void EndRecording(ReadFormRecorder& recorder);

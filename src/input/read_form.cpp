@@ -2,6 +2,8 @@
 // and the lines read back from it.
 #include "input/read_form.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +71,7 @@ uint8_t* KeepBytes(ReadForm& form, const uint8_t* bytes, size_t length, size_t r
 
 LineBytes LineAsRead(const ReadForm& form, int index, LineRef stored) {
   const LineHeader header = HeaderOf(stored);
-  LineBytes bytes{header.indent, {}, {stored, static_cast<size_t>(header.length)}, {}, 0,
+  LineBytes bytes{header.indent,    {}, {stored, static_cast<size_t>(header.length)}, {}, 0,
                   LineEnd::LineFeed};
   if (index >= form.lines) return bytes;
   bytes.end = EndAt(form, index);
@@ -90,6 +92,10 @@ LineBytes LineAsRead(const ReadForm& form, int index, LineRef stored) {
     bytes.tail = {raw->bytes + raw->head, raw->tail};
   }
   return bytes;
+}
+
+LineEnd LineEndOf(const ReadForm& form, int index) {
+  return index < form.lines ? EndAt(form, index) : LineEnd::LineFeed;
 }
 
 LineEnd UsualLineEnd(const ReadForm& form) {
@@ -197,6 +203,11 @@ void RecordLine(ReadFormRecorder& recorder, LineHeader header, int column, LineE
     const size_t blanks = static_cast<size_t>(column - header.indent - header.length);
     AddRaw(form, {index, false, 0, blanks, nullptr});
   }
+}
+
+void RecordModificationTime(ReadForm& form, int handle) {
+  struct stat status {};
+  if (fstat(handle, &status) == 0) form.modified = status.st_mtim;
 }
 
 void EndRecording(ReadFormRecorder& recorder) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "input/line_store.h"
 
@@ -60,6 +61,7 @@ struct ReadForm {
   uint8_t* area = nullptr;  // where the next raw bytes go, the newest of a chain
   size_t areaUsed = 0;
   size_t areaSize = 0;
+  timespec modified = {};  // the file's modification time when it was opened
 };
 
 // The run's two files: [0] file one, [1] file two.
@@ -67,6 +69,8 @@ extern ReadForm readForms[2];
 
 // Line `index` (0-based) of `form` as read; `stored` is its stored line.
 LineBytes LineAsRead(const ReadForm& form, int index, LineRef stored);
+// Its line end alone.
+LineEnd LineEndOf(const ReadForm& form, int index);
 
 // The line end most of the file's lines had, the one a line without a line
 // end is given when another line follows it (LF when no line had one; on a

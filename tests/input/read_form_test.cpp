@@ -104,7 +104,7 @@ TEST_F(ReadFormTest, TheLinesPutBackTogetherAreTheFile) {
 // file two loaded after file one, sharing the lines they begin with.
 TEST_F(ReadFormTest, RandomFilesComeBackWholeAloneAndShared) {
   std::mt19937 random(2026);
-  const char alphabet[] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
+  const char alphabet[] = {'a', 'b', 'c', 'd',  'e',  'f',  'g',  'h',
                            ' ', ' ', ' ', '\t', '\t', '\r', '\n', '\0'};
   auto randomText = [&](size_t size) {
     std::string text;
