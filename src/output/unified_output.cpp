@@ -162,7 +162,10 @@ void WriteFileHeader(std::FILE* out, const char* mark, const char* path, const R
   std::strftime(offset, sizeof offset, "%z", &local);
   const bool terminal = isatty(fileno(out)) != 0;
   char* shown = terminal && !standardInput ? NameForTerminal(path) : nullptr;
-  std::fprintf(out, "%s %s\t%s.%09ld %s\n", mark, standardInput ? "-" : shown ? shown : path,
+  std::fprintf(out, "%s %s\t%s.%09ld %s\n", mark,
+               standardInput ? "-"
+               : shown       ? shown
+                             : path,
                seconds, static_cast<long>(time.tv_nsec), offset);
   std::free(shown);
 }

@@ -36,7 +36,8 @@ std::string ScriptOf(const std::string& patch) {
   for (int line = 0; at < patch.size(); ++line) {
     size_t end = patch.find('\n', at);
     if (end == std::string::npos) end = patch.size();
-    if (line >= 2) script += patch[at] == '@' ? patch.substr(at, end - at) + "\n" : patch.substr(at, 1);
+    if (line >= 2)
+      script += patch[at] == '@' ? patch.substr(at, end - at) + "\n" : patch.substr(at, 1);
     at = end + 1;
   }
   return script;
@@ -58,8 +59,9 @@ struct PairMaker {
   int Below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
 
   std::vector<std::string> Contents() {
-    std::vector<std::string> contents = {"a", "b", "c", "int x;", "\tindented", "{", "}",
-                                         "tab\tinside", "nul\0byte"s, "", "  two blanks"};
+    std::vector<std::string> contents = {"a",          "b", "c",           "int x;",
+                                         "\tindented", "{", "}",           "tab\tinside",
+                                         "nul\0byte"s, "",  "  two blanks"};
     if (trailingKept) {
       contents.push_back("a ");
       contents.push_back("b\t");
@@ -70,7 +72,8 @@ struct PairMaker {
   std::vector<std::string> Lines(const std::vector<std::string>& contents, int count) {
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i) {
-      const std::string& text = contents[static_cast<size_t>(Below(static_cast<int>(contents.size())))];
+      const std::string& text =
+          contents[static_cast<size_t>(Below(static_cast<int>(contents.size())))];
       // No empty line ends in an LF alone, which would join a CR before it.
       const int end = text.empty() ? 1 + Below(2) : Below(3);
       lines.push_back(text + (end == 0 ? "\n" : end == 1 ? "\r\n" : "\r"));
@@ -98,7 +101,8 @@ struct PairMaker {
       const int at = Below(static_cast<int>(two.size()) + 1);
       const int length = 1 + Below(4);
       if (Below(2) == 0 && at < static_cast<int>(two.size())) {
-        two.erase(two.begin() + at, two.begin() + std::min(at + length, static_cast<int>(two.size())));
+        two.erase(two.begin() + at,
+                  two.begin() + std::min(at + length, static_cast<int>(two.size())));
       } else {
         const std::vector<std::string> added = Lines(pool, length);
         two.insert(two.begin() + at, added.begin(), added.end());
@@ -138,9 +142,9 @@ TEST(CliUnified, RandomPairsApplyWithPatchAndGitAndAgreeWithDiff) {
     // git wants context unless told (--unidiff-zero).
     dir.Write("git/two", one);
     const std::string zero = option == "/U0" ? "--unidiff-zero " : "";
-    EXPECT_EQ(Shell(dir.path() + "/git",
-                    "git apply --whitespace=nowarn " + zero + "-p0 ../change.patch"),
-              0);
+    EXPECT_EQ(
+        Shell(dir.path() + "/git", "git apply --whitespace=nowarn " + zero + "-p0 ../change.patch"),
+        0);
     EXPECT_EQ(ReadFileBytes(dir.path() + "/git/two"), two);
     ++applied;
     // diff -u, where it finds the same script.
@@ -233,9 +237,9 @@ TEST(CliUnified, AFailedWriteIsAnError) {
   TempDir dir;
   dir.Write("one", "a\n");
   dir.Write("two", "b\n");
-  const RunResult result = RunOsprelThrough(
-      {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\" > out"}, {"one", "two", "/U"},
-      dir.path());
+  const RunResult result =
+      RunOsprelThrough({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\" > out"},
+                       {"one", "two", "/U"}, dir.path());
   EXPECT_EQ(Message(result.err), "Working.\n\nWrite error for standard output\n");
   EXPECT_EQ(result.status, 2);
 }
