@@ -29,6 +29,7 @@ constexpr const char kUsage[] =
     "\t  /S[-]   Write edit script to standard output.\n"
     "\t  /C      Write composite file to standard output.\n"
     "\t  /D      Write difference file to standard output.\n"
+
     "\t  /En     Maximum edit distance.  Range is 0-32736.  Default is 32736.\n"
     "\t  /I      Ignore leading space and tab characters.\n"
     "\t  /K      Consider upper-case and lower-case letters equivalent.\n"
@@ -37,6 +38,10 @@ constexpr const char kUsage[] =
 // What --help adds to the usage text: the Linux forms of the command line
 // and the viewer's keys.
 constexpr const char kHelpTail[] =
+    "\n"
+    "Unified   /U[n]   Write unified diff to standard output, n lines of context\n"
+    "\t          (0-65535, default 3), for patch and git apply; also written\n"
+    "\t          without an output option when standard output is not a terminal.\n"
     "\n"
     "Names     A name that begins with / and holds another / is a file name.\n"
     "\t  --      Every argument after it is a file name.\n"
@@ -268,6 +273,12 @@ bool ApplyOption(const char* argument, OutputChoice& choice) {
     choice.composite = true;
   } else if (MatchesForm(form, "D")) {
     choice.differences = true;
+  } else if (MatchesForm(form, "U")) {
+    choice.unified = true;
+    choice.context = 3;
+  } else if (LetterNumber(form, 'U', n)) {
+    choice.unified = true;
+    choice.context = n;
   } else if (MatchesForm(form, "I")) {
     settings.ignoreLeading = 1;
   } else if (MatchesForm(form, "K")) {
@@ -375,6 +386,8 @@ OutputChoice ReadCommandLine(int argc, char** argv) {
   }
   OutputChoice choice;
   ReadArguments(argc, argv, choice);
+  // With nothing to show the viewer on, the comparison goes out as a patch.
+  if (ViewerChosen(choice) && isatty(STDOUT_FILENO) == 0) choice.unified = true;
   ResolveNames();
   CompletePath(fileOneName, fileOnePath);
   CompletePath(fileTwoName, fileTwoPath);

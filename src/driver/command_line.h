@@ -2,17 +2,21 @@
 // arguments to the output choice that the run is given.
 #pragma once
 
+#include <cstdint>
+
 // The output options of the command line; only RunComparison reads them.
 struct OutputChoice {
   bool script = false;       // /S or /S-
   bool reversed = false;     // the minus of /S-
   bool composite = false;    // /C
   bool differences = false;  // /D
+  bool unified = false;      // /U or /Un, or no option with standard output not a terminal
+  uint16_t context = 3;      // the n of /Un
 };
 
 // Without an output option the composite goes to the viewer.
 inline bool ViewerChosen(const OutputChoice& choice) {
-  return !choice.script && !choice.composite && !choice.differences;
+  return !choice.script && !choice.composite && !choice.differences && !choice.unified;
 }
 
 // The four banner lines and the empty line after them, on standard error.

@@ -17,6 +17,7 @@
 #include "driver/run.h"
 #include "input/line_store.h"
 #include "input/loader.h"
+#include "input/read_form.h"
 #include "output/batch_output.h"
 #include "viewer/screen/screen.h"
 #include "viewer/viewer.h"
@@ -101,9 +102,9 @@ void StartProgressLine() {
 // records for the lines the two files begin with in common. When that is all
 // of both files, they are identical and the run ends after the search, which
 // changes no table: file two's table is then file one's.
-int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
+int LoadInput(const char* path, const char* name, PrefixSharing& sharing, ReadForm& form) {
   TextBlock* first = NewTextBlock();
-  int count = LoadFile(path, name, first, &sharing);
+  int count = LoadFile(path, name, first, &sharing, &form);
   RunTables& tables = runTables;
   LineRef* table;
   if (tables.lineTableOne != nullptr && sharing.sharedLines == count &&
@@ -160,8 +161,8 @@ void BuildRunComposite(const EditNode* head, int n1, int n2) {
 void RunComparison(const OutputChoice& choice) {
   KeepFreedMemory();
   PrefixSharing sharing;
-  int n1 = LoadInput(fileOnePath, fileOneName, sharing);
-  int n2 = LoadInput(fileTwoPath, fileTwoName, sharing);
+  int n1 = LoadInput(fileOnePath, fileOneName, sharing, readForms[0]);
+  int n2 = LoadInput(fileTwoPath, fileTwoName, sharing, readForms[1]);
   // The files' own errors come first; then, before the search, whether the
   // viewer could show its result at all.
   if (ViewerChosen(choice)) CheckTextDisplay();
@@ -181,6 +182,8 @@ void RunComparison(const OutputChoice& choice) {
     WriteCompositeFile(stdout);
   } else if (choice.differences) {
     WriteDifferenceFile(stdout);
+  } else if (choice.unified) {
+    WriteUnifiedDiff(stdout, choice.context);
   } else {
     RunViewer();
     if (settings.quiet == 0) {

@@ -207,20 +207,14 @@ std::vector<Case> Cases() {
        "",
        "Working.....\n\nMaximum edit distance of 1500 exceeded\n",
        2},
-      // The viewer's terminal is looked for once the files are read, before
-      // the search: here there is none.
-      {"no terminal for the viewer, said before the search",
-       kAbc,
-       {"one", "two"},
-       "",
-       "Text display mode required\n",
-       2},
-      {"no terminal for the viewer, even for identical files",
+      // Without an output option and with standard output not a terminal
+      // the unified output is chosen: identical files write nothing.
+      {"no terminal for the viewer, identical files",
        {{"one", "a\n"}, {"two", "a\n"}},
        {"one", "two", "/E0"},
        "",
-       "Text display mode required\n",
-       2},
+       "Working.\n\nFiles are identical\n",
+       0},
       {"edit distance 1 against one insertion",
        {{"one", "a\n"}, {"two", "a\nb\n"}},
        {"one", "two", "/E1", "/D"},

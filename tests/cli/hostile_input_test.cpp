@@ -278,12 +278,15 @@ std::vector<HostileCase> Cases() {
        "64 KB or more of stack required\n",
        2,
        "ulimit -s 32 && exec \"$0\" \"$@\""},
-      {"a hard stack limit below what the viewer needs",
-       {{"one", "a\n"}, {"two", "b\n"}},
+      // Standard output is a pipe, so the unified output is chosen, which
+      // needs no more stack than the other outputs (the viewer's need is
+      // tried on a terminal, in the tmux tests).
+      {"a hard stack limit below what the viewer needs, with no viewer",
+       {{"one", "a\n"}, {"two", "a\n"}},
        {"one", "two"},
        "",
-       "256 KB or more of stack required\n",
-       2,
+       "Working.\n\nFiles are identical\n",
+       0,
        "ulimit -s 128 && exec \"$0\" \"$@\""},
 
       // The window of 4608 bytes slides while each of these is open.

@@ -1,9 +1,13 @@
 #include "support/viewer_run.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <utility>
 
 #include "base/settings.h"
+#include "compare/edit_search.h"
+#include "input/loader.h"
+#include "input/read_form.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -98,6 +102,45 @@ void ViewerTest::TearDown() {
   UseTerminal(nullptr);
   fileOneName = fileTwoName = nullptr;
   runTables = RunTables{};
+  for (void* block : loaded_) std::free(block);
+  loaded_.clear();
+  FreeReadForm(readForms[0]);
+  FreeReadForm(readForms[1]);
+}
+
+namespace {
+
+void NoSearchHook() {}
+[[noreturn]] void SearchFailed() { std::abort(); }
+
+}  // namespace
+
+void ViewerTest::UseFiles(const std::string& one, const std::string& two) {
+  PrefixSharing sharing;
+  int counts[2] = {};
+  LineRef* tables[2] = {};
+  for (int file = 0; file < 2; ++file) {
+    TextBlock* first = NewTextBlock();
+    const std::string& path = file == 0 ? one : two;
+    counts[file] = LoadFile(path.c_str(), path.c_str(), first, &sharing, &readForms[file]);
+    for (const TextBlock* block = first; block != nullptr; block = block->next)
+      if (block->used > 0) loaded_.push_back(block->data);
+    tables[file] = static_cast<LineRef*>(std::malloc(sizeof(LineRef) * counts[file]));
+    BuildLineTable(tables[file], counts[file], first, &sharing);
+    sharing.tableOne = tables[0];
+    sharing.countOne = counts[0];
+  }
+  loaded_.push_back(tables[1]);
+  runTables.lineTableOne = tables[0];
+  runTables.lineCountOne = static_cast<int16_t>(counts[0]);
+  runTables.lineTableTwo = tables[1];
+  runTables.lineCountTwo = static_cast<int16_t>(counts[1]);
+  constexpr SearchHooks kHooks = {NoSearchHook, NoSearchHook, SearchFailed, SearchFailed};
+  EditNode* head = SearchEditList(tables[0], counts[0], tables[1], counts[1], kNoEditLimit, kHooks);
+  BuildComposite(runTables, head, counts[0] + CountComposite(counts[0], counts[1], head));
+  FreeEditList(head);
+  loaded_.push_back(runTables.compositeLines);
+  loaded_.push_back(runTables.compositeList);
 }
 
 void ViewerTest::UseComposite(CompositeLines composite) {

@@ -69,6 +69,9 @@ class ViewerTest : public ::testing::Test {
   // File two's own lines, for the views that show them when leading blanks
   // or case were ignored.
   void SetFileTwo(const std::vector<std::string>& lines);
+  // The files at `one` and `two` loaded, compared and their composite built
+  // as a run does it, each line recorded as read; they must differ.
+  void UseFiles(const std::string& one, const std::string& two);
   // The composite's entry `index` as the viewer left it.
   const CompositeEntry& EntryAt(int index) const { return entries_[static_cast<size_t>(index)]; }
 
@@ -87,6 +90,7 @@ class ViewerTest : public ::testing::Test {
   std::unique_ptr<StoredLines> stored_;
   std::unique_ptr<StoredLines> storedTwo_;
   std::unique_ptr<RecordingTerminal> terminal_;
+  std::vector<void*> loaded_;  // what UseFiles allocated
 };
 
 // A composite given by letters, as LettersComposite reads them, and the

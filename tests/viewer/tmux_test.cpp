@@ -341,10 +341,10 @@ struct RefusedDisplay {
 constexpr RefusedDisplay kRefusedDisplays[] = {
     {79, 25, "", "", "Eighty or more display columns required", true},
     {80, 23, "", "", "Twenty-four or more display lines required", true},
-    {80, 25, "", " >out.txt", "Text display mode required", false},
     {80, 25, "TERM=dumb ", "", "Text display mode required", false},
     {80, 25, "TERM=no-such-terminal ", "", "Text display mode required", false},
     {80, 25, "setsid -w ", " </dev/null", "Text display mode required", false},
+    {80, 25, "(ulimit -s 128 && ", ")", "256 KB or more of stack required", false},
 };
 
 TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
@@ -363,6 +363,19 @@ TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
     EXPECT_EQ(text.find("Working") != std::string::npos, c.searched) << context;
     EXPECT_EQ(session.Number("alternate_on"), 0) << context;
   }
+}
+
+// With standard output sent to a file, the run writes the unified output
+// there instead of starting the viewer.
+TEST_F(TmuxViewerTest, OutputToAFileWritesTheUnifiedOutput) {
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp one.txt two.txt >out.txt; echo status=$?");
+  const Pane pane = session.WaitFor(HasStatusLine);
+  EXPECT_TRUE(Contains(pane, "status=1")) << Joined(pane);
+  const std::string out = ReadFileBytes(dir_.path() + "/out.txt");
+  EXPECT_EQ(out.rfind("--- one.txt\t", 0), 0u) << out;
+  EXPECT_NE(out.find("\n-line 30\n+changed 30\n"), std::string::npos) << out;
 }
 
 // A soft stack limit below what the terminal library needs is raised: the
@@ -819,7 +832,8 @@ TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
 }
 
 // Shift-Del takes one deleted line out, F2 and a name write the composite
-// as it then stands, with CR LF, and the view comes back as it was.
+// as it then stands, each line with the LF it had, and the view comes back
+// as it was.
 TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
   TmuxSession session(dir_.path());
   StartViewer(session);
@@ -847,7 +861,7 @@ TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
   EXPECT_EQ(session.CursorRow(), 12);
   std::string expected;
   for (int n = 1; n <= 50; ++n)
-    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) + "\r\n";
+    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) + "\n";
   // The box closes before the file is written: the file is polled for.
   const std::string out = dir_.path() + "/out.txt";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
