@@ -6,6 +6,7 @@
 #include "base/assert.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/text_cells.h"
+#include "viewer/search.h"
 
 namespace {
 
@@ -124,10 +125,13 @@ void DrawLine(int row, int index) {
     WriteNumberField(cells, row, entry, attr);
     col = kNumberColumns;
   }
+  const int textStart = col;
   const int hScroll = viewState.hScroll;
   col += std::max(header.indent - hScroll, 0);
   const int skip = std::max(hScroll - header.indent, 0);
   if (col < width) LayOutText(line, header.length, skip, cells + col, width - col, attr);
+  if (HasSearchPattern() && textStart < width)
+    ReverseMatches(line, cells, textStart, width, hScroll);
   PutCells(ScreenRowOf(row), columns.first, cells, width);
   viewState.rowMap[row - 1] = static_cast<int16_t>(index);
 }

@@ -120,6 +120,9 @@ struct KeyRow {
 constexpr int kKeysCol = 8, kDashCol = 23, kFirstKeyRow = 2;
 
 constexpr KeyRow kPageThreeKeys[] = {
+    {{"/", "?"}, "Search forward or backward for a pattern."},
+    {{"n", "N"}, "Search again the same way or the other way."},
+    {{":"}, "Go to a line number of the file shown."},
     {{"j", "k"}, "Move the cursor down or up."},
     {{"Space", "b"}, "Scroll down or up by a page."},
     {{"g", "G"}, "Go to the first or the last page."},

@@ -51,6 +51,11 @@ inline constexpr ViewKey kCompositeViewKeys[] = {
     {'g', "g"},
     {'G', "G"},
     {'q', "q"},
+    {'/', "/"},
+    {'?', "?"},
+    {'n', "n"},
+    {'N', "N"},
+    {':', ":"},
 };
 
 inline constexpr ViewKey kSplitViewKeys[] = {
@@ -71,6 +76,11 @@ inline constexpr ViewKey kSplitViewKeys[] = {
     {'j', "j"},
     {'k', "k"},
     {'q', "q"},
+    {'/', "/"},
+    {'?', "?"},
+    {'n', "n"},
+    {'N', "N"},
+    {':', ":"},
 };
 
 // The keys that both views' loops read ahead of their binding tables: F9

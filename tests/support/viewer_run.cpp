@@ -129,6 +129,8 @@ const std::vector<Snapshot>& ViewerTest::RunKeys(const std::vector<KeyCode>& key
     }
   }
   terminal_->PushKey(PairOf(Key::Esc));
+  for (KeyCode key : typedAhead_)
+    terminal_->typedAhead.push_back(TerminalInput{false, PairOf(key), 0, 0});
   RunViewer();
   return terminal_->screens;
 }

@@ -69,6 +69,11 @@ class ViewerTest : public ::testing::Test {
   // File two's own lines, for the views that show them when leading blanks
   // or case were ignored.
   void SetFileTwo(const std::vector<std::string>& lines);
+  // Keys typed while the viewer is busy, which it finds when it looks
+  // without waiting, in the next run; and how often the last run looked.
+  std::vector<KeyCode> typedAhead_;
+  int Polls() const { return terminal_->polls; }
+
   // The composite's entry `index` as the viewer left it.
   const CompositeEntry& EntryAt(int index) const { return entries_[static_cast<size_t>(index)]; }
 

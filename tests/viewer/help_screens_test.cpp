@@ -126,10 +126,13 @@ Line KeyRow(int row, const std::vector<std::string>& keys, const std::string& te
 }
 
 const std::vector<Line> kPageThree = {
-    KeyRow(2, {"j", "k"}, "Move the cursor down or up."),
-    KeyRow(3, {"Space", "b"}, "Scroll down or up by a page."),
-    KeyRow(4, {"g", "G"}, "Go to the first or the last page."),
-    KeyRow(5, {"q"}, "Leave the viewer."),
+    KeyRow(2, {"/", "?"}, "Search forward or backward for a pattern."),
+    KeyRow(3, {"n", "N"}, "Search again the same way or the other way."),
+    KeyRow(4, {":"}, "Go to a line number of the file shown."),
+    KeyRow(5, {"j", "k"}, "Move the cursor down or up."),
+    KeyRow(6, {"Space", "b"}, "Scroll down or up by a page."),
+    KeyRow(7, {"g", "G"}, "Go to the first or the last page."),
+    KeyRow(8, {"q"}, "Leave the viewer."),
     {14, 8, "Use  PgUp  to display previous page.", {{12, " PgUp ", kKey}}},
 };
 
