@@ -18,10 +18,11 @@ inline bool ViewerChosen(const OutputChoice& choice) {
 // The four banner lines and the empty line after them, on standard error.
 void PrintBanner();
 
-// Start-up up to the run: answers --help and --version, prints the banner
-// (and the usage text when a name is missing), has the configuration file
-// applied, reads the options and the names, completes the names and makes
-// them absolute, and builds the markers for /C. Every error ends the process.
+// Start-up up to the run: answers --help and --version, has the
+// configuration file applied, prints the banner unless /Q or QUIET keeps it
+// off (and the usage text when a name is missing), reads the options and the
+// names, completes the names and makes them absolute, and builds the markers
+// for /C. Every error ends the process.
 OutputChoice ReadCommandLine(int argc, char** argv);
 
 // Applies the option `argument` (its first character '/' or '-') to settings

@@ -46,6 +46,9 @@ struct ProgressDots {
 
 ProgressDots progressDots;
 
+// WORKING NO drops the dots and "Working", and quiet drops them too.
+bool ProgressShown() { return settings.showWorking == 1 && settings.quiet == 0; }
+
 // The coarse clock is fine for batches of 100 ms, and costs a dot far less
 // than the fine one.
 int64_t MonotonicNow() { return MonotonicNanoseconds(ClockTick::Coarse); }
@@ -60,9 +63,9 @@ void FlushProgressDots() {
   }
 }
 
-// The search asks for every dot; they are shown only with showWorking.
+// The search asks for every dot; they are shown only with the progress text.
 void WriteProgressDot() {
-  if (settings.showWorking != 1) return;
+  if (!ProgressShown()) return;
   ++progressDots.pending;
   int64_t now = MonotonicNow();
   if (now - progressDots.lastWrite >= kDotInterval) {
@@ -74,12 +77,12 @@ void WriteProgressDot() {
 void EndProgressLine() {
   SetFatalCleanup(nullptr);
   FlushProgressDots();
-  if (settings.showWorking == 1) std::fputs("\n\n", stderr);
+  if (ProgressShown()) std::fputs("\n\n", stderr);
 }
 
 // Until the progress line ends, a fatal message writes the dots before it.
 void StartProgressLine() {
-  if (settings.showWorking == 1) std::fputs("Working", stderr);
+  if (ProgressShown()) std::fputs("Working", stderr);
   progressDots.lastWrite = MonotonicNow();
   SetFatalCleanup(FlushProgressDots);
 }
@@ -180,8 +183,10 @@ void RunComparison(const OutputChoice& choice) {
     WriteDifferenceFile(stdout);
   } else {
     RunViewer();
-    std::fputs("\n", stderr);
-    PrintBanner();
+    if (settings.quiet == 0) {
+      std::fputs("\n", stderr);
+      PrintBanner();
+    }
   }
   EndAfterOutput(1);
 }

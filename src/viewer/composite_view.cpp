@@ -12,6 +12,7 @@
 #include "base/settings.h"
 #include "viewer/composite_draw.h"
 #include "viewer/help_screens.h"
+#include "viewer/leave_question.h"
 #include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
 #include "viewer/search.h"
@@ -282,6 +283,14 @@ int NextView(int cursorRow) {
 
 // ---- Removing and restoring ----
 
+// Every change of a kind goes through here, so that leaving knows whether
+// the composite changed since it was last written.
+void SetKind(int index, Kind kind) {
+  if (KindOf(index) == kind) return;
+  runTables.compositeList[index].kind = kind;
+  viewState.unwrittenChanges = true;
+}
+
 // Gives every entry of the run of the kinds {a, b} around `index` the kind b
 // and returns the index just past the run.
 int ConvertRun(int index, Kind a, Kind b) {
@@ -290,7 +299,7 @@ int ConvertRun(int index, Kind a, Kind b) {
   while (first > 0 && inRun(first - 1)) --first;
   int past = index;
   while (past < runTables.compositeCount && inRun(past)) ++past;
-  for (int i = first; i < past; ++i) runTables.compositeList[i].kind = b;
+  for (int i = first; i < past; ++i) SetKind(i, b);
   return past;
 }
 
@@ -313,7 +322,7 @@ int RemoveLine(int cursorRow) {
   const int index = EntryOnRow(cursorRow);
   if (index < 0 || (KindOf(index) != Kind::Deleted && KindOf(index) != Kind::Inserted))
     return cursorRow;
-  runTables.compositeList[index].kind = RemovedKind(KindOf(index));
+  SetKind(index, RemovedKind(KindOf(index)));
   return AfterRemoval(cursorRow, index + 1);
 }
 
@@ -322,7 +331,7 @@ int RestoreLine(int cursorRow) {
   if (index < 0 ||
       (KindOf(index) != Kind::RemovedDeletion && KindOf(index) != Kind::RemovedInsertion))
     return cursorRow;
-  runTables.compositeList[index].kind = LiveKind(KindOf(index));
+  SetKind(index, LiveKind(KindOf(index)));
   DrawLine(cursorRow, index);
   FlushScreen();
   return cursorRow;
@@ -330,7 +339,7 @@ int RestoreLine(int cursorRow) {
 
 int RemoveAll(int cursorRow, Kind from) {
   for (int index = 0; index < runTables.compositeCount; ++index)
-    if (KindOf(index) == from) runTables.compositeList[index].kind = RemovedKind(from);
+    if (KindOf(index) == from) SetKind(index, RemovedKind(from));
   return AfterRemoval(cursorRow, EntryOnRow(cursorRow));
 }
 
@@ -499,7 +508,7 @@ int RowShowing(int index) {
 // every row is drawn again for the highlight.
 int GoToMatch(const SearchHit& hit, SearchDirection direction) {
   MatchCells match{};
-  FirstMatch(ShownLineOf(hit.index), match);
+  FirstMatch(ShownLineOf(hit.index), FormOfEntry(hit.index), match);
   ScrollToShow(match, TextWidth());
   int row = RowShowing(hit.index);
   if (row == 0) {
@@ -710,14 +719,21 @@ void EndStatusNote() {
   PlaceCursor(viewState.cursorRow);
 }
 
+// The split view asks its own leave question, over itself, and returns a
+// leave key only once the user chose to leave. q is taken for F3 first, so
+// that it leaves, and asks, as F3 does.
 void CommandLoop() {
   for (;;) {
     ShowPosition(viewState.cursorRow);
-    KeyCode key = AsLeaveKey(ReadKey());
+    const KeyCode key = AsLeaveKey(ReadKey());
     EndStatusNote();
-    if (key == Key::F9 && viewState.viewMode == ViewMode::CompositeView) key = RunSplitViewKey();
-    if (key == Key::F3 || key == Key::Esc) return;
-    viewState.cursorRow = static_cast<int16_t>(RunCommand(key, viewState.cursorRow));
+    if (key == Key::F9 && viewState.viewMode == ViewMode::CompositeView) {
+      if (RunSplitViewKey() != Key::F9) return;
+    } else if (IsLeaveKey(key)) {
+      if (ConfirmLeave()) return;
+    } else {
+      viewState.cursorRow = static_cast<int16_t>(RunCommand(key, viewState.cursorRow));
+    }
   }
 }
 
@@ -837,6 +853,7 @@ void RunViewer() {
   viewState = ViewState{};
   viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
   CountFileLines();
+  FindFileForms();
   DropSearchPattern();
   lastSearchDirection = SearchDirection::Forward;
   statusNoteShown = false;

@@ -50,8 +50,8 @@ int DisplayForm(LineRef line) {
   const int length = header.indent + header.length;
   if (length + 1 > search.capacity) {
     search.capacity = length + 1;
-    search.text = static_cast<char*>(
-        CheckedRealloc(search.text, static_cast<size_t>(search.capacity)));
+    search.text =
+        static_cast<char*>(CheckedRealloc(search.text, static_cast<size_t>(search.capacity)));
   }
   std::memset(search.text, ' ', static_cast<size_t>(header.indent));
   std::memcpy(search.text + header.indent, line, static_cast<size_t>(header.length));
@@ -69,9 +69,9 @@ bool MatchFrom(int from, int length, regmatch_t& match) {
 }
 
 // The cell at which byte `offset` of the display form begins.
-int CellAt(LineRef line, int indent, int offset) {
+int CellAt(LineRef line, TextForm form, int indent, int offset) {
   if (offset <= indent) return offset;
-  return indent + TextCells(line, offset - indent);
+  return indent + TextCells(line, offset - indent, form);
 }
 
 // The reverse of a cell's colours: foreground and background swapped (the
@@ -147,20 +147,27 @@ void DropSearchPattern() {
   search.capacity = 0;
 }
 
-bool FirstMatch(LineRef line, MatchCells& match) {
+bool LineMatches(LineRef line) {
+  if (!search.compiled) return false;
+  regmatch_t found;
+  return MatchFrom(0, DisplayForm(line), found);
+}
+
+bool FirstMatch(LineRef line, TextForm form, MatchCells& match) {
   if (!search.compiled) return false;
   const int length = DisplayForm(line);
   regmatch_t found;
   if (!MatchFrom(0, length, found)) return false;
   const int indent = HeaderOf(line).indent;
-  match = {CellAt(line, indent, static_cast<int>(found.rm_so)),
-           CellAt(line, indent, static_cast<int>(found.rm_eo))};
+  match = {CellAt(line, form, indent, static_cast<int>(found.rm_so)),
+           CellAt(line, form, indent, static_cast<int>(found.rm_eo))};
   return true;
 }
 
 // Each match begins after the last one ended; one of no characters moves
 // the start on by a byte, so that the walk along the line always ends.
-void ReverseMatches(LineRef line, Cell* cells, int textStart, int width, int hScroll) {
+void ReverseMatches(LineRef line, TextForm form, Cell* cells, int textStart, int width,
+                    int hScroll) {
   if (!search.compiled) return;
   const int length = DisplayForm(line);
   const int indent = HeaderOf(line).indent;
@@ -169,8 +176,8 @@ void ReverseMatches(LineRef line, Cell* cells, int textStart, int width, int hSc
     const int start = static_cast<int>(found.rm_so);
     const int end = static_cast<int>(found.rm_eo);
     from = end > start ? end : end + 1;
-    const int first = std::max(CellAt(line, indent, start) - hScroll + textStart, textStart);
-    const int last = std::min(CellAt(line, indent, end) - hScroll + textStart, width);
+    const int first = std::max(CellAt(line, form, indent, start) - hScroll + textStart, textStart);
+    const int last = std::min(CellAt(line, form, indent, end) - hScroll + textStart, width);
     for (int cell = first; cell < last; ++cell) cells[cell].attr = Reversed(cells[cell].attr);
   }
 }
@@ -180,7 +187,6 @@ SearchHit FindEntry(int from, SearchDirection direction, bool (*candidate)(int i
   const int count = runTables.compositeCount;
   const bool forward = direction == SearchDirection::Forward;
   SearchHit hit{-1, false, false, false};
-  MatchCells match{};
   for (int step = 1; step <= count; ++step) {
     if (step % searchProgressEntries == 0) {
       ShowProgress(step, count);
@@ -192,7 +198,7 @@ SearchHit FindEntry(int from, SearchDirection direction, bool (*candidate)(int i
     }
     bool wrapped = false;
     const int index = EntryAtStep(from, step, forward, wrapped);
-    if (!candidate(index) || !FirstMatch(lineOf(index), match)) continue;
+    if (!candidate(index) || !LineMatches(lineOf(index))) continue;
     hit.index = index;
     hit.wrapped = wrapped;
     return hit;

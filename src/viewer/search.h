@@ -9,6 +9,7 @@
 #include "input/line_store.h"
 #include "viewer/box.h"
 #include "viewer/screen/screen.h"
+#include "viewer/screen/text_cells.h"
 
 enum class SearchDirection : uint8_t { Forward, Backward };
 
@@ -36,20 +37,25 @@ void DropSearchPattern();
 // The direction of the last search, which n repeats and N turns round.
 extern SearchDirection lastSearchDirection;
 
-// The cells first to last - 1 of a line's display form (its indent in
-// blanks, then its text, cells counted as the viewer draws them) that the
-// first match in the line covers. False when the line has no match.
+// Whether the pattern matches the line's display form (its indent in
+// blanks, then its text).
+bool LineMatches(LineRef line);
+
+// The cells first to last - 1 of a line's display form (cells counted as
+// the viewer draws the line in `form`) that the first match in the line
+// covers. False when the line has no match.
 struct MatchCells {
   int first;
   int last;
 };
-bool FirstMatch(LineRef line, MatchCells& match);
+bool FirstMatch(LineRef line, TextForm form, MatchCells& match);
 
 // Every match of the pattern in `line`, drawn into the row `cells` (`width`
 // of them) whose cell `textStart` shows the line's cell `hScroll`: each
 // cell covered gets the reverse of its colours. A match of no characters
 // shows nothing.
-void ReverseMatches(LineRef line, Cell* cells, int textStart, int width, int hScroll);
+void ReverseMatches(LineRef line, TextForm form, Cell* cells, int textStart, int width,
+                    int hScroll);
 
 // The entries looked at between two looks for Esc. Once that many have been
 // looked at, the status line shows how far the search got.

@@ -13,6 +13,7 @@
 #include "viewer/composite_draw.h"
 #include "viewer/composite_view.h"
 #include "viewer/help_screens.h"
+#include "viewer/leave_question.h"
 #include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
 #include "viewer/search.h"
@@ -575,7 +576,8 @@ void SplitSearch(SearchDirection direction) {
     return;
   }
   MatchCells match{};
-  FirstMatch(CompositeLineOf(hit.index), match);
+  viewState.viewMode = ViewMode::CompositeView;  // the form of the entry's own file
+  FirstMatch(CompositeLineOf(hit.index), FormOfEntry(hit.index), match);
   ScrollToShow(match, SplitTextWidth());
   for (Window window : kWindows) PositionWindow(window, hit.index);
   pane = Pane::WholeScreen;
@@ -747,7 +749,8 @@ KeyCode RunSplitViewKey() {
       BackToCompositeView();
       return key;
     }
-    if (key == Key::F3 || key == Key::Esc) {
+    if (IsLeaveKey(key)) {
+      if (!ConfirmLeaveOver(kSplitBackdrop)) continue;
       LeaveViewer();
       return key;
     }

@@ -30,6 +30,13 @@ struct ViewState {
   // Leading blanks or letter case were ignored, so a common line may differ
   // in form between the files: file two's view shows file two's own lines.
   bool commonLinesMayDiffer = false;
+  // How each file's lines are read: a file that is not valid UTF-8 shows
+  // its bytes above 0x7F as Windows-1252 characters (FindFileForms).
+  TextForm fileOneForm = TextForm::Utf8;
+  TextForm fileTwoForm = TextForm::Utf8;
+  // Lines were removed or restored since the composite was last written (or
+  // since the viewer started): leaving asks first.
+  bool unwrittenChanges = false;
   // The text row the cursor stands on, kept by the command loop between
   // commands (a command takes it and returns the new one).
   int16_t cursorRow = 0;

@@ -91,6 +91,10 @@ inline constexpr KeyCode kViewLoopKeys[] = {Key::F9, Key::F3, Key::Esc, 'q'};
 // so that whatever F3 does on the way out, q does too.
 constexpr KeyCode AsLeaveKey(KeyCode key) { return key == 'q' ? Key::F3 : key; }
 
+// The keys that leave the viewer, from either view, once the leave question
+// (leave_question.h) lets them; pressed again in its box they leave.
+constexpr bool IsLeaveKey(KeyCode key) { return key == Key::F3 || key == Key::Esc; }
+
 namespace view_keys_detail {
 
 constexpr bool Contains(std::span<const KeyCode> keys, KeyCode key) {

@@ -147,7 +147,11 @@ void WriteToNamedFile(const char* name) {
   if (existence == Existence::Exists && !ConfirmReplacing()) return;
   const WriteResult result = WriteCompositeToFile(name, WaitForRoomOrEsc);
   DrawViewAgain();
-  if (result != WriteResult::Written) ShowMessage(WriteMessage(result));
+  if (result == WriteResult::Written) {
+    viewState.unwrittenChanges = false;
+  } else {
+    ShowMessage(WriteMessage(result));
+  }
 }
 
 }  // namespace

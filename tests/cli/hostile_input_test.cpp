@@ -21,8 +21,8 @@ struct HostileCase {
   const char* name;
   std::map<std::string, std::string> files;
   std::vector<std::string> arguments;
-  std::string out;      // "{0}": the directory's name in lower case
-  std::string message;  // "{0}" the same, "{d}" the directory as it is
+  std::string out;      // "{0}": the directory's name
+  std::string message;  // "{0}" and "{d}" the same
   int status;
   const char* shell = nullptr;  // run before the binary, which it runs as "$0" "$@"
   bool unreadableTwo = false;   // file two's permissions are taken away
@@ -210,7 +210,7 @@ std::vector<HostileCase> Cases() {
       {"names with control bytes, to a pipe as they are",
        {{"a\x1b[2J\n", "a\n"}, {"two", "b\n"}},
        {"a\x1b[2J\n", "two", "/S"},
-       "File one:  {0}/a\x1b[2j\n\r\nFile two:  {0}/two\r\n\r\n"
+       "File one:  {0}/a\x1b[2J\n\r\nFile two:  {0}/two\r\n\r\n"
        "Delete line 1:\r\na\r\nInsert after line 1:\r\nb\r\n",
        "Working.\n\n",
        1},
@@ -339,7 +339,7 @@ TEST(CliHostileInput, EveryCaseGivesItsOutputOrMessageAndNeverHangs) {
     if (c.shell != nullptr) launcher.insert(launcher.end(), {"/bin/sh", "-c", c.shell});
     RunResult result = RunOsprelThrough(launcher, c.arguments, dir.path());
     const auto expand = [&](const std::string& text) {
-      return Replace(Replace(text, "{0}", Lower(dir.path())), "{d}", dir.path());
+      return Replace(Replace(text, "{0}", dir.path()), "{d}", dir.path());
     };
     EXPECT_EQ(result.out, expand(c.out));
     EXPECT_EQ(Message(result.err), expand(c.message));

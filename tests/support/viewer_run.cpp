@@ -128,9 +128,13 @@ const std::vector<Snapshot>& ViewerTest::RunKeys(const std::vector<KeyCode>& key
       ++resize;
     }
   }
+  // The second Esc answers the leave question, when lines were removed or
+  // restored; the screen with its box is not one of the keys' screens.
+  terminal_->PushKey(PairOf(Key::Esc));
   terminal_->PushKey(PairOf(Key::Esc));
   for (KeyCode key : typedAhead_)
     terminal_->typedAhead.push_back(TerminalInput{false, PairOf(key), 0, 0});
   RunViewer();
+  if (terminal_->inputs.empty()) terminal_->screens.pop_back();
   return terminal_->screens;
 }

@@ -77,8 +77,9 @@ class ViewerTest : public ::testing::Test {
   // The composite's entry `index` as the viewer left it.
   const CompositeEntry& EntryAt(int index) const { return entries_[static_cast<size_t>(index)]; }
 
-  // Runs the viewer on `keys` then Esc on a terminal of `size`; screens[k]
-  // is the screen after k keys. Each Key::Resize stands for the next size of
+  // Runs the viewer on `keys` then Esc (twice when the viewer asks before
+  // it leaves) on a terminal of `size`; screens[k] is the screen after k
+  // keys, the last one the screen the first Esc found. Each Key::Resize stands for the next size of
   // `resizes`, which the terminal takes at that point; one past the last size
   // is passed over.
   const std::vector<Snapshot>& RunKeys(const std::vector<KeyCode>& keys, TerminalSize size,

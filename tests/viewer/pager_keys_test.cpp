@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_text.h"
 #include "support/viewer_run.h"
 #include "viewer/screen/screen.h"
 
@@ -65,6 +66,23 @@ TEST_F(PagerKeysTest, QLeavesTheViewerAsF3Does) {
   EXPECT_EQ(Run({'q'}).size(), 1u);
   EXPECT_EQ(Run({Key::F6, 'q'}).size(), 2u);
   EXPECT_EQ(Run({Key::F9, 'q'}).size(), 2u);
+}
+
+// With a line removed and not written, q asks first as F3 does, in either
+// view; another key stays, and q (as F3) again leaves.
+TEST_F(PagerKeysTest, QAsksTheLeaveQuestionAsF3Does) {
+  Build(kList);
+  for (const std::vector<KeyCode>& keys :
+       {std::vector<KeyCode>{Key::Del, 'q', 'x', 'q', 'q'},
+        std::vector<KeyCode>{Key::Del, Key::F9, 'q', 'x', 'q', Key::F3}}) {
+    const auto& screens = Run(keys);
+    ASSERT_EQ(screens.size(), keys.size()) << "the last key left the viewer";
+    const size_t asked = keys.size() - 3;
+    const std::string box = RenderScreen(screens[asked].text);
+    EXPECT_NE(box.find("Composite file not written"), std::string::npos) << box;
+    EXPECT_EQ(RenderScreen(screens[asked + 1].text).find("Composite file not written"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST_F(SearchTest, MatchesAreDrawnReversedUntilAnEmptyPattern) {
   const std::string rowFour = lit.attributes[4].substr(0, 8);
   EXPECT_EQ(rowFour, std::string(2, kCommonReversed) + std::string(4, kCommon) +
                          std::string(2, kCommonReversed));
-  EXPECT_EQ(lit.attributes[6].substr(0, 3), std::string(1, kCommon) + std::string(2, kCommonReversed));
+  EXPECT_EQ(lit.attributes[6].substr(0, 3),
+            std::string(1, kCommon) + std::string(2, kCommonReversed));
   EXPECT_EQ(lit.attributes[2].substr(0, 3), std::string(3, kCommon));
   const Snapshot& cleared = screens.back();
   EXPECT_EQ(cleared.attributes[4].substr(0, 8), std::string(8, kCommon));
@@ -143,7 +144,8 @@ TEST_F(SearchTest, AMatchBeyondTheRightEdgeIsScrolledIntoView) {
   texts[5] = std::string(100, '.') + "needle";
   texts[6] = "needle";
   Build("CCCCDICCCC", texts);
-  const auto& screens = Run(std::vector<KeyCode>{'/'} + Typed("needle") + std::vector<KeyCode>{'n'});
+  const auto& screens =
+      Run(std::vector<KeyCode>{'/'} + Typed("needle") + std::vector<KeyCode>{'n'});
   const Snapshot& right = screens[8];
   EXPECT_EQ(Row(right, right.cursorRow), std::string(74, '.') + "needle");
   const Snapshot& back = screens.back();
@@ -165,10 +167,11 @@ TEST_F(SearchTest, OnlyTheLinesTheViewShowsAreSearched) {
   EXPECT_EQ(CursorLine(shown), "gone");
   EXPECT_EQ(shown.cursorRow, firstRowOf(shown, "gone"));
   // File one's view has no insertion, file two's no deletion.
-  const Snapshot one = After(std::vector<KeyCode>{Key::F6, '/'} + Typed("only") + std::vector<KeyCode>{'n'});
+  const Snapshot one =
+      After(std::vector<KeyCode>{Key::F6, '/'} + Typed("only") + std::vector<KeyCode>{'n'});
   EXPECT_EQ(CursorLine(one), "only one");
-  const Snapshot two =
-      After(std::vector<KeyCode>{Key::F6, Key::F6, '/'} + Typed("only") + std::vector<KeyCode>{'n'});
+  const Snapshot two = After(std::vector<KeyCode>{Key::F6, Key::F6, '/'} + Typed("only") +
+                             std::vector<KeyCode>{'n'});
   EXPECT_EQ(CursorLine(two), "only two");
   const Snapshot composite = After(std::vector<KeyCode>{Key::CtrlPgUp, '/'} + Typed("only"));
   EXPECT_EQ(CursorLine(composite), "only two");
@@ -184,8 +187,8 @@ TEST_F(SearchTest, TheSplitViewStartsBothWindowsAtTheLineFound) {
   for (const bool stacked : {false, true}) {
     std::vector<KeyCode> keys = {Key::F9};
     if (stacked) keys.push_back(Key::F10);
-    const auto& screens = Run(keys + std::vector<KeyCode>{'/'} + Typed("target") +
-                              std::vector<KeyCode>{'n', 'n'});
+    const auto& screens =
+        Run(keys + std::vector<KeyCode>{'/'} + Typed("target") + std::vector<KeyCode>{'n', 'n'});
     const size_t found = keys.size() + 8;
     const Snapshot& first = screens[found];
     const int twoTop = stacked ? 13 : 1;
@@ -256,7 +259,7 @@ TEST_F(SearchTest, ALongSearchShowsProgressAndEscEndsIt) {
   EXPECT_GE(Polls(), 1);
   typedAhead_ = {Key::Down};
   const auto& kept = Run(std::vector<KeyCode>{'/'} + Typed("thirty"));
-  ASSERT_EQ(kept.size(), 9u);  // the Down came from the keys held, not the keyboard
+  ASSERT_EQ(kept.size(), 9u);             // the Down came from the keys held, not the keyboard
   EXPECT_EQ(CursorLine(kept[8]), "c31");  // found, then one line down
   EXPECT_EQ(Row(kept[8], 24), kStatus);
 }
@@ -266,8 +269,7 @@ TEST_F(SearchTest, ALongSearchShowsProgressAndEscEndsIt) {
 // moves one line and ends.
 TEST_F(SearchTest, BadInputGivesAMessageOrASearchThatEnds) {
   BuildApples();
-  const Snapshot controls =
-      Run({'/', 0x01, 0x1B, 'a', 0x7F, 'p', Key::Esc})[6];
+  const Snapshot controls = Run({'/', 0x01, 0x1B, 'a', 0x7F, 'p', Key::Esc})[6];
   EXPECT_EQ(Row(controls, 24), "/ap");
   const Snapshot& longPattern = BoxShown(std::vector<KeyCode>{'/'} + Typed(std::string(4000, 'x')));
   EXPECT_NE(Row(longPattern, 12).find("Pattern not found"), std::string::npos);

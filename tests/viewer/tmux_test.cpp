@@ -286,6 +286,44 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
   EXPECT_EQ(text.find("line 19"), std::string::npos) << text;
 }
 
+// After a removal one Esc asks before the viewer ends: another key stays,
+// Esc again leaves.
+TEST_F(TmuxViewerTest, TheLeaveQuestionAfterARemoval) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("DC");
+  session.WaitForRow(12, "changed 30");
+  session.Keys("Escape");
+  Pane pane = session.WaitFor([](const Pane& shown) { return Contains(shown, "not written"); });
+  EXPECT_NE(pane[13].find("Use  Esc  or  F3  again to exit, any other key to stay."),
+            std::string::npos)
+      << Joined(pane);
+  session.Keys("Down");
+  pane = session.WaitFor([](const Pane& shown) { return !Contains(shown, "not written"); });
+  EXPECT_EQ(pane[24], kStatusLine) << Joined(pane);
+  EXPECT_EQ(session.CursorRow(), 12);  // the key that closes the box does nothing else
+  session.Keys("Escape");
+  session.WaitFor([](const Pane& shown) { return Contains(shown, "not written"); });
+  session.Keys("Escape");
+  session.WaitFor(ShellIsBack);
+  const std::string text = Joined(ShowStatus(session));
+  EXPECT_NE(text.find("\nstatus=1\n"), std::string::npos) << text;
+}
+
+// Under /Q the shell shows nothing of the run but the command: no banner
+// before the viewer or after it, no progress text.
+TEST_F(TmuxViewerTest, QuietLeavesNoBannerBehind) {
+  TmuxSession session(dir_.path());
+  StartViewer(session, "one.txt", "two.txt /Q");
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  const std::string text = Joined(ShowStatus(session));
+  EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Osprel"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Working"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nstatus=1\n"), std::string::npos) << text;
+}
+
 // Escape sequences and other control bytes in a file are shown as their
 // glyphs; none of them reaches the terminal.
 TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
@@ -528,6 +566,31 @@ TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
   EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
 }
 
+// A file that is not valid UTF-8 shows its bytes as Windows-1252 characters,
+// beside a file in UTF-8 that shows the same text as its characters; the
+// bytes that code page leaves undefined and the controls show as glyphs.
+TEST_F(TmuxViewerTest, Latin1TextShowsAsItsCharactersBesideUtf8) {
+  dir_.Write("l1.txt", "caf\xE9 na\xEFve\n\x93quoted\x94 \x80 \x81\x1b[2J\nsame\n");
+  dir_.Write("l2.txt",
+             "caf\xC3\xA9 na\xC3\xAFve\n\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC\nsame\n");
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp l1.txt l2.txt");
+  Pane pane = session.WaitForRow(24, kStatusLine);
+  EXPECT_EQ(pane[1], "café naïve") << Joined(pane);
+  EXPECT_EQ(pane[2], "“quoted” € ü←[2J");
+  EXPECT_EQ(pane[3], "café naïve");
+  EXPECT_EQ(pane[4], "“quoted” €");
+  EXPECT_EQ(pane[5], "same");
+  session.Keys("End");  // the longest line is counted a cell a byte
+  pane = session.WaitForRow(2, "“quoted” € ü←[2J");
+  session.Keys("Right");
+  pane = session.WaitForRow(2, "quoted” € ü←[2J");
+  EXPECT_EQ(pane[1], "afé naïve") << Joined(pane);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
 // Ctrl-Z stops the viewer with the shell's screen back; fg draws it again as
 // it was.
 // A zero-width joiner shows as its bytes: the terminal has nothing to join,
@@ -707,6 +770,8 @@ TEST_F(TmuxViewerTest, KeysWorkUnderOtherTerminalDescriptions) {
     session.Keys("S-DC");
     pane = session.WaitForRow(12, "changed 30");
     EXPECT_EQ(pane[11], "line 29") << term << "\n" << Joined(pane);
+    session.Keys("F3");  // a line was removed: the leave question, then F3 again
+    pane = session.WaitFor([](const Pane& shown) { return Contains(shown, "not written"); });
     session.Keys("F3");
     pane = session.WaitFor(ShellIsBack);
     EXPECT_TRUE(ShellIsBack(pane)) << term << "\n" << Joined(pane);
