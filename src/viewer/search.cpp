@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/assert.h"
 #include "base/memory.h"
 #include "compare/composite.h"
 #include "viewer/line_editor.h"
@@ -148,13 +149,13 @@ void DropSearchPattern() {
 }
 
 bool LineMatches(LineRef line) {
-  if (!search.compiled) return false;
+  OSPREL_ASSERT(search.compiled);
   regmatch_t found;
   return MatchFrom(0, DisplayForm(line), found);
 }
 
 bool FirstMatch(LineRef line, TextForm form, MatchCells& match) {
-  if (!search.compiled) return false;
+  OSPREL_ASSERT(search.compiled);
   const int length = DisplayForm(line);
   regmatch_t found;
   if (!MatchFrom(0, length, found)) return false;
@@ -168,7 +169,7 @@ bool FirstMatch(LineRef line, TextForm form, MatchCells& match) {
 // the start on by a byte, so that the walk along the line always ends.
 void ReverseMatches(LineRef line, TextForm form, Cell* cells, int textStart, int width,
                     int hScroll) {
-  if (!search.compiled) return;
+  OSPREL_ASSERT(search.compiled);
   const int length = DisplayForm(line);
   const int indent = HeaderOf(line).indent;
   regmatch_t found;

@@ -37,6 +37,8 @@ void DropSearchPattern();
 // The direction of the last search, which n repeats and N turns round.
 extern SearchDirection lastSearchDirection;
 
+// The three below are asked only while a pattern is set.
+
 // Whether the pattern matches the line's display form (its indent in
 // blanks, then its text).
 bool LineMatches(LineRef line);

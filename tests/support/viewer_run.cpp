@@ -39,6 +39,11 @@ TerminalInput RecordingTerminal::ReadInput() {
   return FakeTerminal::ReadInput();
 }
 
+bool RecordingTerminal::PollInput(TerminalInput& input) {
+  polledScreens.push_back(Now());
+  return FakeTerminal::PollInput(input);
+}
+
 // The decoder takes a character key's character whatever its scan code, so
 // every one but Tab comes with 0x10.
 KeyPair PairOf(KeyCode key) {

@@ -32,7 +32,9 @@ class RecordingTerminal : public FakeTerminal {
   using FakeTerminal::FakeTerminal;
   Snapshot Now() const;
   TerminalInput ReadInput() override;
+  bool PollInput(TerminalInput& input) override;
   std::vector<Snapshot> screens;
+  std::vector<Snapshot> polledScreens;  // as each look without waiting found it
 };
 
 // The (character, scan code) pair that the keyboard gives for each key; a
@@ -73,6 +75,7 @@ class ViewerTest : public ::testing::Test {
   // without waiting, in the next run; and how often the last run looked.
   std::vector<KeyCode> typedAhead_;
   int Polls() const { return terminal_->polls; }
+  const std::vector<Snapshot>& PolledScreens() const { return terminal_->polledScreens; }
 
   // The composite's entry `index` as the viewer left it.
   const CompositeEntry& EntryAt(int index) const { return entries_[static_cast<size_t>(index)]; }

@@ -3,6 +3,7 @@
 #include "viewer/search.h"
 
 #include <gtest/gtest.h>
+#include <regex.h>
 
 #include <string>
 #include <vector>
@@ -110,7 +111,10 @@ TEST_F(SearchTest, NotFoundAndAnInvalidPatternSayWhyAndMoveNothing) {
   ASSERT_EQ(CursorLine(found), "apple twenty");
   const Snapshot& invalid = screens[25];
   const std::string box = Row(invalid, 12);
-  EXPECT_NE(box.find("Invalid pattern: "), std::string::npos) << box;
+  regex_t regex;
+  char reason[64];
+  regerror(regcomp(&regex, "(unclosed", REG_EXTENDED), &regex, reason, sizeof reason);
+  EXPECT_NE(box.find("Invalid pattern: " + std::string(reason)), std::string::npos) << box;
   for (char c : invalid.text[12]) EXPECT_TRUE(c >= 0x20 || c < 0) << box;
   EXPECT_EQ(RenderScreen(screens[26].text), RenderScreen(found.text));
   EXPECT_EQ(CursorLine(screens[27]), "apple thirty");
@@ -135,6 +139,17 @@ TEST_F(SearchTest, MatchesAreDrawnReversedUntilAnEmptyPattern) {
   const Snapshot& cleared = screens.back();
   EXPECT_EQ(cleared.attributes[4].substr(0, 8), std::string(8, kCommon));
   EXPECT_EQ(cleared.cursorRow, lit.cursorRow);
+}
+
+// A line's indent is blanks in what is matched, as on the screen.
+TEST_F(SearchTest, TheIndentIsMatchedAsBlanks) {
+  std::vector<std::string> texts(14);
+  texts[9] = "   yy";
+  texts[10] = "yy";
+  Build("CCCCCCDICCCCCC", texts);
+  const Snapshot found = After(std::vector<KeyCode>{'/'} + Typed("^ +yy"));
+  EXPECT_EQ(found.cursorRow, 10);
+  EXPECT_EQ(found.attributes[10].substr(0, 6), std::string(5, kCommonReversed) + kCommon);
 }
 
 // The screen scrolls sideways just enough that the match's last cell is in
@@ -207,6 +222,32 @@ TEST_F(SearchTest, TheSplitViewStartsBothWindowsAtTheLineFound) {
   }
 }
 
+// The split view's own status line comes back after a question and after
+// the note, whatever the next key; an empty pattern takes the highlight
+// from both windows; a pattern no line has says so.
+TEST_F(SearchTest, TheSplitViewKeepsItsStatusLineAndItsWindows) {
+  std::vector<std::string> texts(60);
+  texts[45] = "target common";
+  Build(std::string(40, 'C') + "DI" + std::string(60, 'C'), texts);
+  const std::string status = "F1=Help F3=Exit F4=Number F9=Merge F10=Horizontal";
+  const auto& screens = Run(std::vector<KeyCode>{Key::F9, '/', Key::Esc, '/'} + Typed("target") +
+                            std::vector<KeyCode>{'n', 'x', '/', Key::Enter, '/'} + Typed("pear") +
+                            std::vector<KeyCode>{'x'});
+  EXPECT_EQ(Row(screens[3], 24), status);  // after the question given up
+  const Snapshot& lit = screens[11];
+  EXPECT_EQ(RenderRow(lit.text[1].substr(0, 39)), "target common");
+  EXPECT_EQ(lit.attributes[1].substr(0, 7), std::string(6, kCommonReversed) + kCommon);
+  EXPECT_EQ(lit.attributes[1].substr(41, 7), std::string(6, kCommonReversed) + kCommon);
+  EXPECT_EQ(Row(screens[12], 24), "Search went on from the first line");
+  EXPECT_EQ(Row(screens[13], 24), status);  // x does nothing here but end the note
+  const Snapshot& cleared = screens[15];
+  EXPECT_EQ(cleared.attributes[1].substr(0, 7), std::string(7, kCommon));
+  EXPECT_EQ(cleared.attributes[1].substr(41, 7), std::string(7, kCommon));
+  const Snapshot& notFound = screens[21];
+  EXPECT_EQ(notFound.text[12].find("Pattern not found"), 31u) << RenderScreen(notFound.text);
+  EXPECT_EQ(RenderScreen(screens[22].text), RenderScreen(cleared.text));
+}
+
 // : takes the number in the view's numbering; past the end, the last line;
 // anything but digits is refused.
 TEST_F(SearchTest, ColonGoesToALineOfTheViewsOwnFile) {
@@ -256,7 +297,8 @@ TEST_F(SearchTest, ALongSearchShowsProgressAndEscEndsIt) {
   const Snapshot ended = After(std::vector<KeyCode>{'/'} + Typed("thirty"));
   EXPECT_EQ(CursorLine(ended), "d16");
   EXPECT_EQ(Row(ended, 24), kStatus);
-  EXPECT_GE(Polls(), 1);
+  ASSERT_EQ(Polls(), 1);
+  EXPECT_EQ(Row(PolledScreens()[0], 24), "Searching... 9%  Esc ends");  // 4 of 41 lines
   typedAhead_ = {Key::Down};
   const auto& kept = Run(std::vector<KeyCode>{'/'} + Typed("thirty"));
   ASSERT_EQ(kept.size(), 9u);             // the Down came from the keys held, not the keyboard

@@ -275,11 +275,7 @@ bool WaitForRoomOrKey(int fd, KeyCode& key) {
   if (endingKeys) return false;
   for (;;) {
     TerminalInput input{};
-    if (TakeHeldInput(input)) {
-      if (TakeInput(input, key)) return false;
-      continue;
-    }
-    if (CurrentTerminal().ReadInputOrRoom(fd, input)) return true;
+    if (!TakeHeldInput(input) && CurrentTerminal().ReadInputOrRoom(fd, input)) return true;
     if (TakeInput(input, key)) return false;
   }
 }
