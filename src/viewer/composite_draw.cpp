@@ -6,6 +6,7 @@
 #include "base/assert.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/text_cells.h"
+#include "viewer/search.h"
 
 namespace {
 
@@ -164,11 +165,14 @@ void DrawLine(int row, int index) {
     WriteNumberField(cells, row, entry, attr);
     col = kNumberColumns;
   }
+  const int textStart = col;
   const int hScroll = viewState.hScroll;
   col += std::max(header.indent - hScroll, 0);
   const int skip = std::max(hScroll - header.indent, 0);
-  if (col < width)
-    LayOutText(line, header.length, skip, cells + col, width - col, attr, FormOfEntry(index));
+  const TextForm form = FormOfEntry(index);
+  if (col < width) LayOutText(line, header.length, skip, cells + col, width - col, attr, form);
+  if (HasSearchPattern() && textStart < width)
+    ReverseMatches(line, form, cells, textStart, width, hScroll);
   PutCells(ScreenRowOf(row), columns.first, cells, width);
   viewState.rowMap[row - 1] = static_cast<int16_t>(index);
 }

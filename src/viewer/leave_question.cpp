@@ -38,7 +38,7 @@ bool ConfirmLeaveOver(const Backdrop& backdrop) {
   BoxRows rows = DrawLeaveBox();
   const KeyCode key = WaitForKey(backdrop, rows, DrawLeaveBox);
   CloseBox(backdrop, rows);
-  return IsLeaveKey(key);
+  return IsLeaveKey(AsLeaveKey(key));
 }
 
 bool ConfirmLeave() {

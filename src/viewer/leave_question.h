@@ -8,7 +8,7 @@
 
 // Whether the viewer may end now: at once when nothing was removed or
 // restored since the last write; else a box says that the composite was not
-// written, and only a leave key (F3, Esc) pressed again ends the viewer, any
+// written, and only a leave key (F3, Esc, q) pressed again ends the viewer, any
 // other key closes the box and stays. The box opens over the composite view
 // with the cursor hidden while it waits.
 bool ConfirmLeave();

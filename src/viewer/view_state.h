@@ -60,6 +60,9 @@ struct ViewState {
   int16_t* paneOneMap = nullptr;
   int16_t* paneTwoMap = nullptr;
   int16_t* fileTwoNumbers = nullptr;
+  // The lines of file one and of file two, as the composite holds them.
+  int fileOneLines = 0;
+  int fileTwoLines = 0;
   // The split view's layout, kept when it is left and opened again: 0 its
   // windows side by side, 1 one above the other.
   uint8_t splitLayout = 0;

@@ -123,6 +123,14 @@ TerminalInput FakeTerminal::ReadInput() {
   return input;
 }
 
+bool FakeTerminal::PollInput(TerminalInput& input) {
+  ++polls;
+  if (typedAhead.empty()) return false;
+  input = typedAhead.front();
+  typedAhead.pop_front();
+  return true;
+}
+
 void FakeTerminal::PushKey(KeyPair key) { inputs.push_back(TerminalInput{false, key, 0, 0}); }
 
 void FakeTerminal::PushKeys(const std::vector<KeyPair>& newKeys) {

@@ -22,6 +22,8 @@ class FakeTerminal : public Terminal {
   void SetCursor(int row, int col) override;
   void ShowCursor(bool visible) override;
   TerminalInput ReadInput() override;
+  // Takes from typedAhead, the keys typed while the viewer is busy.
+  bool PollInput(TerminalInput& input) override;
   void Repaint() override { ++repaints; }
 
   void PushKey(KeyPair key);
@@ -42,6 +44,9 @@ class FakeTerminal : public Terminal {
   TerminalInfo info;
   std::vector<Cell> cells;  // info.rows x info.columns as last written
   std::deque<TerminalInput> inputs;
+  // What a look for keys without waiting finds, and how often it looked.
+  std::deque<TerminalInput> typedAhead;
+  int polls = 0;
   int cursorRow = 0;
   int cursorCol = 0;
   bool cursorVisible = true;

@@ -43,6 +43,11 @@ TerminalInput RecordingTerminal::ReadInput() {
   return FakeTerminal::ReadInput();
 }
 
+bool RecordingTerminal::PollInput(TerminalInput& input) {
+  polledScreens.push_back(Now());
+  return FakeTerminal::PollInput(input);
+}
+
 // The decoder takes a character key's character whatever its scan code, so
 // every one but Tab comes with 0x10.
 KeyPair PairOf(KeyCode key) {
@@ -175,6 +180,8 @@ const std::vector<Snapshot>& ViewerTest::RunKeys(const std::vector<KeyCode>& key
   // restored; the screen with its box is not one of the keys' screens.
   terminal_->PushKey(PairOf(Key::Esc));
   terminal_->PushKey(PairOf(Key::Esc));
+  for (KeyCode key : typedAhead_)
+    terminal_->typedAhead.push_back(TerminalInput{false, PairOf(key), 0, 0});
   RunViewer();
   if (terminal_->inputs.empty()) terminal_->screens.pop_back();
   return terminal_->screens;

@@ -32,7 +32,9 @@ class RecordingTerminal : public FakeTerminal {
   using FakeTerminal::FakeTerminal;
   Snapshot Now() const;
   TerminalInput ReadInput() override;
+  bool PollInput(TerminalInput& input) override;
   std::vector<Snapshot> screens;
+  std::vector<Snapshot> polledScreens;  // as each look without waiting found it
 };
 
 // The (character, scan code) pair that the keyboard gives for each key; a
@@ -72,6 +74,12 @@ class ViewerTest : public ::testing::Test {
   // The files at `one` and `two` loaded, compared and their composite built
   // as a run does it, each line recorded as read; they must differ.
   void UseFiles(const std::string& one, const std::string& two);
+  // Keys typed while the viewer is busy, which it finds when it looks
+  // without waiting, in the next run; and how often the last run looked.
+  std::vector<KeyCode> typedAhead_;
+  int Polls() const { return terminal_->polls; }
+  const std::vector<Snapshot>& PolledScreens() const { return terminal_->polledScreens; }
+
   // The composite's entry `index` as the viewer left it.
   const CompositeEntry& EntryAt(int index) const { return entries_[static_cast<size_t>(index)]; }
 

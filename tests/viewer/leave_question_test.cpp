@@ -141,7 +141,7 @@ TEST_F(LeaveQuestionTest, AResizeRedrawsTheBoxAtItsNewPlace) {
   resizes_ = {{100, 31}};
   const Snapshot& box = Run({Key::Del, Key::Esc, Key::Resize})[3];
   EXPECT_EQ(box.text[12 + 2].find("Composite file not written"), 22u);
-  EXPECT_EQ(RenderRow(box.text[30]), kStatus);
+  EXPECT_EQ(RenderRow(box.text[30]).find(kStatus), 0u);  // the position follows it
 }
 
 // In the split view the box opens over both windows, and staying keeps the

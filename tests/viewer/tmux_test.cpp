@@ -100,6 +100,10 @@ class TmuxSession {
   Pane WaitForRow(int row, const std::string& text) const {
     return WaitFor([&](const Pane& pane) { return pane[row] == text; });
   }
+  // Until row `row` begins with `text`.
+  Pane WaitForRowStart(int row, const std::string& text) const {
+    return WaitFor([&](const Pane& pane) { return pane[row].rfind(text, 0) == 0; });
+  }
 
  private:
   std::string socket_;
@@ -215,6 +219,32 @@ TEST_F(TmuxViewerTest, AltNJumpsToTheNextChange) {
   EXPECT_EQ(session.CursorRow(), 18);
 }
 
+// Typed as a user types them: / and a word, Enter, n, then q. The first
+// match after the cursor's line is on the screen, so the cursor goes to it;
+// the next one is not, so it is centred; q leaves as F3 does.
+TEST_F(TmuxViewerTest, SlashAWordThenNThenQ) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("/");
+  Pane pane = session.WaitForRow(24, "/");
+  ASSERT_EQ(pane[24], "/") << Joined(pane);
+  session.Type("line 4");
+  pane = session.WaitFor([&](const Pane&) { return session.CursorRow() == 23; });
+  EXPECT_EQ(pane[23], "line 40") << Joined(pane);
+  EXPECT_EQ(pane[24], kStatusLine);
+  EXPECT_EQ(pane[1], "line 19");
+  session.Keys("n");  // centred as far as the last page lets it be
+  pane = session.WaitForRow(14, "line 41");
+  EXPECT_EQ(session.CursorRow(), 14) << Joined(pane);
+  // The match shows in the reverse of the common lines' colours (blue on
+  // cyan for light cyan on blue), the rest of the row in their own.
+  const std::string colours = session.Tmux("capture-pane -e -p -t main");
+  EXPECT_NE(colours.find("\x1b[34m\x1b[46mline 4\x1b[96m\x1b[44m1"), std::string::npos) << colours;
+  session.Keys("q");
+  pane = session.WaitFor(ShellIsBack);
+  EXPECT_TRUE(ShellIsBack(pane)) << Joined(pane);
+}
+
 TEST_F(TmuxViewerTest, F6ShowsFileOneThenFileTwo) {
   TmuxSession session(dir_.path());
   StartViewer(session);
@@ -313,8 +343,9 @@ TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
   EXPECT_EQ(pane[2], "←[2J←]0;pwned• esc");
   EXPECT_EQ(pane[3], "bell• del⌂ bs◘ soh☺");
   // OSC 52 would set the clipboard, which tmux would keep as a paste
-  // buffer; a C1 CSI byte shows as its glyph.
-  EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ¢2J csi");
+  // buffer; a C1 CSI byte, in a file that is not valid UTF-8, shows as its
+  // Windows-1252 character.
+  EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ›2J csi");
   EXPECT_EQ(pane[5], "other");
   EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);
   EXPECT_EQ(session.Tmux("list-buffers"), "");
@@ -488,8 +519,8 @@ TEST_F(TmuxViewerTest, AResizeDrawsTheViewAgainAtTheNewSize) {
   // Wider and taller: the same top line and cursor line, file two's label at
   // the right half, the status line at the bottom.
   session.Resize(120, 40);
-  pane = session.WaitForRow(39, kStatusLine);
-  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  pane = session.WaitForRowStart(39, kStatusLine);
+  ASSERT_EQ(pane[39], kStatusLine + std::string(28, ' ') + "30/50  change 1/3") << Joined(pane);
   EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
   EXPECT_EQ(pane[1], "line 19");
   EXPECT_EQ(pane[13], "changed 30");
@@ -518,10 +549,11 @@ TEST_F(TmuxViewerTest, TheTerminalsOwnSizeWinsOverLinesAndColumns) {
     EXPECT_EQ(session.CursorRow(), 12);
   }
   TmuxSession session(dir_.path());
-  const Pane pane =
-      StartViewer(session, "one.txt", "two.txt", "stty rows 0 cols 0; COLUMNS=100 LINES=25 ");
-  ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
-  EXPECT_EQ(pane[0].find("Two="), 51u) << pane[0];
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("echo before; stty rows 0 cols 0; COLUMNS=80 LINES=24 osprelp one.txt two.txt");
+  const Pane pane = session.WaitForRow(23, kStatusLine);
+  ASSERT_EQ(pane[23], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), 41u) << pane[0];
 }
 
 // In a UTF-8 locale a line's characters show as themselves, a wide one in
@@ -532,8 +564,8 @@ TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
   TmuxSession session(dir_.path(), 120, 40);
   session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
   session.Type("osprelp u1.txt u2.txt");
-  Pane pane = session.WaitForRow(39, kStatusLine);
-  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  Pane pane = session.WaitForRowStart(39, kStatusLine);
+  ASSERT_EQ(pane[39].rfind(kStatusLine, 0), 0u) << Joined(pane);
   EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
   EXPECT_EQ(pane[1], "café naïve");
   EXPECT_EQ(pane[2], "café naive");
@@ -1004,8 +1036,8 @@ TEST_F(TmuxViewerTest, SplitViewByKeysAndAResize) {
   for (int row = 0; row < 40; ++row) EXPECT_EQ(pane[row], stacked[row]) << row;
 
   session.Keys("F9");
-  pane = session.WaitForRow(39, kStatusLine);
-  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  pane = session.WaitForRowStart(39, kStatusLine);
+  ASSERT_EQ(pane[39].rfind(kStatusLine, 0), 0u) << Joined(pane);
   EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
   EXPECT_EQ(pane[1], "line 11");
   EXPECT_EQ(pane[38], "line 48");
