@@ -40,6 +40,19 @@ extern bool utf8Text;
 // width show each of their bytes as its glyph. A wide character cut by either edge is a blank.
 int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr);
 
+// Bytes begin to end - 1 of a text.
+struct ByteSpan {
+  int begin;
+  int end;
+};
+
+// LayOutText with the characters that begin within `spans` (sorted and
+// disjoint) in `markedAttr`: every cell such a character takes, the blanks
+// of one cut by an edge included, and the cell that a marked combining
+// character joins.
+int LayOutMarkedText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr,
+                     const ByteSpan* spans, int spanCount, uint8_t markedAttr);
+
 // The number of cells `length` bytes of `text` take.
 int TextCells(const uint8_t* text, int length);
 
