@@ -47,6 +47,7 @@ constexpr const char kHelpTail[] =
     "\t  view, F9 splits it, Del Shift-Del remove, Ins Shift-Ins restore, F5\n"
     "\t  shows removed lines, F7 F8 remove every deletion or insertion, F4\n"
     "\t  numbers the lines, F2 writes the composite, F1 helps, F3 Esc leave.\n"
+    "\t  As in a pager: j k Space b g G move, q leaves.\n"
     "\n"
     "Status    0 identical files, 1 differences, 2 trouble.\n";
 

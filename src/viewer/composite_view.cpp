@@ -484,6 +484,12 @@ constexpr KeyBinding kBindings[] = {
     {Key::ShiftDel, RemoveLine},
     {Key::Ins, RestoreRun},
     {Key::ShiftIns, RestoreLine},
+    {'j', CursorDown},
+    {'k', CursorUp},
+    {' ', PageDown},
+    {'b', PageUp},
+    {'g', FirstPage},
+    {'G', LastPage},
     {Key::Resize, Resized},
 };
 static_assert(BindsExactly(kBindings, kCompositeViewKeys));
@@ -503,7 +509,7 @@ int DrawFirstScreen() {
 
 void CommandLoop() {
   for (;;) {
-    KeyCode key = ReadKey();
+    KeyCode key = AsLeaveKey(ReadKey());
     if (key == Key::F9 && viewState.viewMode == ViewMode::CompositeView) key = RunSplitViewKey();
     if (key == Key::F3 || key == Key::Esc) return;
     viewState.cursorRow = static_cast<int16_t>(RunCommand(key, viewState.cursorRow));

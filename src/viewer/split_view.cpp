@@ -572,10 +572,19 @@ struct SplitKey {
 };
 
 constexpr SplitKey kSplitKeys[] = {
-    {Key::Down, LineDown},     {Key::Up, LineUp},           {Key::Left, ScrollLeft},
-    {Key::Right, ScrollRight}, {Key::Home, ScrollHome},     {Key::End, ScrollEnd},
-    {Key::AltN, NextChange},   {Key::AltP, PreviousChange}, {Key::F1, ShowSplitHelp},
-    {Key::F4, ToggleNumbers},  {Key::F10, SwitchLayout},
+    {Key::Down, LineDown},
+    {Key::Up, LineUp},
+    {Key::Left, ScrollLeft},
+    {Key::Right, ScrollRight},
+    {Key::Home, ScrollHome},
+    {Key::End, ScrollEnd},
+    {Key::AltN, NextChange},
+    {Key::AltP, PreviousChange},
+    {Key::F1, ShowSplitHelp},
+    {Key::F4, ToggleNumbers},
+    {Key::F10, SwitchLayout},
+    {'j', LineDown},
+    {'k', LineUp},
 };
 static_assert(BindsExactly(kSplitKeys, kSplitViewKeys));
 
@@ -599,7 +608,7 @@ void RunSplitKey(KeyCode key) {
 KeyCode RunSplitViewKey() {
   OpenSplitView();
   for (;;) {
-    const KeyCode key = ReadKey();
+    const KeyCode key = AsLeaveKey(ReadKey());
     if (key == Key::F9) {
       BackToCompositeView();
       return key;
