@@ -48,6 +48,8 @@ constexpr const char kHelpTail[] =
     "\t  shows removed lines, F7 F8 remove every deletion or insertion, F4\n"
     "\t  numbers the lines, F2 writes the composite, F1 helps, F3 Esc leave.\n"
     "\t  As in a pager: j k Space b g G move, q leaves.\n"
+    "\t  w marks the changed words of paired lines or not, . scrolls to the\n"
+    "\t  cursor line's first change.\n"
     "\n"
     "Status    0 identical files, 1 differences, 2 trouble.\n";
 

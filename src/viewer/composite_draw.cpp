@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/assert.h"
+#include "viewer/changed_text.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/text_cells.h"
 
@@ -22,9 +23,12 @@ constexpr Visibility kVisibility[3][5] = {
     {Always, Always, Never, WhileNotHidden, Never},
 };
 
-// Attribute entries by kind: common lines, file one's, file two's.
+// Attribute entries by kind: common lines, file one's, file two's; and the
+// entries of their changed text.
 constexpr ColourEntry kKindAttribute[5] = {kCommonAttr, kFileTwoAttr, kFileOneAttr, kFileTwoAttr,
                                            kFileOneAttr};
+constexpr ColourEntry kChangedAttribute[5] = {kCommonAttr, kChangedTwoAttr, kChangedOneAttr,
+                                              kChangedTwoAttr, kChangedOneAttr};
 
 // File two's window of the split view: its rows take their numbers from
 // viewState.fileTwoNumbers.
@@ -50,6 +54,15 @@ void WriteNumber(Cell* field, int number, uint8_t attr) {
 void WriteNumberField(Cell* cells, int row, const CompositeEntry& entry, uint8_t attr) {
   WriteNumber(cells, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : entry.line, attr);
   if (IsRemoved(entry.kind)) cells[kRemovedMarkColumn] = GlyphCell(kCheckMark, attr);
+}
+
+// The marks drawn on entry `index` when it shows `line`: none while the
+// marking is off, and none on a line other than the entry's own (file two's
+// form of a common line).
+LineMarks MarksToDraw(int index, LineRef line) {
+  if (!viewState.markChangedWords || line != runTables.compositeLines[index])
+    return LineMarks{false, nullptr, 0};
+  return MarksOf(index);
 }
 
 // Text rows first to last of the current pane become blank rows.
@@ -125,9 +138,16 @@ void DrawLine(int row, int index) {
     col = kNumberColumns;
   }
   const int hScroll = viewState.hScroll;
-  col += std::max(header.indent - hScroll, 0);
+  const int indentCells = std::min(std::max(header.indent - hScroll, 0), width - col);
   const int skip = std::max(hScroll - header.indent, 0);
-  if (col < width) LayOutText(line, header.length, skip, cells + col, width - col, attr);
+  const LineMarks marks = MarksToDraw(index, line);
+  const uint8_t markedAttr = Attribute(kChangedAttribute[static_cast<uint8_t>(entry.kind)]);
+  if (marks.indentMarked)
+    for (int i = col; i < col + indentCells; ++i) cells[i].attr = markedAttr;
+  col += indentCells;
+  if (col < width)
+    LayOutMarkedText(line, header.length, skip, cells + col, width - col, attr, marks.textSpans,
+                     marks.textSpanCount, markedAttr);
   PutCells(ScreenRowOf(row), columns.first, cells, width);
   viewState.rowMap[row - 1] = static_cast<int16_t>(index);
 }

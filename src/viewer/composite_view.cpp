@@ -8,6 +8,7 @@
 
 #include "base/memory.h"
 #include "base/settings.h"
+#include "viewer/changed_text.h"
 #include "viewer/composite_draw.h"
 #include "viewer/help_screens.h"
 #include "viewer/message_box.h"
@@ -431,6 +432,26 @@ int ScrollEnd(int cursorRow) {
   return Redrawn(cursorRow);
 }
 
+// The first marked character of the cursor's line comes onto the screen,
+// with kChangeContext columns before it where the line has them; a screen
+// that shows it already stays as it is.
+constexpr int kChangeContext = 8;
+
+int ScrollToChange(int cursorRow) {
+  const int index = EntryOnRow(cursorRow);
+  const int column = index < 0 ? -1 : FirstMarkedColumn(index);
+  if (column < 0) return cursorRow;
+  const int width = screenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0);
+  if (column >= viewState.hScroll && column < viewState.hScroll + width) return cursorRow;
+  viewState.hScroll = static_cast<int16_t>(std::max(column - kChangeContext, 0));
+  return Redrawn(cursorRow);
+}
+
+int ToggleChangedWords(int cursorRow) {
+  viewState.markChangedWords = !viewState.markChangedWords;
+  return Redrawn(cursorRow);
+}
+
 // The terminal took another size: the view drawn again at it.
 int Resized(int) { return PlaceCursor(RedrawView()); }
 
@@ -490,6 +511,8 @@ constexpr KeyBinding kBindings[] = {
     {'b', PageUp},
     {'g', FirstPage},
     {'G', LastPage},
+    {'w', ToggleChangedWords},
+    {'.', ScrollToChange},
     {Key::Resize, Resized},
 };
 static_assert(BindsExactly(kBindings, kCompositeViewKeys));
@@ -602,6 +625,8 @@ int PreviousShown(int index) {
 void RunViewer() {
   viewState = ViewState{};
   viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
+  viewState.markChangedWords = settings.wholeLines == 0;
+  ResetChangedText();
   pane = Pane::WholeScreen;
   OpenScreen();
   FitBuffersToScreen();
@@ -609,4 +634,5 @@ void RunViewer() {
   CommandLoop();
   CloseScreen();
   FreeBuffers();
+  FreeChangedText();
 }

@@ -124,6 +124,8 @@ constexpr KeyRow kPageThreeKeys[] = {
     {{"Space", "b"}, "Scroll down or up by a page."},
     {{"g", "G"}, "Go to the first or the last page."},
     {{"q"}, "Leave the viewer."},
+    {{"w"}, "Mark the changed words of paired lines, or not."},
+    {{"."}, "Scroll sideways to the line's first change."},
 };
 static_assert(kFirstKeyRow + std::size(kPageThreeKeys) <= 12, "the rows above the divider");
 

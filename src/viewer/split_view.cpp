@@ -416,6 +416,11 @@ void ScrollEnd() {
   RedrawPanes();
 }
 
+void ToggleChangedWords() {
+  viewState.markChangedWords = !viewState.markChangedWords;
+  RedrawPanes();
+}
+
 // ---- Alt-N and Alt-P ----
 
 // The first entry of the next change after the run of changes that `start`
@@ -585,6 +590,7 @@ constexpr SplitKey kSplitKeys[] = {
     {Key::F10, SwitchLayout},
     {'j', LineDown},
     {'k', LineUp},
+    {'w', ToggleChangedWords},
 };
 static_assert(BindsExactly(kSplitKeys, kSplitViewKeys));
 

@@ -51,6 +51,8 @@ inline constexpr ViewKey kCompositeViewKeys[] = {
     {'g', "g"},
     {'G', "G"},
     {'q', "q"},
+    {'w', "w"},
+    {'.', "."},
 };
 
 inline constexpr ViewKey kSplitViewKeys[] = {
@@ -71,6 +73,7 @@ inline constexpr ViewKey kSplitViewKeys[] = {
     {'j', "j"},
     {'k', "k"},
     {'q', "q"},
+    {'w', "w"},
 };
 
 // The keys that both views' loops read ahead of their binding tables: F9

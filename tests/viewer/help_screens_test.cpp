@@ -130,6 +130,8 @@ const std::vector<Line> kPageThree = {
     KeyRow(3, {"Space", "b"}, "Scroll down or up by a page."),
     KeyRow(4, {"g", "G"}, "Go to the first or the last page."),
     KeyRow(5, {"q"}, "Leave the viewer."),
+    KeyRow(6, {"w"}, "Mark the changed words of paired lines, or not."),
+    KeyRow(7, {"."}, "Scroll sideways to the line's first change."),
     {14, 8, "Use  PgUp  to display previous page.", {{12, " PgUp ", kKey}}},
 };
 
