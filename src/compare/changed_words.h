@@ -40,7 +40,7 @@ struct TextSpan {
 // pair does.
 int PairChangedLines(const LineRef* deleted, int deletedCount, const LineRef* inserted,
                      int insertedCount, LinePair* pairs);
-inline constexpr int kPairingBlock = 128;
+inline constexpr int kPairingBlock = 64;
 inline constexpr int kMaxWordEdits = 512;
 
 // Whether the two lines resemble each other, as PairChangedLines decides it.
