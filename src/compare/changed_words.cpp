@@ -184,9 +184,9 @@ ScriptOf ScriptBetween(const LineWords& one, const LineWords& two, long long& wo
   auto* flags = static_cast<uint8_t*>(
       CheckedMalloc(static_cast<size_t>(one.count) + static_cast<size_t>(two.count) + 1));
   std::fill(flags, flags + one.count + two.count, 0);
-  ScriptOf result{{flags, flags + one.count}, false};
-  result.found = FindWordScript(one, two, result.script, work);
-  return result;
+  WordScript script{flags, flags + one.count};
+  const bool found = FindWordScript(one, two, script, work);
+  return ScriptOf{script, found};
 }
 
 void FreeScript(const ScriptOf& result) { std::free(result.script.deletedOne); }
@@ -338,16 +338,13 @@ int PairBlock(PairingRun& run, int firstOne, int pastOne, int firstTwo, int past
   auto* best = static_cast<int*>(CheckedMalloc(sizeof(int) * cells));
   auto* match = static_cast<uint8_t*>(CheckedMalloc(cells));
   std::fill(best, best + cells, 0);
-  std::fill(match, match + cells, 0);
   for (int i = 1; i <= rows; ++i) {
     for (int j = 1; j <= columns; ++j) {
       const size_t cell = static_cast<size_t>(i) * width + static_cast<size_t>(j);
-      int value = std::max(best[cell - width], best[cell - 1]);
-      if (Resemble(run, firstOne + i - 1, firstTwo + j - 1)) {
-        match[cell] = 1;
-        value = std::max(value, best[cell - width - 1] + 1);
-      }
-      best[cell] = value;
+      const bool resemble = Resemble(run, firstOne + i - 1, firstTwo + j - 1);
+      match[cell] = resemble ? 1 : 0;
+      best[cell] =
+          std::max({best[cell - width], best[cell - 1], resemble ? best[cell - width - 1] + 1 : 0});
     }
   }
   int count = best[cells - 1];
@@ -367,7 +364,6 @@ int PairBlock(PairingRun& run, int firstOne, int pastOne, int firstTwo, int past
   OSPREL_ASSERT(count == 0);
   for (int i = 0; i < rows + columns; ++i) std::free(bags[i].entries);
   std::free(bags);
-  run.bagsOne = run.bagsTwo = nullptr;
   std::free(best);
   std::free(match);
   return found;

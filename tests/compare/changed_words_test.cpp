@@ -151,6 +151,10 @@ TEST_F(ChangedWordsTest, PairsResemblingLinesInOrder) {
        {"// a new comment", "x = compute(a, c);", "log(x);", "return x + 1;"},
        {{0, 1}, {1, 3}}},
       {{"first line here", "second"}, {"first line there"}, {{0, 0}}},
+      // a line that two lines resemble is paired once, and so are the others
+      {{"alpha beta one", "gamma delta two"},
+       {"alpha beta uno", "gamma delta dos", "gamma delta two!"},
+       {{0, 0}, {1, 2}}},
       {{"nothing alike"}, {"completely different text"}, {}},
       {{"q"}, {}, {}},
   };

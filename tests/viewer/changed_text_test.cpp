@@ -96,6 +96,31 @@ TEST_F(ChangedTextTest, BlanksAreMarkedAndUnpairedLinesAreDrawnWhole) {
   EXPECT_EQ(Plane(ignoring, 4, 0, 14), "IIIIIIIIIiIIII");
 }
 
+// Whichever line of a pair is drawn first, both get their marks: the last
+// page of a long change shows inserted lines whose partners were never
+// drawn, and a pair may begin the list.
+TEST_F(ChangedTextTest, EitherLineOfAPairMayBeDrawnFirst) {
+  std::vector<std::string> texts{"first"};
+  for (int i = 0; i < 30; ++i) texts.push_back("value_" + std::to_string(i) + " = old;");
+  for (int i = 0; i < 30; ++i) texts.push_back("value_" + std::to_string(i) + " = new;");
+  Build("C" + std::string(30, 'D') + std::string(30, 'I'), texts);
+  const Snapshot& last = After({Key::CtrlPgDn});
+  EXPECT_EQ(Plane(last, RowOf(last, "value_29"), 0, 15), "IIIIIIIIIIIiiiI");
+  Build("DIC", {"int count = 0;", "int total = 0;", "last"});
+  const Snapshot& first = After({});
+  EXPECT_EQ(Plane(first, 1, 0, 14), "DDDDdddddDDDDD");
+  EXPECT_EQ(Plane(first, 2, 0, 14), "IIIIiiiiiIIIII");
+}
+
+// A change ends at the common lines around it: a deleted line that only a
+// common line resembles stays unpaired.
+TEST_F(ChangedTextTest, AChangeIsPairedWithinItsOwnLines) {
+  Build("CDIC", {"int count = 1;", "int count = 2;", "something else", "int count = 3;"});
+  const Snapshot& screen = After({});
+  EXPECT_EQ(Plane(screen, 2, 0, 14), std::string(14, 'D'));
+  EXPECT_EQ(Plane(screen, 3, 0, 14), std::string(14, 'I'));
+}
+
 // A wide character takes two cells and is marked in both; cut by the left
 // edge, its remaining blank is marked.
 TEST_F(ChangedTextTest, AWideCharacterIsMarkedInEveryCellItTakes) {
