@@ -24,8 +24,8 @@ struct Twin {
 // key and its twin leave the same screen, cursor included.
 TEST_F(PagerKeysTest, EachKeyDoesWhatItsTwinDoes) {
   Build(kList);
-  const Twin twins[] = {{'j', Key::Down}, {'k', Key::Up},         {' ', Key::PgDn},
-                        {'b', Key::PgUp}, {'g', Key::CtrlPgUp},   {'G', Key::CtrlPgDn}};
+  const Twin twins[] = {{'j', Key::Down}, {'k', Key::Up},       {' ', Key::PgDn},
+                        {'b', Key::PgUp}, {'g', Key::CtrlPgUp}, {'G', Key::CtrlPgDn}};
   const std::vector<KeyCode> start = {Key::PgDn, Key::Down, Key::Down};
   for (const Twin& twin : twins) {
     std::vector<KeyCode> keys = start;
