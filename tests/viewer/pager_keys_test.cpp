@@ -52,8 +52,10 @@ TEST_F(PagerKeysTest, SplitViewMovesWithJAndK) {
     keys.push_back(twin.standsFor);
     const Snapshot expected = After(keys);
     keys.back() = twin.key;
-    EXPECT_EQ(After(keys).text, expected.text) << static_cast<char>(twin.key);
-    EXPECT_NE(After(keys).text, After(start).text) << static_cast<char>(twin.key);
+    // A copy: the next run frees the screens that After refers to.
+    const std::vector<std::string> moved = After(keys).text;
+    EXPECT_EQ(moved, expected.text) << static_cast<char>(twin.key);
+    EXPECT_NE(moved, After(start).text) << static_cast<char>(twin.key);
   }
 }
 
