@@ -49,7 +49,8 @@ constexpr const char kHelpTail[] =
     "\t  numbers the lines, F2 writes the composite, F1 helps, F3 Esc leave.\n"
     "\t  As in a pager: j k Space b g G move, q leaves.\n"
     "\t  w marks the changed words of paired lines or not, . scrolls to the\n"
-    "\t  cursor line's first change.\n"
+    "\t  cursor line's first change.  In the split view side by side, a\n"
+    "\t  stands the lines of both files row for row.\n"
     "\n"
     "Status    0 identical files, 1 differences, 2 trouble.\n";
 

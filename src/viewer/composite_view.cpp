@@ -8,6 +8,7 @@
 
 #include "base/memory.h"
 #include "base/settings.h"
+#include "viewer/aligned_view.h"
 #include "viewer/changed_text.h"
 #include "viewer/composite_draw.h"
 #include "viewer/help_screens.h"
@@ -627,6 +628,7 @@ void RunViewer() {
   viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
   viewState.markChangedWords = settings.wholeLines == 0;
   ResetChangedText();
+  ResetAlignedRows();
   pane = Pane::WholeScreen;
   OpenScreen();
   FitBuffersToScreen();
@@ -635,4 +637,5 @@ void RunViewer() {
   CloseScreen();
   FreeBuffers();
   FreeChangedText();
+  FreeAlignedRows();
 }

@@ -53,6 +53,9 @@ struct ViewState {
   // The split view's layout, kept when it is left and opened again: 0 its
   // windows side by side, 1 one above the other.
   uint8_t splitLayout = 0;
+  // Side by side, the split view's windows stand row for row (a), kept when
+  // it is left and opened again.
+  uint8_t splitAligned = 0;
   // The changed words of paired lines are drawn in their own colour (w).
   bool markChangedWords = true;
 };

@@ -74,6 +74,9 @@ inline constexpr ViewKey kSplitViewKeys[] = {
     {'k', "k"},
     {'q', "q"},
     {'w', "w"},
+    {Key::PgDn, "PgDn"},
+    {Key::PgUp, "PgUp"},
+    {'a', "a"},
 };
 
 // The keys that both views' loops read ahead of their binding tables: F9

@@ -132,6 +132,7 @@ const std::vector<Line> kPageThree = {
     KeyRow(5, {"q"}, "Leave the viewer."),
     KeyRow(6, {"w"}, "Mark the changed words of paired lines, or not."),
     KeyRow(7, {"."}, "Scroll sideways to the line's first change."),
+    KeyRow(8, {"a"}, "Split view: the two sides row for row, or not."),
     {14, 8, "Use  PgUp  to display previous page.", {{12, " PgUp ", kKey}}},
 };
 
@@ -149,7 +150,13 @@ const std::vector<Line> kSplitPage = {
      8,
      "Use  Alt-N  and  Alt-P  respectively to locate next and previous",
      {{12, " Alt-N ", kKey}, {24, " Alt-P ", kKey}}},
-    {4, 8, "deletion or insertion.", {{8, "deletion", kDeleted}, {20, "insertion", kInserted}}},
+    {4,
+     8,
+     "deletion or insertion.  PgDn  and  PgUp  scroll a page.",
+     {{8, "deletion", kDeleted},
+      {20, "insertion", kInserted},
+      {31, " PgDn ", kKey},
+      {42, " PgUp ", kKey}}},
     {6, 8, " F4 =Number               - Toggle line numbers and \xFB marks.", {{8, " F4 ", kKey}}},
     {7, 8, " F9 =Merge                - Display composite file.", {{8, " F9 ", kKey}}},
     {8, 8, " F10 =Horizontal/Vertical - Display file one and file two in", {{8, " F10 ", kKey}}},

@@ -732,6 +732,31 @@ TEST_F(TmuxViewerTest, AChangedWordShowsHighlightedInBothViews) {
   EXPECT_TRUE(ShellIsBack(mono.WaitFor(ShellIsBack)));
 }
 
+// The aligned form of the split view: a block of ten deleted lines stands
+// beside ten filler rows, and the common line after it beside itself.
+TEST_F(TmuxViewerTest, TheAlignedFormShowsADeletedBlockBesideFillerRows) {
+  dir_.Write("block.one", "top\n" + Numbered("old line ", 1, 10) + "bottom\n");
+  dir_.Write("block.two", "top\nbottom\n");
+  TmuxSession session(dir_.path());
+  StartViewer(session, "block.one", "block.two");
+  session.Keys("F9");
+  session.WaitFor([](const Pane& pane) { return Contains(pane, "F10=Horizontal"); });
+  session.Keys("a");
+  std::string filler;
+  for (int i = 0; i < 39; ++i) filler += "░";
+  const Pane pane =
+      session.WaitFor([&](const Pane& p) { return p[2].find(filler) != std::string::npos; });
+  EXPECT_EQ(pane[1].rfind("top", 0), 0u) << Joined(pane);
+  EXPECT_NE(pane[1].find("││top"), std::string::npos) << Joined(pane);
+  for (int row = 2; row <= 11; ++row) {
+    const std::string line = "old line " + std::to_string(row - 1);
+    EXPECT_EQ(pane[row], line + std::string(39 - line.size(), ' ') + "││" + filler) << row;
+  }
+  EXPECT_NE(pane[12].find("││bottom"), std::string::npos) << Joined(pane);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
 // NO_COLOR, or a terminal without colours, is the monochrome mode: common
 // lines normal, deletions in reverse video, insertions bold, and no colour.
 TEST_F(TmuxViewerTest, NoColourIsTheMonochromeMode) {

@@ -165,6 +165,7 @@ void ResolveColours(bool monochromeCompatible) {
                 sizeof settings.attributes + sizeof settings.changedAttributes);
   std::memcpy(screenColours.attributes, settings.attributes, sizeof settings.attributes);
   const bool monochrome = settings.monochrome == 1;
+  screenColours.monochrome = monochrome || monochromeCompatible;
   if (monochrome || (monochromeCompatible && settings.attributesGiven == 0))
     std::memcpy(screenColours.attributes, kMonochromeAttributes, sizeof kMonochromeAttributes);
   ResolveChangedColours(monochromeCompatible);

@@ -130,7 +130,8 @@ extern int16_t lowerPaneTop;
 // user gave them.
 struct ScreenColours {
   uint8_t attributes[9];
-  bool shadow;  // DrawBox casts a shadow
+  bool shadow;      // DrawBox casts a shadow
+  bool monochrome;  // the monochrome attributes are in use
 };
 extern ScreenColours screenColours;
 
