@@ -78,24 +78,35 @@ TEST_F(AlignedViewTest, RemovedLinesFollowF5) {
 TEST_F(AlignedViewTest, BothSidesScrollTogether) {
   std::vector<std::string> texts(30);
   texts.insert(texts.end(), kTexts.begin() + 1, kTexts.end() - 1);
-  Build(std::string(30, 'C') + "DDDII" + std::string(30, 'C'), texts);
-  const auto& screens = Run({Key::F9, 'a', Key::Down, Key::PgDn, Key::Down, Key::PgUp, Key::AltP,
-                             Key::Down, Key::AltN, Key::AltN, Key::Down, Key::F9});
+  Build(std::string(30, 'C') + "DDDII" + std::string(60, 'C'), texts);
+  const auto& screens =
+      Run({Key::F9, 'a', Key::AltN, Key::Down, Key::PgDn, Key::PgDn, Key::Down, Key::PgUp,
+           Key::AltP, Key::AltP, Key::Down, Key::AltN, Key::Down, Key::F9});
   EXPECT_EQ(Left(screens[2], 1), "c20");
   EXPECT_EQ(Right(screens[2], 1), "c20");
-  EXPECT_EQ(Left(screens[3], 1), "c21");
-  EXPECT_EQ(Left(screens[4], 1), "c41");  // the last page
-  EXPECT_EQ(Left(screens[4], 23), "c63");
-  EXPECT_EQ(screens[5].text, screens[4].text);
-  EXPECT_EQ(Left(screens[6], 1), "c20");
-  EXPECT_NE(RenderScreen(screens[7].text).find("No more deletions or insertions"),
-            std::string::npos);
-  EXPECT_EQ(screens[8].text, screens[6].text);  // the key closed the box
+  EXPECT_EQ(Left(screens[3], 1), "alpha beta gamma");
+  EXPECT_EQ(Right(screens[3], 1), RenderRow(kFiller));
+  EXPECT_EQ(Left(screens[4], 1), "nothing here");
+  EXPECT_EQ(Left(screens[5], 1), "c53");
+  EXPECT_EQ(Left(screens[6], 1), "c71");  // the last page
+  EXPECT_EQ(Left(screens[6], 23), "c93");
+  EXPECT_EQ(screens[7].text, screens[6].text);
+  EXPECT_EQ(Left(screens[8], 1), "c49");
   EXPECT_EQ(Left(screens[9], 1), "alpha beta gamma");
-  EXPECT_EQ(Right(screens[9], 1), RenderRow(kFiller));
-  EXPECT_NE(RenderScreen(screens[10].text).find("No more deletions or insertions"),
-            std::string::npos);
-  EXPECT_EQ(RenderRow(screens[12].text[1]), "alpha beta gamma");
+  const std::string noMore = "No more deletions or insertions";
+  EXPECT_NE(RenderScreen(screens[10].text).find(noMore), std::string::npos);
+  EXPECT_EQ(screens[11].text, screens[9].text);  // the key closed the box
+  EXPECT_NE(RenderScreen(screens[12].text).find(noMore), std::string::npos);
+  EXPECT_EQ(RenderRow(screens[14].text[1]), "alpha beta gamma");
+}
+
+// End fits the widest line of either side in its window, numbers or not.
+TEST_F(AlignedViewTest, EndFitsTheWidestLineOfBothSides) {
+  const std::string wide = "w" + std::string(98, '-') + "W";  // 100 columns
+  Build("CDIC", {"top", wide, "short", "end"});
+  const auto& screens = Run({Key::F9, 'a', Key::End, Key::F4, Key::End});
+  EXPECT_EQ(Left(screens[3], 2), std::string(38, '-') + "W");
+  EXPECT_EQ(Left(screens[5], 2), "2:      " + std::string(30, '-') + "W");
 }
 
 // The form is one key away and comes back as it was left: a, F9 and F9

@@ -100,10 +100,13 @@ TEST_F(ChangedTextTest, BlanksAreMarkedAndUnpairedLinesAreDrawnWhole) {
 // page of a long change shows inserted lines whose partners were never
 // drawn, and a pair may begin the list.
 TEST_F(ChangedTextTest, EitherLineOfAPairMayBeDrawnFirst) {
-  std::vector<std::string> texts{"first"};
+  // A first change fills the first screen; the last page is then the
+  // first draw of the second change, from its middle.
+  std::vector<std::string> texts{"first", "int count = 0;", "int total = 0;"};
+  texts.resize(30);
   for (int i = 0; i < 30; ++i) texts.push_back("value_" + std::to_string(i) + " = old;");
   for (int i = 0; i < 30; ++i) texts.push_back("value_" + std::to_string(i) + " = new;");
-  Build("C" + std::string(30, 'D') + std::string(30, 'I'), texts);
+  Build("CDI" + std::string(27, 'C') + std::string(30, 'D') + std::string(30, 'I'), texts);
   const Snapshot& last = After({Key::CtrlPgDn});
   EXPECT_EQ(Plane(last, RowOf(last, "value_29"), 0, 15), "IIIIIIIIIIIiiiI");
   Build("DIC", {"int count = 0;", "int total = 0;", "last"});
