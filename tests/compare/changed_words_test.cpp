@@ -54,6 +54,7 @@ constexpr MarkCase kMarkCases[] = {
     {"int count = 0;", "int total = 0;", 0, 0, "int [count] = 0;", "int [total] = 0;"},
     // words inserted, then deleted: the blank and the comma join the word
     {"f(a)", "f(a, b)", 0, 0, "f(a)", "f(a[, b])"},
+    {"b;", "a b;", 0, 0, "b;", "[a ]b;"},
     {"call(x, y, z);", "call(x, z);", 0, 0, "call(x, [y, ]z);", "call(x, z);"},
     // a digit run and an underscore stay inside their word
     {"max_1 = 10", "max_2 = 10", 0, 0, "[max_1] = 10", "[max_2] = 10"},

@@ -100,6 +100,15 @@ TEST_F(AlignedViewTest, BothSidesScrollTogether) {
   EXPECT_EQ(RenderRow(screens[14].text[1]), "alpha beta gamma");
 }
 
+// The windows as they were page too: both by a page of rows, and back.
+TEST_F(AlignedViewTest, PgDnAndPgUpMoveTheWindowsByAPage) {
+  Build(std::string(60, 'C'));
+  const auto& screens = Run({Key::F9, Key::PgDn, Key::PgUp});
+  EXPECT_EQ(Left(screens[2], 1), "c23");
+  EXPECT_EQ(Right(screens[2], 1), "c23");
+  EXPECT_EQ(screens[3].text, screens[1].text);
+}
+
 // End fits the widest line of either side in its window, numbers or not.
 TEST_F(AlignedViewTest, EndFitsTheWidestLineOfBothSides) {
   const std::string wide = "w" + std::string(98, '-') + "W";  // 100 columns

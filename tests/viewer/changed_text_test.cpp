@@ -173,18 +173,27 @@ TEST_F(ChangedTextTest, WAndWholeLinesTurnTheMarkingOffAndOn) {
 }
 
 // '.' brings a first change past column 80 onto the screen with 8 columns
-// before it; on a change already shown, or a line without marks, it does
-// nothing.
+// before it; on a change already shown (at the left edge too), or a line
+// without marks, it does nothing; a changed indent is the first change.
 TEST_F(ChangedTextTest, DotScrollsToTheFirstChangeOfTheCursorsLine) {
   const std::string prefix(95, 'a');
   BuildPair(prefix + " old tail", prefix + " new tail");
   // The cursor starts on the first change, row 2.
-  const auto& screens = Run({'.', '.', Key::Home, Key::Up, '.'});
+  std::vector<KeyCode> keys = {'.', '.'};
+  keys.insert(keys.end(), 8, Key::Right);
+  keys.insert(keys.end(), {'.', Key::Home, Key::Up, '.'});
+  const auto& screens = Run(keys);
   EXPECT_EQ(Plane(screens[0], 2, 0, 80), std::string(80, 'D'));
   EXPECT_EQ(RenderRow(screens[1].text[2]), "aaaaaaa old tail");
   EXPECT_EQ(Plane(screens[1], 2, 0, 12), "DDDDDDDDdddD");
   EXPECT_EQ(screens[2].text, screens[1].text);
-  EXPECT_EQ(screens[5].text, screens[4].text);
+  EXPECT_EQ(RenderRow(screens[10].text[2]), "old tail");
+  EXPECT_EQ(screens[11].text, screens[10].text);
+  EXPECT_EQ(screens[14].text, screens[13].text);
+
+  BuildPair("  " + prefix + " old", "    " + prefix + " new");
+  const auto& indented = Run({Key::End, '.'});
+  EXPECT_EQ(RenderRow(indented[2].text[2]), "  " + std::string(78, 'a'));
 
   BuildPair("ab cd", "ab ce");
   const auto& shown = Run({'.'});
