@@ -69,6 +69,9 @@ class ViewerTest : public ::testing::Test {
   // File two's own lines, for the views that show them when leading blanks
   // or case were ignored.
   void SetFileTwo(const std::vector<std::string>& lines);
+  // The terminal of the next RunKeys shows UTF-8 (set the locale to match).
+  bool utf8Terminal_ = false;
+
   // The composite's entry `index` as the viewer left it.
   const CompositeEntry& EntryAt(int index) const { return entries_[static_cast<size_t>(index)]; }
 

@@ -251,7 +251,9 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
   EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << text;  // the shell's screen is back
   const size_t banner = text.find("Osprel, Version 1.40");
   ASSERT_NE(banner, std::string::npos) << text;
-  EXPECT_NE(text.find("Osprel, Version 1.40", banner + 1), std::string::npos) << text;
+  // The second banner after an empty line of its own, below the progress
+  // line's.
+  EXPECT_NE(text.find(".\n\n\nOsprel, Version 1.40", banner + 1), std::string::npos) << text;
   EXPECT_NE(text.find("\nstatus=1\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("line 19"), std::string::npos) << text;
 }
