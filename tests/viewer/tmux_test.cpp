@@ -315,8 +315,9 @@ TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
   EXPECT_EQ(pane[2], "←[2J←]0;pwned• esc");
   EXPECT_EQ(pane[3], "bell• del⌂ bs◘ soh☺");
   // OSC 52 would set the clipboard, which tmux would keep as a paste
-  // buffer; a C1 CSI byte shows as its glyph.
-  EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ¢2J csi");
+  // buffer. The lone byte 0x9B, a C1 CSI in Latin-1, makes the file one
+  // that is not valid UTF-8, so it shows as its Windows-1252 character.
+  EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ›2J csi");
   EXPECT_EQ(pane[5], "other");
   EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);
   EXPECT_EQ(session.Tmux("list-buffers"), "");
