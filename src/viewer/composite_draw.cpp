@@ -123,22 +123,19 @@ TextForm FormOf(bool valid) { return valid ? TextForm::Utf8 : TextForm::Legacy; 
 
 }  // namespace
 
-// Each file stops being looked at once a line of it is found invalid.
 void FindFileForms() {
   bool oneValid = true;
   bool twoValid = true;
-  const bool ownTwo = viewState.commonLinesMayDiffer && runTables.lineTableTwo != nullptr;
+  const bool ownTable = runTables.lineTableTwo != nullptr;
   for (int index = 0; index < runTables.compositeCount; ++index) {
     const Kind kind = runTables.compositeList[index].kind;
-    const bool one = !InFileTwo(kind);
-    const bool two = !ownTwo && (kind == Kind::Common || InFileTwo(kind));
-    if (!((one && oneValid) || (two && twoValid))) continue;
     const bool valid = LineIsUtf8(runTables.compositeLines[index]);
-    oneValid = oneValid && (!one || valid);
-    twoValid = twoValid && (!two || valid);
+    if (!InFileTwo(kind)) oneValid = oneValid && valid;
+    if (!ownTable && kind != Kind::Deleted && kind != Kind::RemovedDeletion)
+      twoValid = twoValid && valid;
   }
-  for (int line = 0; ownTwo && twoValid && line < runTables.lineCountTwo; ++line)
-    twoValid = LineIsUtf8(runTables.lineTableTwo[line]);
+  for (int line = 0; ownTable && line < runTables.lineCountTwo; ++line)
+    twoValid = twoValid && LineIsUtf8(runTables.lineTableTwo[line]);
   viewState.fileOneForm = FormOf(oneValid);
   viewState.fileTwoForm = FormOf(twoValid);
 }

@@ -25,8 +25,8 @@ LineRef LineOfRow(int row, int index);
 
 // Sets viewState's fileOneForm and fileTwoForm from the lines of each file
 // that the run tables hold: file one's are the composite's common lines and
-// deletions, file two's its insertions and, with commonLinesMayDiffer, its
-// own table, else the common lines, which are the same bytes in both.
+// deletions; file two's are its own table's lines where the tables hold it
+// (a run always does), else the composite's common lines and insertions.
 void FindFileForms();
 
 // The form entry `index` is drawn in: its file's, where FileTwoView shows

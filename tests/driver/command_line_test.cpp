@@ -55,6 +55,9 @@ TEST(ApplyOption, OutputFormsAndOverrides) {
   ASSERT_TRUE(ApplyOption("/T4", choice));
   ASSERT_TRUE(ApplyOption("/T8", choice));
   EXPECT_EQ(settings.tabWidth, 8);
+  EXPECT_EQ(settings.quiet, 0);
+  ASSERT_TRUE(ApplyOption("-q", choice));
+  EXPECT_EQ(settings.quiet, 1);
 }
 
 TEST(ApplyOption, RejectedForms) {

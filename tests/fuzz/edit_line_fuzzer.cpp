@@ -146,8 +146,9 @@ class CheckedTerminal : public FakeTerminal {
       Cell expected = drawn_[rowStart + static_cast<size_t>(col)];
       const int at = col - place.column;
       if (at >= 0 && at < place.width) {
-        expected.ch = first + at < length
-                          ? static_cast<unsigned char>(model_.text[static_cast<size_t>(first + at)])
+        const int shown = first + at;
+        expected.ch = shown < length
+                          ? static_cast<unsigned char>(model_.text[static_cast<size_t>(shown)])
                           : U' ';
       }
       FUZZ_CHECK(cells[rowStart + static_cast<size_t>(col)] == expected);

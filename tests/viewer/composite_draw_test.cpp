@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/settings.h"
 #include "support/fake_terminal.h"
+#include "support/screen_text.h"
 #include "support/viewer_run.h"
 #include "viewer/screen/screen.h"
 
@@ -108,18 +110,36 @@ TEST_F(FileFormsTest, EachFileByItsOwnLines) {
       {"a Latin-1 insertion", "CDIC", {"a", "caf\xC3\xA9", "caf\xE9", "b"}, {}, U, L},
       {"a removed insertion", "CdiC", {"a", "x", "caf\xE9", "b"}, {}, U, L},
       {"a Latin-1 common line", "CDIC", {"caf\xE9", "x", "y", "b"}, {}, L, L},
+      {"file two's own table decides for it",
+       "CDIC",
+       {"a", "caf\xE9", "x", "b"},
+       {"a", "x", "b"},
+       L,
+       U},
       {"file two's own form of a common line", "CC", {"caf\xC3\xA9", "b"}, {"CAF\xE9", "b"}, U, L},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UseComposite(LettersComposite(c.kinds, c.texts));
     viewState = ViewState{};
-    viewState.commonLinesMayDiffer = !c.fileTwo.empty();
+    runTables.lineTableTwo = nullptr;
     if (!c.fileTwo.empty()) SetFileTwo(c.fileTwo);
     FindFileForms();
     EXPECT_EQ(viewState.fileOneForm, c.one);
     EXPECT_EQ(viewState.fileTwoForm, c.two);
   }
+}
+
+// On a UTF-8 terminal a Latin-1 deletion reads as its letters, as the UTF-8
+// insertion beside it does.
+TEST_F(FileFormsTest, TheViewDrawsEachFileInItsForm) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  utf8Terminal_ = true;
+  UseComposite(LettersComposite("CDI", {"same", "caf\xE9 \x93q\x94", "caf\xC3\xA9 \xE2\x80\x9Cq"}));
+  const Snapshot& screen = RunKeys({}, {80, 25}, {}).back();
+  std::setlocale(LC_CTYPE, "C");
+  EXPECT_EQ(RenderRow(screen.text[2]), "café ?q?");  // the quotes are no glyphs of the display's
+  EXPECT_EQ(RenderRow(screen.text[3]), "café ?q");
 }
 
 TEST_F(FileFormsTest, AnEntryIsDrawnInTheFormOfTheFileItsViewShows) {

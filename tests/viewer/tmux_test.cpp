@@ -281,7 +281,9 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
   EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << text;  // the shell's screen is back
   const size_t banner = text.find("Osprel, Version 1.40");
   ASSERT_NE(banner, std::string::npos) << text;
-  EXPECT_NE(text.find("Osprel, Version 1.40", banner + 1), std::string::npos) << text;
+  // The second banner after an empty line of its own, below the progress
+  // line's.
+  EXPECT_NE(text.find(".\n\n\nOsprel, Version 1.40", banner + 1), std::string::npos) << text;
   EXPECT_NE(text.find("\nstatus=1\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("line 19"), std::string::npos) << text;
 }
@@ -343,8 +345,8 @@ TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
   EXPECT_EQ(pane[2], "←[2J←]0;pwned• esc");
   EXPECT_EQ(pane[3], "bell• del⌂ bs◘ soh☺");
   // OSC 52 would set the clipboard, which tmux would keep as a paste
-  // buffer; a C1 CSI byte, in a file that is not valid UTF-8, shows as its
-  // Windows-1252 character.
+  // buffer. The lone byte 0x9B, a C1 CSI in Latin-1, makes the file one
+  // that is not valid UTF-8, so it shows as its Windows-1252 character.
   EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ›2J csi");
   EXPECT_EQ(pane[5], "other");
   EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);

@@ -176,6 +176,7 @@ TEST(FormOfText, LegacyForAnythingThatIsNotValidUtf8) {
       {"\xC3", TextForm::Legacy},  // cut off at the end
       {"\xC0\xAF", TextForm::Legacy},
       {"\xED\xA0\x80", TextForm::Legacy},
+      {"\x80", TextForm::Legacy},
   };
   for (const auto& t : texts) {
     SCOPED_TRACE(t.text);
@@ -183,6 +184,8 @@ TEST(FormOfText, LegacyForAnythingThatIsNotValidUtf8) {
                          static_cast<int>(t.text.size())),
               t.form);
   }
+  // Only the bytes given count.
+  EXPECT_EQ(FormOfText(reinterpret_cast<const uint8_t*>("a\xE9"), 1), TextForm::Utf8);
 }
 
 // Each byte takes one cell: above 0x7F its Windows-1252 character, the
@@ -223,6 +226,9 @@ TEST_F(TextCellsTest, TheTailOfANameIsWholeCharacters) {
   EXPECT_EQ(name.substr(TailOffset(bytes, length, 7)), "\xE6\x96\x87.txt");
   EXPECT_EQ(name.substr(TailOffset(bytes, length, 6)), "\xE6\x96\x87.txt");
   EXPECT_EQ(name.substr(TailOffset(bytes, length, 5)), ".txt");
+  // A mark with nothing before it is its bytes' glyphs, two cells.
+  EXPECT_EQ(TailOffset(reinterpret_cast<const uint8_t*>("\xCC\x81x"), 3, 1), 2);
+  EXPECT_EQ(TailOffset(reinterpret_cast<const uint8_t*>("\xCC\x81x"), 3, 2), 1);
 }
 
 // The attribute plane of marked text: 'm' for a cell in the marked
