@@ -207,14 +207,11 @@ SearchHit FindEntry(int from, SearchDirection direction, bool (*candidate)(int i
   return hit;
 }
 
-bool ScrollToShow(MatchCells match, int width) {
+void ScrollToShow(MatchCells match, int width) {
   int scroll = viewState.hScroll;
   if (match.last > scroll + width) scroll = match.last - width;
   if (match.first < scroll) scroll = match.first;
-  scroll = std::clamp(scroll, 0, static_cast<int>(INT16_MAX));
-  const bool moved = scroll != viewState.hScroll;
-  viewState.hScroll = static_cast<int16_t>(scroll);
-  return moved;
+  viewState.hScroll = static_cast<int16_t>(std::clamp(scroll, 0, static_cast<int>(INT16_MAX)));
 }
 
 bool ParseLineNumber(const char* text, int& number) {

@@ -91,8 +91,8 @@ inline constexpr int kStatusAnswerCharacters = kMinimumColumns - 2;
 
 // hScroll moved as little as it takes for cells first to last - 1 of a
 // line's display form to show in a text area `width` cells wide (the match's
-// start when it is wider); whether it moved.
-bool ScrollToShow(MatchCells match, int width);
+// start when it is wider).
+void ScrollToShow(MatchCells match, int width);
 
 // The answer to "go to line": decimal digits and nothing else, at least one;
 // a number too large for an int becomes the largest.

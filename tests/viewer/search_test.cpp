@@ -222,6 +222,29 @@ TEST_F(SearchTest, TheSplitViewStartsBothWindowsAtTheLineFound) {
   }
 }
 
+// In the split view as in the composite view, each refusal has its message
+// box, and the windows stay as they were.
+TEST_F(SearchTest, TheSplitViewSaysWhyItDoesNothing) {
+  Build(std::string(40, 'C') + "DI" + std::string(60, 'C'));
+  struct Refusal {
+    std::vector<KeyCode> keys;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {{'n'}, "No pattern to search for"},
+      {std::vector<KeyCode>{'/'} + Typed("a{"), "Invalid pattern: "},
+      {std::vector<KeyCode>{':'} + Typed("x"), "Not a line number"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const auto& screens =
+        Run(std::vector<KeyCode>{Key::F9} + refusal.keys + std::vector<KeyCode>{'x'});
+    const size_t shown = refusal.keys.size() + 1;
+    EXPECT_NE(screens[shown].text[12].find(refusal.message), std::string::npos)
+        << RenderScreen(screens[shown].text);
+    EXPECT_EQ(RenderScreen(screens[shown + 1].text), RenderScreen(screens[1].text));
+  }
+}
+
 // The split view's own status line comes back after a question and after
 // the note, whatever the next key; an empty pattern takes the highlight
 // from both windows; a pattern no line has says so.
@@ -284,8 +307,22 @@ TEST_F(SearchTest, ThePositionEndsAWideStatusLineOnly) {
   tail(wide[5], "4/9  change 1/2");  // file one's view: its changes only
   tail(wide[6], "4/8  change 1/1");  // file two's view: its numbering
   EXPECT_EQ(wide[1].text[24].substr(0, 75), wide[0].text[24].substr(0, 75));
+  // A key that moves nothing writes nothing, the position included.
+  EXPECT_EQ(Run({Key::CtrlPgUp, Key::Left}, 25, 120)[2].writes,
+            Run({Key::CtrlPgUp}, 25, 120)[1].writes);
   const auto& narrow = Run({Key::CtrlPgUp, Key::Down, Key::Down, Key::Down}, 25, 80);
   for (const Snapshot& screen : narrow) EXPECT_EQ(Row(screen, 24), kStatus);
+}
+
+// The note of a search that went round stands in the position's place too;
+// the next key brings both back.
+TEST_F(SearchTest, ThePositionComesBackAfterTheNote) {
+  BuildApples();
+  const auto& screens =
+      Run(std::vector<KeyCode>{Key::CtrlPgDn, '/'} + Typed("two") + std::vector<KeyCode>{Key::Up},
+          25, 120);
+  EXPECT_EQ(RenderRow(screens[6].text[24]), "Search went on from the first line");
+  EXPECT_EQ(screens[7].text[24].substr(75), std::string(45 - 4, ' ') + "2/40");
 }
 
 // Esc typed during a long search ends it where it got to, which the status
