@@ -12,10 +12,10 @@
 // (N1, N2, N1, N2) with no successor.
 struct EditNode {
   EditNode* next;
-  int16_t startOne;
-  int16_t startTwo;
-  int16_t endOne;
-  int16_t endTwo;
+  int32_t startOne;
+  int32_t startTwo;
+  int32_t endOne;
+  int32_t endTwo;
 };
 
 // How the search reports to its caller; the engine itself does no I/O. Every
@@ -36,7 +36,7 @@ struct SearchHooks {
 // allocation that fails before hooks.searchBegins ends the run through
 // OutOfMemory, one after it through hooks.outOfMemory.
 EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
-                         uint16_t maxEditDistance, const SearchHooks& hooks);
+                         int32_t maxEditDistance, const SearchHooks& hooks);
 
 // Builds the line classes of the two tables (line_equality.h).
 using BuildClassesFunction = LineClasses (*)(const LineRef* one, int n1, const LineRef* two,
@@ -92,6 +92,11 @@ struct SearchTuning {
   // short, and the vector passes cost more to set up. Tests set 0 to compare
   // the two kinds on every call.
   int vectorCallMinimum = 64;
+  // Files of at most this many lines each are searched on 16-bit classes
+  // and rows, with every shortcut above; larger ones on 32-bit ones, one
+  // diagonal at a time, to the same list and dots. Tests set 0 to compare
+  // the two on small files.
+  int narrowLines = kMaxLines;
 };
 
 // How often a search took its shortcuts; the search adds to them, and the
@@ -119,9 +124,10 @@ struct SearchSetup {
   SearchCounts* counts = nullptr;  // null: not counted
 };
 
-// SearchEditList with the classes, the vectors and the tuning of `setup`.
+// SearchEditList with the classes, the vectors and the tuning of `setup`
+// (the classes and vectors apply to the 16-bit search alone).
 EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
-                         uint16_t maxEditDistance, const SearchHooks& hooks,
+                         int32_t maxEditDistance, const SearchHooks& hooks,
                          const SearchSetup& setup);
 
 void FreeEditList(EditNode* head);

@@ -86,6 +86,7 @@ enum KeywordIndex : int {
   kIgnore,
   kCase,
   kTrailing,
+  kLimits,
   kYes,
   kNo,
   kNoKeyword = -1,
@@ -110,6 +111,7 @@ inline constexpr Keyword keywordTable[] = {
     {"IGNORE", 1, ValueKind::None},
     {"CASE", 1, ValueKind::None},
     {"TRAILING", 2, ValueKind::YesOrNo},
+    {"LIMITS", 1, ValueKind::YesOrNo},
     {"YES", 3, ValueKind::NotACommand},
     {"NO", 2, ValueKind::NotACommand},
 };

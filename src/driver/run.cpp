@@ -108,17 +108,17 @@ int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
     table = tables.lineTableOne;
   } else {
     PrefaultHeap(sizeof(LineRef) * static_cast<size_t>(count));
-    table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
+    table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * static_cast<size_t>(count)));
   }
   BuildLineTable(table, count, first, &sharing);
   if (tables.lineTableOne == nullptr) {
     tables.lineTableOne = table;
-    tables.lineCountOne = static_cast<int16_t>(count);
+    tables.lineCountOne = count;
     sharing.tableOne = table;
     sharing.countOne = count;
   } else {
     tables.lineTableTwo = table;
-    tables.lineCountTwo = static_cast<int16_t>(count);
+    tables.lineCountTwo = count;
   }
   return count;
 }
@@ -136,8 +136,10 @@ EditNode* SearchFiles(int n1, int n2) {
 }
 
 // A head of the form (1, 1, N1, N2) says that everything after the first
-// lines is one common run, so the first lines decide.
+// lines is one common run, so the first lines decide. Two empty files are
+// identical.
 bool FilesIdentical(const EditNode* head, int n1, int n2) {
+  if (n1 == 0 || n2 == 0) return n1 == n2;
   return head->startOne == 1 && head->startTwo == 1 && head->endOne == n1 && head->endTwo == n2 &&
          LinesEqual(runTables.lineTableOne[0], runTables.lineTableTwo[0]);
 }
@@ -147,9 +149,13 @@ bool FilesIdentical(const EditNode* head, int n1, int n2) {
 // are reached through nothing else, and their storage lives until the
 // process ends.
 void BuildRunComposite(const EditNode* head, int n1, int n2) {
-  int count = n1 + CountComposite(n1, n2, head);
-  if (count > kMaxComposite) Fatal("Composite file contains more than %d lines\n", kMaxComposite);
-  BuildComposite(runTables, head, count);
+  const int64_t count = n1 + CountComposite(n1, n2, head);
+  if (settings.limits != 0 && count > kMaxComposite) {
+    Fatal("Composite file contains more than %d lines\n", kMaxComposite);
+  }
+  // Past what the composite's count holds no memory would hold it either.
+  if (count > INT32_MAX) OutOfMemory();
+  BuildComposite(runTables, head, static_cast<int>(count));
 }
 
 }  // namespace

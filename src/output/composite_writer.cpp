@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "base/settings.h"
 #include "compare/composite.h"
 #include "input/line_store.h"
@@ -26,8 +28,8 @@ bool IsWritten(Kind kind) {
   return kind == Kind::Common || kind == Kind::Inserted || kind == Kind::Deleted;
 }
 
-// The file's bytes gather here and go to it in large writes. The largest
-// line (kMaxColumns columns, then CR LF) always fits.
+// The file's bytes gather here and go to it in large writes. A line of up
+// to kMaxColumns columns (then CR LF) always fits; a longer one may not.
 struct Output {
   int fd;
   bool failed;
@@ -77,9 +79,29 @@ uint8_t* OutputRoom(size_t count) {
   return output.bytes + output.used;
 }
 
+// A line longer than the gathered bytes can hold: formed apart, then
+// gathered a piece at a time.
+void WriteLongLine(LineRef line, BlankForm form, size_t size) {
+  auto* formed = static_cast<uint8_t*>(CheckedMalloc(size));
+  const size_t count = FormLine(line, form, formed);
+  for (size_t at = 0; at < count && !output.failed;) {
+    const size_t piece = std::min(count - at, sizeof(output.bytes) - output.used);
+    std::memcpy(output.bytes + output.used, formed + at, piece);
+    output.used += piece;
+    at += piece;
+    if (output.used == sizeof(output.bytes)) FlushOutput();
+  }
+  std::free(formed);
+}
+
 void WriteLine(LineRef line, BlankForm form) {
-  uint8_t* out = OutputRoom(static_cast<size_t>(FormedSize(line)));
-  output.used += static_cast<size_t>(FormLine(line, form, out));
+  const size_t size = FormedSize(line);
+  if (size > sizeof(output.bytes)) {
+    WriteLongLine(line, form, size);
+    return;
+  }
+  uint8_t* out = OutputRoom(size);
+  output.used += FormLine(line, form, out);
 }
 
 // Every written entry of the composite, in order, to `fd`.

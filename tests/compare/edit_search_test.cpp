@@ -99,7 +99,7 @@ TEST_F(EditSearchTest, EditDistanceLimit) {
                  << "/E" << test.limit << " " << test.one << " / " << test.two);
     settings.maxEditDistance = kNoEditLimit;
     std::vector<Node> unlimited = Search(test.one, test.two);
-    settings.maxEditDistance = static_cast<uint16_t>(test.limit);
+    settings.maxEditDistance = static_cast<int32_t>(test.limit);
     if (test.passes) {
       EXPECT_EQ(Search(test.one, test.two), unlimited);
     } else {
@@ -311,7 +311,7 @@ TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
         distance = n + static_cast<int>(two.size()) - 2 * common;
       }
       // A limit equal to the distance lets the same search through.
-      settings.maxEditDistance = static_cast<uint16_t>(distance);
+      settings.maxEditDistance = static_cast<int32_t>(distance);
       ASSERT_EQ(Search(one, two, setup), runs) << "/E" << distance;
     }
   }
@@ -446,7 +446,7 @@ TEST_F(MatchFreeTest, SolvedAsThePassesSolveThem) {
     for (int i = 0; i < m; ++i) two += static_cast<char>('b' + i % 3);
     for (int limit : {static_cast<int>(kNoEditLimit), n + m, n + m + 1}) {
       SCOPED_TRACE(::testing::Message() << n << " / " << m << " /E" << limit);
-      settings.maxEditDistance = static_cast<uint16_t>(limit);
+      settings.maxEditDistance = static_cast<int32_t>(limit);
       SearchCounts counts{};
       const Outcome passes = SearchWith(one, two, MatchFreeFrom(kNoMatchFreeSolving));
       const Outcome solved = SearchWith(one, two, MatchFreeFrom(2), &counts);
@@ -467,7 +467,7 @@ TEST_F(MatchFreeTest, StoppedAtTheLimitAsThePassesStop) {
           for (int m = 1; m <= 60 && mismatch.empty(); ++m) {
             std::string one(n, 'a');
             std::string two(m, 'b');
-            settings.maxEditDistance = static_cast<uint16_t>(n + m - 1);
+            settings.maxEditDistance = static_cast<int32_t>(n + m - 1);
             Outcome passes = JumpingSearch(one, two, MatchFreeFrom(kNoMatchFreeSolving));
             Outcome solved = JumpingSearch(one, two, MatchFreeFrom(2));
             if (!passes.stopped || !(solved == passes)) {
@@ -657,7 +657,7 @@ std::string FirstDifferenceAtLimits(uint32_t seed, int rounds, const SearchTunin
     int distance = one == two ? 0 : static_cast<int>(one.size() + two.size()) - 2 * common;
     for (int limit : {distance - 1, distance, distance + 1}) {
       if (limit < 0) continue;
-      settings.maxEditDistance = static_cast<uint16_t>(limit);
+      settings.maxEditDistance = static_cast<int32_t>(limit);
       Outcome first = JumpingSearch(one, two, oneWay);
       Outcome second = JumpingSearch(one, two, otherWay);
       if (!(second == first) || first.stopped != (limit < distance)) {
@@ -799,6 +799,56 @@ TEST_F(SharedCallTest, SharedCallsStopAtTheLimitAsLoneOnes) {
         std::_Exit(0);
       },
       ExitedWithCode(0), "^agree\n$");
+}
+
+// The search on 32-bit classes and rows, which files of more than kMaxLines
+// lines take, against the run's 16-bit one with all its shortcuts: the same
+// runs, the same dots, and the same end at a limit, on pairs of every shape
+// (one or both empty, no line in common, edited copies, very unequal
+// lengths).
+using WideSearchTest = CompareTest;
+
+TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
+  SearchTuning wide;
+  wide.narrowLines = 0;
+  std::mt19937 random(20270101);
+  constexpr int kRounds = kSanitized ? 300 : 2000;
+  for (int round = 0; round < kRounds; ++round) {
+    const unsigned letters = 2 + random() % 4;
+    auto randomText = [&](unsigned longest) {
+      std::string text(random() % longest, ' ');
+      for (char& c : text) c = static_cast<char>('a' + random() % letters);
+      return text;
+    };
+    std::string one = randomText(round % 3 == 0 ? 400 : 40);
+    std::string two;
+    if (random() % 3 == 0) {
+      two = randomText(random() % 2 == 0 ? 20 : 400);
+    } else {
+      for (char c : one) {
+        const unsigned edit = random() % 20;
+        if (edit == 0) continue;
+        if (edit == 1) two += static_cast<char>('a' + random() % letters);
+        two += edit == 2 ? 'z' : c;
+      }
+    }
+    if (random() % 2 == 0) std::swap(one, two);
+    SCOPED_TRACE(one + " / " + two);
+    settings.maxEditDistance = kNoEditLimit;
+    const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
+    ASSERT_EQ(JumpingSearch(one, two, wide), narrow);
+    if (round % 4 != 0) continue;
+    if (one == two) continue;
+    int common = 0;
+    ASSERT_EQ(CheckList(one, two, narrow.runs, common), "");
+    const int distance = static_cast<int>(one.size() + two.size()) - 2 * common;
+    for (int limit : {distance - 1, distance}) {
+      if (limit < 0) continue;
+      settings.maxEditDistance = limit;
+      ASSERT_EQ(JumpingSearch(one, two, wide), JumpingSearch(one, two, SearchTuning{}))
+          << "/E" << limit;
+    }
+  }
 }
 
 }  // namespace
