@@ -97,8 +97,7 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
       forward[k] = x;
       const int64_t c = k - delta;
       if (odd && c >= -(d - 1) && c <= d - 1 && reverse[c] <= x) {
-        return WideSnake{2 * d - 1, start, static_cast<int>(start - k), x,
-                         static_cast<int>(x - k)};
+        return WideSnake{2 * d - 1, start, static_cast<int>(start - k), x, static_cast<int>(x - k)};
       }
     }
     if (d > 0) {
@@ -119,8 +118,8 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
   std::abort();  // the hook ends the process
 }
 
-void AppendWideRun(WideSearch& search, const WideLineClass* a, const WideLineClass* b, int x,
-                   int y, int u, int v) {
+void AppendWideRun(WideSearch& search, const WideLineClass* a, const WideLineClass* b, int x, int y,
+                   int u, int v) {
   const int baseOne = static_cast<int>(a - search.classOne);
   const int baseTwo = static_cast<int>(b - search.classTwo);
   OSPREL_ASSERT(u > x && u - x == v - y);

@@ -50,7 +50,7 @@ int StatusRow() { return screenRows - 1; }
 // the cursor stands when the view shows no line at all.
 int EntryOnRow(int row) { return viewState.rowMap[row - 1]; }
 int TopEntry() { return std::max<int>(viewState.rowMap[0], 0); }
-void SetTopEntry(int index) { viewState.rowMap[0] = static_cast<int16_t>(index); }
+void SetTopEntry(int index) { viewState.rowMap[0] = static_cast<int32_t>(index); }
 
 }  // namespace
 
@@ -225,7 +225,7 @@ namespace {
 // Common entries take the numbers of one file: a count from 1 that grows at
 // each entry that has a line of that file.
 void NumberCommonLines(Kind ownKind, Kind removedKind) {
-  int16_t number = 1;
+  int32_t number = 1;
   for (int index = 0; index < runTables.compositeCount; ++index) {
     CompositeEntry& entry = runTables.compositeList[index];
     if (entry.kind == Kind::Common) entry.line = number;
@@ -407,7 +407,7 @@ int FirstPage(int) {
 }
 
 int ScrollRight(int cursorRow) {
-  if (viewState.hScroll < INT16_MAX) ++viewState.hScroll;
+  if (viewState.hScroll < INT32_MAX) ++viewState.hScroll;
   return Redrawn(cursorRow);
 }
 
@@ -425,9 +425,9 @@ int ScrollHome(int cursorRow) {
 // The longest line on screen ends in the last column; lines are measured in
 // cells, as DrawLine shows them.
 int ScrollEnd(int cursorRow) {
-  const int width = screenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0);
+  const int width = screenColumns - (viewState.showNumbers == 1 ? NumberColumns() : 0);
   const int longest = WidestLineCells(viewState.rowMap, TextRows());
-  viewState.hScroll = static_cast<int16_t>(longest > width ? longest - width : 0);
+  viewState.hScroll = longest > width ? longest - width : 0;
   return Redrawn(cursorRow);
 }
 
@@ -510,7 +510,7 @@ void CommandLoop() {
   }
 }
 
-std::array<int16_t**, 4> Maps() {
+std::array<int32_t**, 4> Maps() {
   return {&viewState.rowMap, &viewState.paneOneMap, &viewState.paneTwoMap,
           &viewState.fileTwoNumbers};
 }
@@ -520,9 +520,9 @@ std::array<int16_t**, 4> Maps() {
 void FitBuffersToScreen() {
   const int entries = screenRows - 2;
   const int kept = std::min<int>(entries, viewState.mapEntries);
-  for (int16_t** map : Maps()) {
+  for (int32_t** map : Maps()) {
     *map =
-        static_cast<int16_t*>(CheckedRealloc(*map, sizeof(int16_t) * static_cast<size_t>(entries)));
+        static_cast<int32_t*>(CheckedRealloc(*map, sizeof(int32_t) * static_cast<size_t>(entries)));
     std::fill(*map + kept, *map + entries, map == &viewState.fileTwoNumbers ? 0 : -1);
   }
   viewState.mapEntries = static_cast<int16_t>(entries);
@@ -535,7 +535,7 @@ void FitBuffersToScreen() {
 namespace {
 
 void FreeBuffers() {
-  for (int16_t** map : Maps()) {
+  for (int32_t** map : Maps()) {
     std::free(*map);
     *map = nullptr;
   }

@@ -72,7 +72,7 @@ CompositeLines LettersComposite(const std::string& kinds, const std::vector<std:
     const bool inFileOne = letter == 'C' || letter == 'D' || letter == 'd';
     const bool inFileTwo = letter == 'C' || letter == 'I' || letter == 'i';
     const int number = inFileOne ? one : two;
-    composite.entries.push_back({KindOfLetter(letter), static_cast<int16_t>(number)});
+    composite.entries.push_back({KindOfLetter(letter), number});
     const size_t index = composite.texts.size();
     if (index < texts.size() && !texts[index].empty()) {
       composite.texts.push_back(texts[index]);
@@ -105,7 +105,7 @@ void ViewerTest::UseComposite(CompositeLines composite) {
   stored_ = std::make_unique<StoredLines>(composite.texts);
   runTables.compositeLines = stored_->table();
   runTables.compositeList = entries_.data();
-  runTables.compositeCount = static_cast<int16_t>(entries_.size());
+  runTables.compositeCount = static_cast<int32_t>(entries_.size());
 }
 
 void ViewerTest::SetFileTwo(const std::vector<std::string>& lines) {
