@@ -25,6 +25,10 @@ struct SearchHooks {
   void (*progressDot)();    // iterations 0, 160, 320, ... of every call
   void (*boundExceeded)();  // must not return
   void (*outOfMemory)();    // no node for a common run; must not return
+  // Once, when the search of files past kMaxLines lines spends its step
+  // budget (SearchTuning::stepBudget): the rest is solved by a bounded
+  // method, and the list may not be a shortest one.
+  void (*budgetSpent)();
 };
 
 // The edit list of file one's table `one` (n1 lines) and file two's table
@@ -46,6 +50,8 @@ using BuildClassesFunction = LineClasses (*)(const LineRef* one, int n1, const L
 bool ProcessorHasVectorPasses();
 
 inline constexpr int kNoMatchFreeSolving = 1 << 30;
+// About two seconds of the 32-bit search on a current processor.
+inline constexpr int64_t kSearchStepBudget = int64_t{1} << 30;
 inline constexpr int kNoSharedCalls = 1 << 30;
 
 // How the search takes its shortcuts. Every way gives the same list, the
@@ -97,6 +103,15 @@ struct SearchTuning {
   // diagonal at a time, to the same list and dots. Tests set 0 to compare
   // the two on small files.
   int narrowLines = kMaxLines;
+  // The steps (diagonals visited and lines slid over) that the 32-bit search
+  // may take exactly. Past it, the files are cut at a longest chain of lines
+  // that each file holds once, in the same order in both; the stretches
+  // between are searched exactly with what is left of the budget, and once
+  // it is spent by a bounded method (their common ends kept, the rest
+  // deleted and inserted). The work is counted, not timed, so every machine
+  // gives the same list. The 16-bit search (files within kMaxLines) has no
+  // budget. Tests set a small one.
+  int64_t stepBudget = kSearchStepBudget;
 };
 
 // How often a search took its shortcuts; the search adds to them, and the
@@ -125,7 +140,8 @@ struct SearchSetup {
 };
 
 // SearchEditList with the classes, the vectors and the tuning of `setup`
-// (the classes and vectors apply to the 16-bit search alone).
+// (the classes and vectors apply to the 16-bit search alone, the step
+// budget to the 32-bit one).
 EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
                          int32_t maxEditDistance, const SearchHooks& hooks,
                          const SearchSetup& setup);

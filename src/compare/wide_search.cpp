@@ -3,10 +3,14 @@
 // 32-bit rows, one diagonal at a time. It visits the diagonals, breaks the
 // ties and splits the stretches exactly as the 16-bit search does without
 // its shortcuts (which change none of those), so on any pair both give the
-// same list and ask for the same dots.
+// same list and ask for the same dots. Its work is bounded by a budget of
+// steps (SearchTuning::stepBudget); past it the files are cut at anchors and
+// the stretches between them solved within what is left.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "base/assert.h"
 #include "base/memory.h"
@@ -34,12 +38,17 @@ struct WideSearch {
   SearchHooks hooks;
   int64_t editLimit;  // as EditSearch::editLimit
   EditNode* tail;
+  // Steps left of the budget: every diagonal a pass visits is one, and every
+  // line its slide passes; below 0 the exact search gives up.
+  int64_t stepsLeft;
 };
 
+// d is kBudgetSpent when the budget ran out before the paths met.
 struct WideSnake {
   int64_t d;
   int x, y, u, v;
 };
+constexpr int64_t kBudgetSpent = -1;
 
 int SlideForward(const WideLineClass* a, int n, const WideLineClass* b, int m, int x, int y) {
   while (x < n && y < m && a[x] == b[y]) {
@@ -95,6 +104,7 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
       const int start = std::max(forward[k - 1] + 1, forward[k + 1]);
       const int x = SlideForward(a, n, b, m, start, static_cast<int>(start - k));
       forward[k] = x;
+      search.stepsLeft -= 1 + x - start;
       const int64_t c = k - delta;
       if (odd && c >= -(d - 1) && c <= d - 1 && reverse[c] <= x) {
         return WideSnake{2 * d - 1, start, static_cast<int>(start - k), x, static_cast<int>(x - k)};
@@ -109,10 +119,12 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
       const int start = std::min(reverse[c + 1] - 1, reverse[c - 1]);
       const int x = SlideBack(a, b, start, static_cast<int>(start - k));
       reverse[c] = x;
+      search.stepsLeft -= 1 + start - x;
       if (!odd && k >= -d && k <= d && forward[k] >= x) {
         return WideSnake{2 * d, x, static_cast<int>(x - k), start, static_cast<int>(start - k)};
       }
     }
+    if (search.stepsLeft < 0) return WideSnake{kBudgetSpent, 0, 0, 0, 0};
   }
   search.hooks.boundExceeded();
   std::abort();  // the hook ends the process
@@ -135,22 +147,126 @@ void AppendWideRun(WideSearch& search, const WideLineClass* a, const WideLineCla
   search.tail = node;
 }
 
-// As SearchEdits (edit_search.cpp).
-void SearchWideEdits(WideSearch& search, const WideLineClass* a, int n, const WideLineClass* b,
+// As SearchEdits (edit_search.cpp); false when the budget ran out, the list
+// then holding part of the runs.
+bool SearchWideEdits(WideSearch& search, const WideLineClass* a, int n, const WideLineClass* b,
                      int m) {
-  if (n < 1 || m < 1) return;
+  if (n < 1 || m < 1) return true;
   const WideSnake snake = FindWideMiddleSnake(search, a, n, b, m);
+  if (snake.d == kBudgetSpent) return false;
   if (snake.d > 1) {
-    SearchWideEdits(search, a, snake.x, b, snake.y);
+    if (!SearchWideEdits(search, a, snake.x, b, snake.y)) return false;
     if (snake.u > snake.x) AppendWideRun(search, a, b, snake.x, snake.y, snake.u, snake.v);
-    SearchWideEdits(search, a + snake.u, n - snake.u, b + snake.v, m - snake.v);
-  } else if (snake.d == 1) {
+    return SearchWideEdits(search, a + snake.u, n - snake.u, b + snake.v, m - snake.v);
+  }
+  if (snake.d == 1) {
     const int prefix = n > m ? snake.y : snake.x;
     if (prefix > 0) AppendWideRun(search, a, b, 0, 0, prefix, prefix);
     if (snake.u > snake.x) AppendWideRun(search, a, b, snake.x, snake.y, snake.u, snake.v);
   } else if (n > 1) {
     AppendWideRun(search, a, b, 1, 1, n, m);
   }
+  return true;
+}
+
+// Drops the runs recorded after `mark`, the node that was open then, which
+// is open again.
+void DropRunsAfter(WideSearch& search, EditNode* mark) {
+  FreeEditList(mark->next);
+  *mark = EditNode{nullptr, 0, 0, 0, 0};
+  search.tail = mark;
+}
+
+// A stretch between two anchors: its equal first and last lines kept, and
+// what lies between searched exactly while the budget lasts, else deleted
+// and inserted whole. (Searched whole, equal stretches would give the
+// identical files' marker rather than a run.)
+void SolveStretch(WideSearch& search, const WideLineClass* a, int n, const WideLineClass* b,
+                  int m) {
+  int front = 0;
+  while (front < n && front < m && a[front] == b[front]) ++front;
+  int back = 0;
+  while (back < n - front && back < m - front && a[n - 1 - back] == b[m - 1 - back]) ++back;
+  if (front > 0) AppendWideRun(search, a, b, 0, 0, front, front);
+  if (search.stepsLeft >= 0) {
+    EditNode* mark = search.tail;
+    search.editLimit = kNoEditLimit;
+    if (!SearchWideEdits(search, a + front, n - front - back, b + front, m - front - back)) {
+      DropRunsAfter(search, mark);
+    }
+  }
+  if (back > 0) AppendWideRun(search, a, b, n - back, m - back, n, m);
+}
+
+// A longest chain of lines that each file holds once, in the same order in
+// both: file one's places of its lines, in order. Each candidate extends
+// the best chain whose last line lies before it in file two (the chains are
+// kept by the smallest place of file two that ends one of each length).
+std::vector<std::pair<int, int>> LongestHeldOnceChain(const WideLineClasses& classes, int n1,
+                                                      int n2) {
+  // Per class: how often each file holds it (two for more), and its place
+  // in file two.
+  std::vector<uint8_t> inOne(static_cast<size_t>(classes.count)),
+      inTwo(static_cast<size_t>(classes.count));
+  std::vector<int> placeTwo(static_cast<size_t>(classes.count));
+  for (int i = 0; i < n1; ++i) {
+    uint8_t& held = inOne[static_cast<size_t>(classes.one[i])];
+    held = static_cast<uint8_t>(std::min(held + 1, 2));
+  }
+  for (int j = 0; j < n2; ++j) {
+    const auto lineClass = static_cast<size_t>(classes.two[j]);
+    inTwo[lineClass] = static_cast<uint8_t>(std::min(inTwo[lineClass] + 1, 2));
+    placeTwo[lineClass] = j;
+  }
+  std::vector<std::pair<int, int>> candidates;
+  for (int i = 0; i < n1; ++i) {
+    const auto lineClass = static_cast<size_t>(classes.one[i]);
+    if (inOne[lineClass] == 1 && inTwo[lineClass] == 1)
+      candidates.emplace_back(i, placeTwo[lineClass]);
+  }
+  std::vector<int> ends;  // ends[l]: the candidate that ends the best chain of l + 1
+  std::vector<int> previous(candidates.size(), -1);
+  for (size_t c = 0; c < candidates.size(); ++c) {
+    const int place = candidates[c].second;
+    const auto at = std::lower_bound(ends.begin(), ends.end(), place, [&](int end, int value) {
+      return candidates[static_cast<size_t>(end)].second < value;
+    });
+    if (at != ends.begin()) previous[c] = *(at - 1);
+    if (at == ends.end()) {
+      ends.push_back(static_cast<int>(c));
+    } else {
+      *at = static_cast<int>(c);
+    }
+  }
+  std::vector<std::pair<int, int>> chain(ends.size());
+  for (int c = ends.empty() ? -1 : ends.back(), l = static_cast<int>(ends.size()) - 1; c >= 0;
+       c = previous[static_cast<size_t>(c)], --l) {
+    chain[static_cast<size_t>(l)] = candidates[static_cast<size_t>(c)];
+  }
+  return chain;
+}
+
+// The bounded solution once the budget ran out: the anchors kept, each
+// stretch between them solved by SolveStretch.
+void SolveByAnchors(WideSearch& search, const WideLineClasses& classes, int n1, int n2) {
+  int x = 0;
+  int y = 0;
+  for (const auto& [one, two] : LongestHeldOnceChain(classes, n1, n2)) {
+    SolveStretch(search, classes.one + x, one - x, classes.two + y, two - y);
+    AppendWideRun(search, classes.one, classes.two, one, two, one + 1, two + 1);
+    x = one + 1;
+    y = two + 1;
+  }
+  SolveStretch(search, classes.one + x, n1 - x, classes.two + y, n2 - y);
+}
+
+// The deletions and insertions of the list from `head` on, its open last
+// node aside.
+int64_t EditsOf(const EditNode* head, int n1, int n2) {
+  int64_t kept = 0;
+  for (const EditNode* node = head; node->next != nullptr; node = node->next)
+    kept += node->endOne - node->startOne;
+  return int64_t{n1} + n2 - 2 * kept;
 }
 
 int32_t* NewWideVector(size_t entries) {
@@ -160,7 +276,8 @@ int32_t* NewWideVector(size_t entries) {
 }  // namespace
 
 EditNode* SearchWideEditList(const LineRef* one, int n1, const LineRef* two, int n2,
-                             int32_t maxEditDistance, const SearchHooks& hooks) {
+                             int32_t maxEditDistance, const SearchHooks& hooks,
+                             int64_t stepBudget) {
   SelectCompareText();
   const WideLineClasses classes = BuildWideSearchClasses(one, n1, two, n2);
   // A call's rows reach the diagonals -(L + 1) .. L + 1 of its bound L, at
@@ -174,11 +291,22 @@ EditNode* SearchWideEditList(const LineRef* one, int n1, const LineRef* two, int
                     .middle = middle,
                     .hooks = hooks,
                     .editLimit = maxEditDistance,
-                    .tail = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode)))};
+                    .tail = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode))),
+                    .stepsLeft = stepBudget};
   EditNode* head = search.tail;
+  *head = EditNode{nullptr, 0, 0, 0, 0};
   hooks.searchBegins();
   ExceedsOnAnEmptySide(n1, n2, maxEditDistance, hooks);
-  SearchWideEdits(search, classes.one, n1, classes.two, n2);
+  if (!SearchWideEdits(search, classes.one, n1, classes.two, n2)) {
+    hooks.budgetSpent();
+    DropRunsAfter(search, head);
+    SolveByAnchors(search, classes, n1, n2);
+    // The limit holds for the whole script, however it was found.
+    if (maxEditDistance != kNoEditLimit && EditsOf(head, n1, n2) > maxEditDistance) {
+      hooks.boundExceeded();
+      std::abort();  // the hook ends the process
+    }
+  }
   *search.tail = EditNode{nullptr, n1, n2, n1, n2};
   std::free(search.forward);
   std::free(search.reverse);

@@ -94,6 +94,11 @@ void StartProgressLine() {
   OutOfMemory();
 }
 
+// Said after the progress text, so that nobody takes the result for a
+// shortest script.
+bool budgetSpent = false;
+void NoteBudgetSpent() { budgetSpent = true; }
+
 // File one is loaded first, then file two, which takes over file one's
 // records for the lines the two files begin with in common. When that is all
 // of both files, they are identical and the run ends after the search, which
@@ -128,10 +133,13 @@ int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
 // reports "Out of memory" alone.
 EditNode* SearchFiles(int n1, int n2) {
   constexpr SearchHooks kHooks = {StartProgressLine, WriteProgressDot, ReportBoundExceeded,
-                                  ReportSearchOutOfMemory};
+                                  ReportSearchOutOfMemory, NoteBudgetSpent};
   EditNode* head = SearchEditList(runTables.lineTableOne, n1, runTables.lineTableTwo, n2,
                                   settings.maxEditDistance, kHooks);
   EndProgressLine();
+  if (budgetSpent) {
+    std::fputs("Search step budget spent: the script may not be a shortest one\n", stderr);
+  }
   return head;
 }
 

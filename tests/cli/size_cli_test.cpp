@@ -1,6 +1,8 @@
 // Files of any size: empty files, files of more lines and longer lines than
 // LIMITS YES lets through, numbers of six digits, and /E taken as given.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -190,6 +192,34 @@ TEST(CliSize, ALineOf100000Characters) {
   EXPECT_TRUE(result.out.find("\r\n2:     " + expanded + "\r\n$$$$$") != std::string::npos);
   EXPECT_TRUE(result.out.find("\r\n2:     " + expanded + "z\r\n$$$$$") != std::string::npos);
   EXPECT_EQ(result.status, 1);
+}
+
+// Files past the old limits whose search passes its step budget: the run
+// says so in one line after the progress text, and gives the same bytes on
+// one processor as on all of them.
+TEST(CliSize, PastTheStepBudgetTheRunSaysSo) {
+  TempDir dir;
+  dir.Write("one", NumberedLines("a", 35000));
+  dir.Write("two", NumberedLines("b", 35000));
+  const RunResult result = RunOsprel({"one", "two", "/D"}, dir.path());
+  EXPECT_EQ(result.out, "0 0 1 35000\r\n35000 0 2 35000\r\n");
+  const std::string message = Message(result.err);
+  EXPECT_EQ(message.rfind("Working.", 0), 0u);
+  EXPECT_TRUE(
+      message.ends_with(".\n\nSearch step budget spent: the script may not be a shortest one\n"));
+  EXPECT_EQ(result.status, 1);
+  // One processor of those the test may run on.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed)) ++first;
+  if (access("/usr/bin/taskset", X_OK) != 0) GTEST_SKIP() << "no taskset";
+  const RunResult alone = RunOsprelThrough({"/usr/bin/taskset", "-c", std::to_string(first)},
+                                           {"one", "two", "/D"}, dir.path());
+  EXPECT_EQ(alone.out, result.out);
+  EXPECT_EQ(alone.err, result.err);
+  EXPECT_EQ(alone.status, result.status);
 }
 
 }  // namespace

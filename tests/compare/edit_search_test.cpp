@@ -851,4 +851,74 @@ TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
   }
 }
 
+// The step budget of the 32-bit search: within it the list is the exact one;
+// past it, once, the hook is called and the list is still a script of the
+// pair (kept lines equal, in order), the same on every run, kept within /E.
+using StepBudgetTest = CompareTest;
+
+SearchTuning WideWithBudget(int64_t budget) {
+  SearchTuning tuning;
+  tuning.narrowLines = 0;
+  tuning.stepBudget = budget;
+  return tuning;
+}
+
+TEST_F(StepBudgetTest, PastTheBudgetTheListIsBoundedAndStillAScript) {
+  std::mt19937 random(20270102);
+  constexpr int kRounds = kSanitized ? 100 : 600;
+  int fallbacks = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const unsigned letters = 3 + random() % 20;
+    std::string one(20 + random() % 200, ' ');
+    for (char& c : one) c = static_cast<char>('A' + random() % letters);
+    std::string two;
+    for (char c : one) {
+      const unsigned edit = random() % 6;
+      if (edit == 0) continue;
+      if (edit == 1) two += static_cast<char>('A' + random() % letters);
+      two += edit == 2 ? 'z' : c;
+    }
+    SCOPED_TRACE(one + " / " + two);
+    settings.maxEditDistance = kNoEditLimit;
+    const Outcome exact = JumpingSearch(one, two, SearchTuning{});
+    budgetsSpent = 0;
+    ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(kSearchStepBudget)), exact);
+    ASSERT_EQ(budgetsSpent, 0);
+    const int64_t budget = static_cast<int64_t>(random() % 400);
+    const Outcome bounded = JumpingSearch(one, two, WideWithBudget(budget));
+    ASSERT_FALSE(bounded.stopped);
+    ASSERT_LE(budgetsSpent, 1);
+    fallbacks += budgetsSpent;
+    if (budgetsSpent == 0) {
+      ASSERT_EQ(bounded, exact);
+      continue;
+    }
+    int common = 0;
+    ASSERT_EQ(CheckList(one, two, bounded.runs, common), "");
+    ASSERT_LE(common, CommonLength(one, two));
+    ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(budget)), bounded);
+    // The limit bounds the whole script, however it was found.
+    const int edits = static_cast<int>(one.size() + two.size()) - 2 * common;
+    settings.maxEditDistance = edits - 1;
+    ASSERT_TRUE(JumpingSearch(one, two, WideWithBudget(budget)).stopped);
+    settings.maxEditDistance = edits;
+    ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(budget)).runs, bounded.runs);
+  }
+  EXPECT_GT(fallbacks, kRounds / 3);
+}
+
+// Past the budget the lines that each file holds once, in order, are kept:
+// a block moved and lines changed around them still leave them common.
+TEST_F(StepBudgetTest, TheFallbackKeepsTheChainOfLinesEachFileHoldsOnce) {
+  const std::string one = "ABCDEFGHxxyyIJKLMNOP";
+  const std::string two = "IJKLxyMNOPABCDyxEFGH";
+  const Outcome bounded = JumpingSearch(one, two, WideWithBudget(0));
+  EXPECT_EQ(budgetsSpent, 1);
+  int common = 0;
+  ASSERT_EQ(CheckList(one, two, bounded.runs, common), "");
+  // The longest chain of once-held lines: IJKLMNOP (8), then x or y.
+  EXPECT_GE(common, 8);
+  EXPECT_EQ(bounded.runs.back(), (Node{20, 20, 20, 20}));
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ constexpr size_t kLargestInput = 4096;
 
 void NoReport() {}
 [[noreturn]] void Unexpected() { FuzzCheckFailed("a search hook that must not be called", "", 0); }
-constexpr SearchHooks kHooks = {NoReport, NoReport, Unexpected, Unexpected};
+constexpr SearchHooks kHooks = {NoReport, NoReport, Unexpected, Unexpected, NoReport};
 
 int LongestCommonSubsequence(const ReferenceLoad& one, const ReferenceLoad& two) {
   const size_t n1 = one.lines.size(), n2 = two.lines.size();
