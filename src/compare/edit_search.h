@@ -104,13 +104,13 @@ struct SearchTuning {
   // the two on small files.
   int narrowLines = kMaxLines;
   // The steps (diagonals visited and lines slid over) that the 32-bit search
-  // may take exactly. Past it, the files are cut at a longest chain of lines
-  // that each file holds once, in the same order in both; the stretches
-  // between are searched exactly with what is left of the budget, and once
-  // it is spent by a bounded method (their common ends kept, the rest
-  // deleted and inserted). The work is counted, not timed, so every machine
-  // gives the same list. The 16-bit search (files within kMaxLines) has no
-  // budget. Tests set a small one.
+  // may take. It searches the whole files exactly with half of them; past
+  // that, the files are cut at a longest chain of lines that each file holds
+  // once, in the same order in both, and the stretches between are searched
+  // exactly with the other half, and once it is spent solved by a bounded
+  // method (their common ends kept, the rest deleted and inserted). The work is counted, not timed,
+  // so every machine gives the same list. The 16-bit search (files within kMaxLines) has no budget.
+  // Tests set a small one.
   int64_t stepBudget = kSearchStepBudget;
 };
 

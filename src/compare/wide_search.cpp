@@ -292,14 +292,17 @@ EditNode* SearchWideEditList(const LineRef* one, int n1, const LineRef* two, int
                     .hooks = hooks,
                     .editLimit = maxEditDistance,
                     .tail = static_cast<EditNode*>(CheckedMalloc(sizeof(EditNode))),
-                    .stepsLeft = stepBudget};
+                    .stepsLeft = stepBudget / 2};
   EditNode* head = search.tail;
   *head = EditNode{nullptr, 0, 0, 0, 0};
   hooks.searchBegins();
   ExceedsOnAnEmptySide(n1, n2, maxEditDistance, hooks);
+  // Half of the budget for the whole files, the other half, should that
+  // not do, for the stretches between the anchors.
   if (!SearchWideEdits(search, classes.one, n1, classes.two, n2)) {
     hooks.budgetSpent();
     DropRunsAfter(search, head);
+    search.stepsLeft = stepBudget - stepBudget / 2;
     SolveByAnchors(search, classes, n1, n2);
     // The limit holds for the whole script, however it was found.
     if (maxEditDistance != kNoEditLimit && EditsOf(head, n1, n2) > maxEditDistance) {
