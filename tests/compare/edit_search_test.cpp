@@ -907,6 +907,37 @@ TEST_F(StepBudgetTest, PastTheBudgetTheListIsBoundedAndStillAScript) {
   EXPECT_GT(fallbacks, kRounds / 3);
 }
 
+// The stretches between the anchors get the other half of the budget: when
+// the whole files just miss it, each small stretch is still searched
+// exactly, and the list is a shortest one.
+TEST_F(StepBudgetTest, TheStretchesBetweenAnchorsTakeTheOtherHalf) {
+  std::string one, two;
+  for (char anchor = 'A'; anchor <= 'P'; ++anchor) {
+    one += std::string(1, anchor) + "xy";
+    two += std::string(1, anchor) + "yx";
+  }
+  int64_t budget = 4000;
+  Outcome bounded;
+  do {
+    budget -= 2;
+    budgetsSpent = 0;
+    bounded = JumpingSearch(one, two, WideWithBudget(budget));
+  } while (budgetsSpent == 0 && budget > 0);
+  ASSERT_EQ(budgetsSpent, 1);
+  int common = 0;
+  ASSERT_EQ(CheckList(one, two, bounded.runs, common), "");
+  EXPECT_EQ(common, CommonLength(one, two)) << "budget " << budget;
+}
+
+// The 32-bit search compares lines as the options say, as the 16-bit one.
+TEST_F(StepBudgetTest, TheWideSearchComparesUnderTheOptions) {
+  SearchTuning wide;
+  wide.narrowLines = 0;
+  ASSERT_EQ(Search("ab", "xy").size(), 1u);  // the exact comparison selected
+  settings.ignoreCase = 1;
+  EXPECT_EQ(Search("abc", "ABC", SetupWith(wide)), (std::vector<Node>{{1, 1, 3, 3}, {3, 3, 3, 3}}));
+}
+
 // Past the budget the lines that each file holds once, in order, are kept:
 // a block moved and lines changed around them still leave them common.
 TEST_F(StepBudgetTest, TheFallbackKeepsTheChainOfLinesEachFileHoldsOnce) {
