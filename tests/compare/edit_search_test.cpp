@@ -809,46 +809,53 @@ TEST_F(SharedCallTest, SharedCallsStopAtTheLimitAsLoneOnes) {
 using WideSearchTest = CompareTest;
 
 TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
-  SearchTuning wide;
-  wide.narrowLines = 0;
-  std::mt19937 random(20270101);
-  constexpr int kRounds = kSanitized ? 300 : 2000;
-  for (int round = 0; round < kRounds; ++round) {
-    const unsigned letters = 2 + random() % 4;
-    auto randomText = [&](unsigned longest) {
-      std::string text(random() % longest, ' ');
-      for (char& c : text) c = static_cast<char>('a' + random() % letters);
-      return text;
-    };
-    std::string one = randomText(round % 3 == 0 ? 400 : 40);
-    std::string two;
-    if (random() % 3 == 0) {
-      two = randomText(random() % 2 == 0 ? 20 : 400);
-    } else {
-      for (char c : one) {
-        const unsigned edit = random() % 20;
-        if (edit == 0) continue;
-        if (edit == 1) two += static_cast<char>('a' + random() % letters);
-        two += edit == 2 ? 'z' : c;
-      }
-    }
-    if (random() % 2 == 0) std::swap(one, two);
-    SCOPED_TRACE(one + " / " + two);
-    settings.maxEditDistance = kNoEditLimit;
-    const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
-    ASSERT_EQ(JumpingSearch(one, two, wide), narrow);
-    if (round % 4 != 0) continue;
-    if (one == two) continue;
-    int common = 0;
-    ASSERT_EQ(CheckList(one, two, narrow.runs, common), "");
-    const int distance = static_cast<int>(one.size() + two.size()) - 2 * common;
-    for (int limit : {distance - 1, distance}) {
-      if (limit < 0) continue;
-      settings.maxEditDistance = limit;
-      ASSERT_EQ(JumpingSearch(one, two, wide), JumpingSearch(one, two, SearchTuning{}))
-          << "/E" << limit;
-    }
-  }
+  // The limit's stops leave what the search allocated behind: in a child.
+  EXPECT_EXIT(
+      {
+        SearchTuning wide;
+        wide.narrowLines = 0;
+        std::mt19937 random(20270101);
+        constexpr int kRounds = kSanitized ? 300 : 2000;
+        for (int round = 0; round < kRounds; ++round) {
+          const unsigned letters = 2 + random() % 4;
+          auto randomText = [&](unsigned longest) {
+            std::string text(random() % longest, ' ');
+            for (char& c : text) c = static_cast<char>('a' + random() % letters);
+            return text;
+          };
+          std::string one = randomText(round % 3 == 0 ? 400 : 40);
+          std::string two;
+          if (random() % 3 == 0) {
+            two = randomText(random() % 2 == 0 ? 20 : 400);
+          } else {
+            for (char c : one) {
+              const unsigned edit = random() % 20;
+              if (edit == 0) continue;
+              if (edit == 1) two += static_cast<char>('a' + random() % letters);
+              two += edit == 2 ? 'z' : c;
+            }
+          }
+          if (random() % 2 == 0) std::swap(one, two);
+          SCOPED_TRACE(one + " / " + two);
+          settings.maxEditDistance = kNoEditLimit;
+          const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
+          ASSERT_EQ(JumpingSearch(one, two, wide), narrow);
+          if (round % 4 != 0) continue;
+          if (one == two) continue;
+          int common = 0;
+          ASSERT_EQ(CheckList(one, two, narrow.runs, common), "");
+          const int distance = static_cast<int>(one.size() + two.size()) - 2 * common;
+          for (int limit : {distance - 1, distance}) {
+            if (limit < 0) continue;
+            settings.maxEditDistance = limit;
+            ASSERT_EQ(JumpingSearch(one, two, wide), JumpingSearch(one, two, SearchTuning{}))
+                << "/E" << limit;
+          }
+        }
+        std::fputs("agree\n", stderr);
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), "^agree\n$");
 }
 
 // The step budget of the 32-bit search: within it the list is the exact one;
@@ -864,47 +871,54 @@ SearchTuning WideWithBudget(int64_t budget) {
 }
 
 TEST_F(StepBudgetTest, PastTheBudgetTheListIsBoundedAndStillAScript) {
-  std::mt19937 random(20270102);
-  constexpr int kRounds = kSanitized ? 100 : 600;
-  int fallbacks = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    const unsigned letters = 3 + random() % 20;
-    std::string one(20 + random() % 200, ' ');
-    for (char& c : one) c = static_cast<char>('A' + random() % letters);
-    std::string two;
-    for (char c : one) {
-      const unsigned edit = random() % 6;
-      if (edit == 0) continue;
-      if (edit == 1) two += static_cast<char>('A' + random() % letters);
-      two += edit == 2 ? 'z' : c;
-    }
-    SCOPED_TRACE(one + " / " + two);
-    settings.maxEditDistance = kNoEditLimit;
-    const Outcome exact = JumpingSearch(one, two, SearchTuning{});
-    budgetsSpent = 0;
-    ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(kSearchStepBudget)), exact);
-    ASSERT_EQ(budgetsSpent, 0);
-    const int64_t budget = static_cast<int64_t>(random() % 400);
-    const Outcome bounded = JumpingSearch(one, two, WideWithBudget(budget));
-    ASSERT_FALSE(bounded.stopped);
-    ASSERT_LE(budgetsSpent, 1);
-    fallbacks += budgetsSpent;
-    if (budgetsSpent == 0) {
-      ASSERT_EQ(bounded, exact);
-      continue;
-    }
-    int common = 0;
-    ASSERT_EQ(CheckList(one, two, bounded.runs, common), "");
-    ASSERT_LE(common, CommonLength(one, two));
-    ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(budget)), bounded);
-    // The limit bounds the whole script, however it was found.
-    const int edits = static_cast<int>(one.size() + two.size()) - 2 * common;
-    settings.maxEditDistance = edits - 1;
-    ASSERT_TRUE(JumpingSearch(one, two, WideWithBudget(budget)).stopped);
-    settings.maxEditDistance = edits;
-    ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(budget)).runs, bounded.runs);
-  }
-  EXPECT_GT(fallbacks, kRounds / 3);
+  // The limit's stops leave what the search allocated behind: in a child.
+  EXPECT_EXIT(
+      {
+        std::mt19937 random(20270102);
+        constexpr int kRounds = kSanitized ? 100 : 600;
+        int fallbacks = 0;
+        for (int round = 0; round < kRounds; ++round) {
+          const unsigned letters = 3 + random() % 20;
+          std::string one(20 + random() % 200, ' ');
+          for (char& c : one) c = static_cast<char>('A' + random() % letters);
+          std::string two;
+          for (char c : one) {
+            const unsigned edit = random() % 6;
+            if (edit == 0) continue;
+            if (edit == 1) two += static_cast<char>('A' + random() % letters);
+            two += edit == 2 ? 'z' : c;
+          }
+          SCOPED_TRACE(one + " / " + two);
+          settings.maxEditDistance = kNoEditLimit;
+          const Outcome exact = JumpingSearch(one, two, SearchTuning{});
+          budgetsSpent = 0;
+          ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(kSearchStepBudget)), exact);
+          ASSERT_EQ(budgetsSpent, 0);
+          const int64_t budget = static_cast<int64_t>(random() % 400);
+          const Outcome bounded = JumpingSearch(one, two, WideWithBudget(budget));
+          ASSERT_FALSE(bounded.stopped);
+          ASSERT_LE(budgetsSpent, 1);
+          fallbacks += budgetsSpent;
+          if (budgetsSpent == 0) {
+            ASSERT_EQ(bounded, exact);
+            continue;
+          }
+          int common = 0;
+          ASSERT_EQ(CheckList(one, two, bounded.runs, common), "");
+          ASSERT_LE(common, CommonLength(one, two));
+          ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(budget)), bounded);
+          // The limit bounds the whole script, however it was found.
+          const int edits = static_cast<int>(one.size() + two.size()) - 2 * common;
+          settings.maxEditDistance = edits - 1;
+          ASSERT_TRUE(JumpingSearch(one, two, WideWithBudget(budget)).stopped);
+          settings.maxEditDistance = edits;
+          ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(budget)).runs, bounded.runs);
+        }
+        EXPECT_GT(fallbacks, kRounds / 3);
+        std::fputs("agree\n", stderr);
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), "^agree\n$");
 }
 
 // The stretches between the anchors get the other half of the budget: when
