@@ -1,6 +1,6 @@
 # The two entry points are `make run` and `make test`; everything they need is
 # installed by `make deps` from Debian packages.
-PACKAGES := g++ cmake ninja-build libgtest-dev libncurses-dev tmux libbenchmark-dev time \
+PACKAGES := g++ cmake ninja-build libgtest-dev libncurses-dev tmux libbenchmark-dev time patch \
   clang-format clang-tidy git clang libclang-rt-14-dev groff-base
 BUILD := build
 ASAN_BUILD := build-asan

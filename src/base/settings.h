@@ -19,6 +19,7 @@ struct Settings {
   uint8_t ignoreCase = 0;
   int32_t maxEditDistance = kNoEditLimit;
   uint8_t showWorking = 1;
+  uint8_t quiet = 0;         // no banner and no progress text
   char* oneStart = nullptr;  // owned marker texts, or none
   char* oneEnd = nullptr;
   char* twoStart = nullptr;
@@ -51,9 +52,10 @@ extern bool standardInputIsFile;
 
 // The names shown and printed: completed from each other, then made absolute
 // (the lexical form when it is the same file as the name given, else the
-// directory the system resolves joined with the base name) with the letters
-// A to Z in lower case. "-" for standard input stays as it is, and so does a
-// name whose absolute form does not fit PATH_MAX. Owned, NUL-terminated.
+// directory the system resolves joined with the base name), every letter in
+// the case it was given, as names are case-sensitive. "-" for standard input
+// stays as it is, and so does a name whose absolute form does not fit
+// PATH_MAX. Owned, NUL-terminated.
 extern char* fileOneName;
 extern char* fileTwoName;
 // The names as given (after completion), in their own case: what is opened, so

@@ -33,3 +33,17 @@ int Utf8SequenceLength(const uint8_t* bytes, int available, char32_t& ch) {
   }
   return length;
 }
+
+bool IsValidUtf8(const uint8_t* bytes, int length) {
+  char32_t ch = 0;
+  for (int at = 0; at < length;) {
+    if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    const int sequence = Utf8SequenceLength(bytes + at, length - at, ch);
+    if (sequence == 0) return false;
+    at += sequence;
+  }
+  return true;
+}

@@ -29,24 +29,41 @@ constexpr const char kUsage[] =
     "\t  /S[-]   Write edit script to standard output.\n"
     "\t  /C      Write composite file to standard output.\n"
     "\t  /D      Write difference file to standard output.\n"
+
     "\t  /En     Maximum edit distance.  Range is 0-32736.  Default is 32736.\n"
     "\t  /I      Ignore leading space and tab characters.\n"
-    "\t  /K      Consider upper-case and lower-case letters equivalent.\n";
+    "\t  /K      Consider upper-case and lower-case letters equivalent.\n"
+    "\t  /Q      Quiet: no banner and no progress text.\n";
 
 // What --help adds to the usage text: the Linux forms of the command line
 // and the viewer's keys.
 constexpr const char kHelpTail[] =
     "\n"
+    "Unified   /U[n]   Write unified diff to standard output, n lines of context\n"
+    "\t          (0-65535, default 3), for patch and git apply; also written\n"
+    "\t          without an output option when standard output is not a terminal.\n"
+    "\n"
     "Names     A name that begins with / and holds another / is a file name.\n"
     "\t  --      Every argument after it is a file name.\n"
     "\t  -       Standard input, as one of the two files.\n"
     "\t  --help  Show this text.  --version  Show the version.\n"
+    "\t  Names are shown absolute, with the case of their letters kept.\n"
+    "\n"
+    "Settings  OSPREL.INI in the current directory, else in $XDG_CONFIG_HOME/osprel\n"
+    "\t  (~/.config/osprel when that is unset), else along PATH.\n"
     "\n"
     "Keys      Up Down PgUp PgDn Ctrl-PgUp Ctrl-PgDn move, Left Right Home End\n"
     "\t  scroll, Alt-N Alt-P go to the next and previous change, F6 changes the\n"
     "\t  view, F9 splits it, Del Shift-Del remove, Ins Shift-Ins restore, F5\n"
     "\t  shows removed lines, F7 F8 remove every deletion or insertion, F4\n"
-    "\t  numbers the lines, F2 writes the composite, F1 helps, F3 Esc leave.\n"
+    "\t  numbers the lines, F2 writes the composite (to a name as long as a\n"
+    "\t  path may be), F1 helps, F3 Esc leave (with lines removed or restored\n"
+    "\t  since the last write, F3 or Esc again).  As in a pager: / ? search\n"
+    "\t  (an extended regular expression), n N search again, : goes to a line,\n"
+    "\t  j k Space b g G move, q leaves.\n"
+    "\n"
+    "Text      In a UTF-8 locale a file that is not valid UTF-8 shows as\n"
+    "\t  Windows-1252 (Latin-1) text.\n"
     "\n"
     "Limits    None but memory: files of any number of lines of any length, empty\n"
     "\t  ones included, and /En taken as given (no limit without it).  LIMITS YES\n"
@@ -88,6 +105,19 @@ bool IsOption(const char* argument) {
   return argument[0] == '-';
 }
 
+// /Q among the arguments before "--": known before anything is printed.
+bool QuietOptionGiven(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    if (IsOption(argv[i]) && MatchesForm(argv[i] + 1, "Q")) return true;
+  return false;
+}
+
+// The banner once the configuration is read, or before the message of an
+// error in it: QUIET in the file, or /Q, keeps it off.
+void PrintBannerUnlessQuiet() {
+  if (settings.quiet == 0) PrintBanner();
+}
+
 // --help or --version among the arguments before "--": the text on standard
 // output, status 0, and nothing on standard error.
 void AnswerInformationRequest(int argc, char** argv) {
@@ -113,12 +143,6 @@ const char* BaseName(const char* name) {
 bool EndsInDirectory(const char* name) {
   size_t length = std::strlen(name);
   return length > 0 && IsDirectoryEnd(name[length - 1]);
-}
-
-char* LowerCase(const char* text) {
-  char* copy = CopyString(text);
-  for (char* p = copy; *p != '\0'; ++p) *p = LowerLetter(*p);
-  return copy;
 }
 
 bool SameFile(const char* one, const char* two) {
@@ -168,9 +192,9 @@ char* ShownFullPath(const char* name) {
   return resolved;
 }
 
-// Replaces the name by the absolute form that is shown, in lower case;
-// `path`, what is opened, is the name as given, in its own case, so that the
-// kernel resolves it as the shell would.
+// Replaces the name by the absolute form that is shown, in the case it has
+// on the file system; `path`, what is opened, is the name as given, so that
+// the kernel resolves it as the shell would.
 void CompletePath(char*& name, char*& path) {
   path = CopyString(name);
   if (IsStandardInput(name)) {
@@ -180,8 +204,7 @@ void CompletePath(char*& name, char*& path) {
   char* full = ShownFullPath(name);
   if (full == nullptr) return;
   std::free(name);
-  name = LowerCase(full);
-  std::free(full);
+  name = full;
 }
 
 void ReadArguments(int argc, char** argv, OutputChoice& choice) {
@@ -255,10 +278,18 @@ bool ApplyOption(const char* argument, OutputChoice& choice) {
     choice.composite = true;
   } else if (MatchesForm(form, "D")) {
     choice.differences = true;
+  } else if (MatchesForm(form, "U")) {
+    choice.unified = true;
+    choice.context = 3;
+  } else if (LetterNumber(form, 'U', n)) {
+    choice.unified = true;
+    choice.context = n;
   } else if (MatchesForm(form, "I")) {
     settings.ignoreLeading = 1;
   } else if (MatchesForm(form, "K")) {
     settings.ignoreCase = 1;
+  } else if (MatchesForm(form, "Q")) {
+    settings.quiet = 1;
   } else {
     return false;
   }
@@ -345,16 +376,23 @@ char* MakeFullPath(const char* name) {
   return joined;
 }
 
+// The configuration is read before the banner, so that QUIET in it can
+// keep the banner off; an error in the file still follows the banner.
 OutputChoice ReadCommandLine(int argc, char** argv) {
   AnswerInformationRequest(argc, argv);
-  PrintBanner();
+  if (QuietOptionGiven(argc, argv)) settings.quiet = 1;
+  SetFatalCleanup(PrintBannerUnlessQuiet);
+  ReadConfiguration();
+  SetFatalCleanup(nullptr);
+  PrintBannerUnlessQuiet();
   if (argc < 3) {
     std::fputs(kUsage, stderr);
     EndProcess(2);
   }
-  ReadConfiguration();
   OutputChoice choice;
   ReadArguments(argc, argv, choice);
+  // With nothing to show the viewer on, the comparison goes out as a patch.
+  if (ViewerChosen(choice) && isatty(STDOUT_FILENO) == 0) choice.unified = true;
   ResolveNames();
   CompletePath(fileOneName, fileOnePath);
   CompletePath(fileTwoName, fileTwoPath);

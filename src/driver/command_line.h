@@ -2,26 +2,31 @@
 // arguments to the output choice that the run is given.
 #pragma once
 
+#include <cstdint>
+
 // The output options of the command line; only RunComparison reads them.
 struct OutputChoice {
   bool script = false;       // /S or /S-
   bool reversed = false;     // the minus of /S-
   bool composite = false;    // /C
   bool differences = false;  // /D
+  bool unified = false;      // /U or /Un, or no option with standard output not a terminal
+  uint16_t context = 3;      // the n of /Un
 };
 
 // Without an output option the composite goes to the viewer.
 inline bool ViewerChosen(const OutputChoice& choice) {
-  return !choice.script && !choice.composite && !choice.differences;
+  return !choice.script && !choice.composite && !choice.differences && !choice.unified;
 }
 
 // The four banner lines and the empty line after them, on standard error.
 void PrintBanner();
 
-// Start-up up to the run: answers --help and --version, prints the banner
-// (and the usage text when a name is missing), has the configuration file
-// applied, reads the options and the names, completes the names and makes
-// them absolute, and builds the markers for /C. Every error ends the process.
+// Start-up up to the run: answers --help and --version, has the
+// configuration file applied, prints the banner unless /Q or QUIET keeps it
+// off (and the usage text when a name is missing), reads the options and the
+// names, completes the names and makes them absolute, and builds the markers
+// for /C. Every error ends the process.
 OutputChoice ReadCommandLine(int argc, char** argv);
 
 // Applies the option `argument` (its first character '/' or '-') to settings

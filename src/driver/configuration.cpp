@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/characters.h"
 #include "base/fatal.h"
@@ -26,15 +27,20 @@ bool IsRegularFile(const char* path) {
   return stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The directory, a '/' unless it ends in one, and the file name.
-char* CandidatePath(const char* directory, size_t length) {
-  bool slash = directory[length - 1] == '/';
-  size_t total = length + (slash ? 0 : 1) + sizeof kFileName;
-  char* path = static_cast<char*>(CheckedMalloc(total));
+// The `length` bytes of the directory, a '/' unless they end in one, and
+// `name`.
+char* JoinPath(const char* directory, size_t length, const char* name) {
+  const bool slash = directory[length - 1] == '/';
+  const size_t nameLength = std::strlen(name);
+  char* path = static_cast<char*>(CheckedMalloc(length + (slash ? 0 : 1) + nameLength + 1));
   std::memcpy(path, directory, length);
   if (!slash) path[length++] = '/';
-  std::memcpy(path + length, kFileName, sizeof kFileName);
+  std::memcpy(path + length, name, nameLength + 1);
   return path;
+}
+
+char* CandidatePath(const char* directory, size_t length) {
+  return JoinPath(directory, length, kFileName);
 }
 
 // A candidate that exists, or null after freeing it.
@@ -168,6 +174,9 @@ void ApplyCommand(ConfigWindow& window, int keyword, int line) {
     case kCase:
       settings.ignoreCase = 1;
       break;
+    case kQuiet:
+      settings.quiet = 1;
+      break;
     case kShadow:
       settings.shadow = ReadYesOrNo(window, line);
       break;
@@ -191,18 +200,29 @@ void ApplyCommand(ConfigWindow& window, int keyword, int line) {
 void ReadConfiguration() {
   char* currentDirectory = getcwd(nullptr, 0);
   if (currentDirectory == nullptr && errno == ENOMEM) OutOfMemory();
-  char* path = FindConfigurationFile(currentDirectory, std::getenv("PATH"));
+  char* userDirectory =
+      UserConfigurationDirectory(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  char* path = FindConfigurationFile(currentDirectory, userDirectory, std::getenv("PATH"));
   std::free(currentDirectory);
+  std::free(userDirectory);
   if (path == nullptr) return;
   ReadConfigurationFile(path);
   std::free(path);
 }
 
-char* FindConfigurationFile(const char* currentDirectory, const char* pathList) {
-  if (currentDirectory != nullptr && *currentDirectory != '\0') {
-    if (char* path = Existing(CandidatePath(currentDirectory, std::strlen(currentDirectory)))) {
-      return path;
-    }
+char* UserConfigurationDirectory(const char* configHome, const char* home) {
+  if (configHome != nullptr && configHome[0] == '/') {
+    return JoinPath(configHome, std::strlen(configHome), "osprel");
+  }
+  if (home != nullptr && home[0] == '/') return JoinPath(home, std::strlen(home), ".config/osprel");
+  return nullptr;
+}
+
+char* FindConfigurationFile(const char* currentDirectory, const char* userDirectory,
+                            const char* pathList) {
+  for (const char* directory : {currentDirectory, userDirectory}) {
+    if (directory == nullptr || *directory == '\0') continue;
+    if (char* path = Existing(CandidatePath(directory, std::strlen(directory)))) return path;
   }
   for (const char* entry = pathList; entry != nullptr && *entry != '\0';) {
     const char* end = std::strchr(entry, ':');

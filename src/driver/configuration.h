@@ -1,6 +1,6 @@
-// The configuration file OSPREL.INI: found in the current directory or along
-// PATH, read through a small sliding window, and applied to settings before
-// the command line is read.
+// The configuration file OSPREL.INI: found in the current directory, the
+// user's configuration directory or along PATH, read through a small sliding
+// window, and applied to settings before the command line is read.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,17 @@
 void ReadConfiguration();
 
 // The path of the first regular file named OSPREL.INI in currentDirectory,
-// then in the ':'-separated directories of pathList in order (empty entries
-// skipped); either may be null. Owned, or null when there is none.
-char* FindConfigurationFile(const char* currentDirectory, const char* pathList);
+// then in userDirectory, then in the ':'-separated directories of pathList
+// in order (empty entries skipped); any may be null. Owned, or null when
+// there is none.
+char* FindConfigurationFile(const char* currentDirectory, const char* userDirectory,
+                            const char* pathList);
+
+// The user's own directory for the file, from the values of XDG_CONFIG_HOME
+// and HOME (either may be null): configHome/osprel when configHome is an
+// absolute path, else home/.config/osprel when home is one; a relative or
+// empty value is ignored, as the base directory rules ask. Owned, or null.
+char* UserConfigurationDirectory(const char* configHome, const char* home);
 
 // Opens the file at `path`, which also names it in the messages, and applies
 // its commands to settings.
@@ -86,6 +94,7 @@ enum KeywordIndex : int {
   kIgnore,
   kCase,
   kTrailing,
+  kQuiet,
   kLimits,
   kYes,
   kNo,
@@ -111,6 +120,7 @@ inline constexpr Keyword keywordTable[] = {
     {"IGNORE", 1, ValueKind::None},
     {"CASE", 1, ValueKind::None},
     {"TRAILING", 2, ValueKind::YesOrNo},
+    {"QUIET", 1, ValueKind::None},
     {"LIMITS", 1, ValueKind::YesOrNo},
     {"YES", 3, ValueKind::NotACommand},
     {"NO", 2, ValueKind::NotACommand},

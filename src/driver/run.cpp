@@ -17,6 +17,7 @@
 #include "driver/run.h"
 #include "input/line_store.h"
 #include "input/loader.h"
+#include "input/read_form.h"
 #include "output/batch_output.h"
 #include "viewer/screen/screen.h"
 #include "viewer/viewer.h"
@@ -46,6 +47,9 @@ struct ProgressDots {
 
 ProgressDots progressDots;
 
+// WORKING NO drops the dots and "Working", and quiet drops them too.
+bool ProgressShown() { return settings.showWorking == 1 && settings.quiet == 0; }
+
 // The coarse clock is fine for batches of 100 ms, and costs a dot far less
 // than the fine one.
 int64_t MonotonicNow() { return MonotonicNanoseconds(ClockTick::Coarse); }
@@ -60,9 +64,9 @@ void FlushProgressDots() {
   }
 }
 
-// The search asks for every dot; they are shown only with showWorking.
+// The search asks for every dot; they are shown only with the progress text.
 void WriteProgressDot() {
-  if (settings.showWorking != 1) return;
+  if (!ProgressShown()) return;
   ++progressDots.pending;
   int64_t now = MonotonicNow();
   if (now - progressDots.lastWrite >= kDotInterval) {
@@ -74,12 +78,12 @@ void WriteProgressDot() {
 void EndProgressLine() {
   SetFatalCleanup(nullptr);
   FlushProgressDots();
-  if (settings.showWorking == 1) std::fputs("\n\n", stderr);
+  if (ProgressShown()) std::fputs("\n\n", stderr);
 }
 
 // Until the progress line ends, a fatal message writes the dots before it.
 void StartProgressLine() {
-  if (settings.showWorking == 1) std::fputs("Working", stderr);
+  if (ProgressShown()) std::fputs("Working", stderr);
   progressDots.lastWrite = MonotonicNow();
   SetFatalCleanup(FlushProgressDots);
 }
@@ -103,9 +107,9 @@ void NoteBudgetSpent() { budgetSpent = true; }
 // records for the lines the two files begin with in common. When that is all
 // of both files, they are identical and the run ends after the search, which
 // changes no table: file two's table is then file one's.
-int LoadInput(const char* path, const char* name, PrefixSharing& sharing) {
+int LoadInput(const char* path, const char* name, PrefixSharing& sharing, ReadForm& form) {
   TextBlock* first = NewTextBlock();
-  int count = LoadFile(path, name, first, &sharing);
+  int count = LoadFile(path, name, first, &sharing, &form);
   RunTables& tables = runTables;
   LineRef* table;
   if (tables.lineTableOne != nullptr && sharing.sharedLines == count &&
@@ -171,8 +175,8 @@ void BuildRunComposite(const EditNode* head, int n1, int n2) {
 void RunComparison(const OutputChoice& choice) {
   KeepFreedMemory();
   PrefixSharing sharing;
-  int n1 = LoadInput(fileOnePath, fileOneName, sharing);
-  int n2 = LoadInput(fileTwoPath, fileTwoName, sharing);
+  int n1 = LoadInput(fileOnePath, fileOneName, sharing, readForms[0]);
+  int n2 = LoadInput(fileTwoPath, fileTwoName, sharing, readForms[1]);
   // The files' own errors come first; then, before the search, whether the
   // viewer could show its result at all.
   if (ViewerChosen(choice)) CheckTextDisplay();
@@ -192,10 +196,14 @@ void RunComparison(const OutputChoice& choice) {
     WriteCompositeFile(stdout);
   } else if (choice.differences) {
     WriteDifferenceFile(stdout);
+  } else if (choice.unified) {
+    WriteUnifiedDiff(stdout, choice.context);
   } else {
     RunViewer();
-    std::fputs("\n", stderr);
-    PrintBanner();
+    if (settings.quiet == 0) {
+      std::fputs("\n", stderr);
+      PrintBanner();
+    }
   }
   EndAfterOutput(1);
 }

@@ -9,8 +9,8 @@ inline constexpr int kChunkSize = 65536;  // bytes read at a time
 
 // Opens `path` for binary reading (standard input for "-"); on failure prints the matching open
 // message, naming the file as `name`, and ends with status 2. Returns a file
-// descriptor. (Input files are shown by their lower-case names but opened
-// under their own case.)
+// descriptor. (Input files are shown by their absolute names but opened
+// under the names given.)
 int OpenInput(const char* path, const char* name);
 
 // Reads the next up to kChunkSize bytes into `buffer` (kChunkSize + 1 bytes,

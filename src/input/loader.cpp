@@ -123,7 +123,7 @@ inline void CopyText(uint8_t* to, const uint8_t* from, int count) {
 
 // Stores the line of `column` characters from `first` (kScanReach bytes
 // after it may be read).
-inline void StoreLine(RecordWriter& writer, const uint8_t* first, int64_t column) {
+inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int64_t column) {
   const uint8_t* end = first + column;
   const uint8_t* text = SkipBlanks(first, end);
   LineHeader header{0, 0};
@@ -152,6 +152,7 @@ inline void StoreLine(RecordWriter& writer, const uint8_t* first, int64_t column
   std::memcpy(record, &header, sizeof header);
   CopyText(record + sizeof header, text, header.length);
   writer.used += recordSize;
+  return header;
 }
 
 // The scalar form of SpecialMask, where SSE2 is not at hand.
@@ -220,7 +221,8 @@ const uint8_t* FindSpecial(SpecialFinder& finder, const uint8_t* scan) {
 // first byte, and the column bytes from there hold it, no tab among them) or
 // in `line`: a line moves there at its first tab and before the buffer is
 // read into again.
-int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSharing* sharing) {
+int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSharing* sharing,
+             ReadForm* form) {
   RecordWriter writer{firstBlock, firstBlock->data, 0};
   const LoadLimits limits = LimitsOfRun();
   int stored = 0;
@@ -235,6 +237,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
   uint8_t endChunk[1 + 1 + kScanReach] = {kEndOfFile, kReturn};
 
   int handle = OpenInput(path, name);
+  if (form != nullptr) RecordModificationTime(*form, handle);
   MappedBytes mapped;
   const uint8_t* chunk = buffer;
   const uint8_t* end;
@@ -261,6 +264,8 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     size_t rest;
     stored = TakeSharedLines(*sharing, mapped, rest);
     scan += rest;
+    if (form != nullptr && sharing->formOne != nullptr)
+      RecordSharedLines(*form, *sharing->formOne, stored);
   }
   // The stored lines take about what is left of the file, and never more
   // than the largest file the limits let through: a file's size on disk says
@@ -277,6 +282,8 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
   }
   const uint8_t* inPlace = scan;
   SpecialFinder finder;
+  ReadFormRecorder recorder;
+  recorder.form = form;
 
   auto takeOutOfPlace = [&] {
     if (inPlace == nullptr) return;
@@ -306,12 +313,14 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
       line = lineBuffer.Reserve(column + count);
       std::memcpy(line + column, scan, static_cast<size_t>(count));
     }
+    if (recorder.tabbed) AppendRawBytes(recorder, scan, static_cast<size_t>(count));
     column += count;
     scan = special;
 
     uint8_t c = *scan;
     if (c == kTab) {
       takeOutOfPlace();
+      if (form != nullptr) RecordTab(recorder, line, column);
       int64_t blanks = settings.tabWidth - column % settings.tabWidth;
       if (column + blanks > limits.columns) ReportLongLine(stored + 1, name);
       line = lineBuffer.Reserve(column + blanks);
@@ -327,8 +336,16 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     if (c == kEndOfFile && column == 0) break;
     if (c == kReturn && ++scan == end) nextChunk();
     if (stored == limits.lines) ReportManyLines(name);
-    StoreLine(writer, inPlace != nullptr ? inPlace : line, column);
+    const LineHeader header = StoreLine(writer, inPlace != nullptr ? inPlace : line, column);
     ++stored;
+    if (form != nullptr) {
+      // A CR has been passed over, and an LF after it not yet.
+      LineEnd ending = c == kLineFeed       ? LineEnd::LineFeed
+                       : c == kEndOfFile    ? LineEnd::None
+                       : *scan == kLineFeed ? LineEnd::ReturnLineFeed
+                                            : LineEnd::Return;
+      RecordLine(recorder, header, column, ending);
+    }
     if (*scan == kEndOfFile) break;
     column = 0;
     if (*scan == kLineFeed) ++scan;
@@ -336,9 +353,11 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
   }
 
   if (handle >= 0) close(handle);
+  EndRecording(recorder);
   // File one's bytes stay for file two's load to compare with.
   if (sharing != nullptr && sharing->tableOne == nullptr) {
     sharing->bytesOne = mapped;
+    sharing->formOne = form;
   } else {
     UnmapBytes(mapped);
   }

@@ -46,8 +46,11 @@ void UnmapBytes(MappedBytes& bytes);
 // records for them rather than storing them again, sets sharedLines to their
 // number and unmaps file one's bytes. When all the bytes are the same, so are
 // all the lines. Identical files thus take the time and memory of one.
+struct ReadForm;
+
 struct PrefixSharing {
   MappedBytes bytesOne;
+  const ReadForm* formOne = nullptr;  // file one's record, when it was recorded
   const LineRef* tableOne = nullptr;
   int countOne = 0;
   int sharedLines = 0;
@@ -59,5 +62,6 @@ struct PrefixSharing {
 // failure ends the process. With `sharing`, file one's load (tableOne null)
 // fills bytesOne when its file was mapped, and file two's load shares the
 // lines it can; the chain then holds only the lines after the shared ones.
+// With `form`, each line is recorded there as it was read (input/read_form.h).
 int LoadFile(const char* path, const char* name, TextBlock* firstBlock,
-             PrefixSharing* sharing = nullptr);
+             PrefixSharing* sharing = nullptr, ReadForm* form = nullptr);

@@ -1,5 +1,5 @@
-// The four batch outputs. Each writes the composite (as built, before any
-// viewer edit) to `out`; every line ends in CR LF.
+// The batch outputs. Each writes the composite (as built, before any viewer
+// edit) to `out`; every line of the first four ends in CR LF.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,9 @@ void WriteReverseEditScript(std::FILE* out);
 void WriteDifferenceFile(std::FILE* out);
 // /C: the numbered composite with marker lines around each run.
 void WriteCompositeFile(std::FILE* out);
+// /U and /Un: a unified diff with `context` lines of context, each line as
+// its file held it with its own line end, the headers' lines ended by LF.
+void WriteUnifiedDiff(std::FILE* out, int context);
 
 // `name` as the headers of /S and the markers of /C show it on a terminal, as
 // a new string: each control byte (C0, DEL, a C1 control as a byte or in

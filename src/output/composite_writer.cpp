@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "compare/composite.h"
 #include "input/line_store.h"
+#include "input/read_form.h"
 #include "output/line_form.h"
 
 FileWriteCalls fileWriteCalls = kSystemWriteCalls;
@@ -79,41 +80,79 @@ uint8_t* OutputRoom(size_t count) {
   return output.bytes + output.used;
 }
 
-// A line longer than the gathered bytes can hold: formed apart, then
-// gathered a piece at a time.
-void WriteLongLine(LineRef line, BlankForm form, size_t size) {
-  auto* formed = static_cast<uint8_t*>(CheckedMalloc(size));
-  const size_t count = FormLine(line, form, formed);
-  for (size_t at = 0; at < count && !output.failed;) {
-    const size_t piece = std::min(count - at, sizeof(output.bytes) - output.used);
-    std::memcpy(output.bytes + output.used, formed + at, piece);
-    output.used += piece;
-    at += piece;
-    if (output.used == sizeof(output.bytes)) FlushOutput();
+// `count` bytes, through the buffer whatever their number.
+void PutBytes(const uint8_t* bytes, size_t count) {
+  while (count > 0 && !output.failed) {
+    const size_t part = std::min(count, sizeof(output.bytes));
+    std::memcpy(OutputRoom(part), bytes, part);
+    output.used += part;
+    bytes += part;
+    count -= part;
   }
-  std::free(formed);
 }
 
-void WriteLine(LineRef line, BlankForm form) {
-  const size_t size = FormedSize(line);
-  if (size > sizeof(output.bytes)) {
-    WriteLongLine(line, form, size);
+void PutBlanks(size_t count) {
+  while (count > 0 && !output.failed) {
+    const size_t part = std::min(count, sizeof(output.bytes));
+    std::memset(OutputRoom(part), ' ', part);
+    output.used += part;
+    count -= part;
+  }
+}
+
+void PutLineEnd(LineEnd end) {
+  output.used += static_cast<size_t>(LineEndBytes(end, OutputRoom(2)));
+}
+
+// The line as its file held it, without its line end; with TABSOUT its
+// stored form with blanks turned into tabs.
+void WriteLineBytes(const LineBytes& bytes, LineRef stored, BlankForm form) {
+  if (form == BlankForm::Tabs) {
+    const LineHeader header = HeaderOf(stored);
+    const size_t most = static_cast<size_t>(header.indent) + static_cast<size_t>(header.length);
+    if (most <= sizeof(output.bytes)) {
+      output.used += BlanksToTabs(stored, OutputRoom(most));
+      return;
+    }
+    // Longer than the gathered bytes can hold: formed apart.
+    auto* formed = static_cast<uint8_t*>(CheckedMalloc(most));
+    PutBytes(formed, BlanksToTabs(stored, formed));
+    std::free(formed);
     return;
   }
-  uint8_t* out = OutputRoom(size);
-  output.used += FormLine(line, form, out);
+  PutBlanks(static_cast<size_t>(bytes.leadingBlanks));
+  for (const ByteSpan& part : {bytes.head, bytes.text, bytes.tail})
+    PutBytes(part.bytes, part.length);
+  PutBlanks(bytes.trailingBlanks);
 }
 
-// Every written entry of the composite, in order, to `fd`.
+// Every written entry of the composite, in order, to `fd`: each line with
+// its own line end, common lines and deletions from file one, insertions
+// from file two. A line that had no end (its file's last) gets its file's
+// usual one when another line follows it.
 WriteResult WriteLines(int fd) {
   output.fd = fd;
   output.failed = false;
   output.gathered = output.sent = 0;
   output.used = 0;
   const BlankForm form = settings.tabsOut == 1 ? BlankForm::Tabs : BlankForm::Blanks;
-  for (int index = 0; index < runTables.compositeCount && !output.failed; ++index)
-    if (IsWritten(runTables.compositeList[index].kind))
-      WriteLine(runTables.compositeLines[index], form);
+  int lineOne = 0;  // the next line of each file that the composite holds
+  int lineTwo = 0;
+  LineEnd missing = LineEnd::None;
+  for (int index = 0; index < runTables.compositeCount && !output.failed; ++index) {
+    const Kind kind = runTables.compositeList[index].kind;
+    const bool fromTwo = kind == Kind::Inserted || kind == Kind::RemovedInsertion;
+    const int line = fromTwo ? lineTwo++ : lineOne++;
+    if (kind == Kind::Common) ++lineTwo;
+    if (!IsWritten(kind)) continue;
+    const ReadForm& file = readForms[fromTwo ? 1 : 0];
+    const LineRef stored = runTables.compositeLines[index];
+    const LineBytes bytes = LineAsRead(file, line, stored);
+    PutLineEnd(missing);
+    WriteLineBytes(bytes, stored, form);
+    PutLineEnd(bytes.end);
+    missing = bytes.end == LineEnd::None ? UsualLineEnd(file) : LineEnd::None;
+  }
   FlushOutput();
   return output.failed ? WriteResult::WriteFailed : WriteResult::Written;
 }

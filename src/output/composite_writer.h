@@ -1,6 +1,7 @@
 // The composite as the viewer shows it, written to a file that the user
 // named (F2): the common lines and the deletions and insertions not removed,
-// in composite order, each ended by CR LF, with tabs when `tabsOut` is on.
+// in composite order, each as its file held it with its own line end
+// (input/read_form.h), or its stored form with tabs when `tabsOut` is on.
 // Nothing here prints or draws: each call reports what happened, and the
 // viewer tells the user.
 #pragma once

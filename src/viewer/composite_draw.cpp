@@ -6,6 +6,7 @@
 #include "base/assert.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/text_cells.h"
+#include "viewer/search.h"
 
 namespace {
 
@@ -87,8 +88,10 @@ int DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char*
   const auto* bytes = reinterpret_cast<const uint8_t*>(name);
   const int length = static_cast<int>(std::strlen(name));
   const int cells = std::min<int>(LabelNameCells(), viewState.lineCells);
-  const int from = TailOffset(bytes, length, cells);
-  const int count = LayOutText(bytes + from, length - from, 0, viewState.lineBuffer, cells, 0);
+  const TextForm form = FormOfText(bytes, length);
+  const int from = TailOffset(bytes, length, cells, form);
+  const int count =
+      LayOutText(bytes + from, length - from, 0, viewState.lineBuffer, cells, 0, form);
   PutCellChars(row, col + 4, viewState.lineBuffer, count);
   return count;
 }
@@ -104,12 +107,50 @@ LineRef LineOfRow(int row, int index) {
   return runTables.compositeLines[index];
 }
 
+namespace {
+
+bool InFileTwo(Kind kind) { return kind == Kind::Inserted || kind == Kind::RemovedInsertion; }
+
+bool LineIsUtf8(LineRef line) { return FormOfText(line, HeaderOf(line).length) == TextForm::Utf8; }
+
+TextForm FormOf(bool valid) { return valid ? TextForm::Utf8 : TextForm::Legacy; }
+
+}  // namespace
+
+// Each file stops being looked at once a line of it is found invalid.
+void FindFileForms() {
+  bool oneValid = true;
+  bool twoValid = true;
+  const bool ownTwo = viewState.commonLinesMayDiffer && runTables.lineTableTwo != nullptr;
+  for (int index = 0; index < runTables.compositeCount; ++index) {
+    const Kind kind = runTables.compositeList[index].kind;
+    const bool one = !InFileTwo(kind);
+    const bool two = !ownTwo && (kind == Kind::Common || InFileTwo(kind));
+    if (!((one && oneValid) || (two && twoValid))) continue;
+    const bool valid = LineIsUtf8(runTables.compositeLines[index]);
+    oneValid = oneValid && (!one || valid);
+    twoValid = twoValid && (!two || valid);
+  }
+  for (int line = 0; ownTwo && twoValid && line < runTables.lineCountTwo; ++line)
+    twoValid = LineIsUtf8(runTables.lineTableTwo[line]);
+  viewState.fileOneForm = FormOf(oneValid);
+  viewState.fileTwoForm = FormOf(twoValid);
+}
+
+TextForm FormOfEntry(int index) {
+  const bool two = viewState.viewMode == ViewMode::FileTwoView ||
+                   (viewState.viewMode == ViewMode::CompositeView &&
+                    InFileTwo(runTables.compositeList[index].kind));
+  return two ? viewState.fileTwoForm : viewState.fileOneForm;
+}
+
 int WidestLineCells(const int32_t* map, int rows) {
   int widest = 0;
   for (int row = 1; row <= rows && map[row - 1] != -1; ++row) {
     const LineRef line = LineOfRow(row, map[row - 1]);
     const LineHeader header = HeaderOf(line);
-    widest = std::max(widest, header.indent + TextCells(line, header.length));
+    widest =
+        std::max(widest, header.indent + TextCells(line, header.length, FormOfEntry(map[row - 1])));
   }
   return widest;
 }
@@ -131,10 +172,14 @@ void DrawLine(int row, int index) {
     WriteNumberField(cells, row, entry, attr);
     col = NumberColumns();
   }
+  const int textStart = col;
   const int hScroll = viewState.hScroll;
   col += std::max(header.indent - hScroll, 0);
   const int skip = std::max(hScroll - header.indent, 0);
-  if (col < width) LayOutText(line, header.length, skip, cells + col, width - col, attr);
+  const TextForm form = FormOfEntry(index);
+  if (col < width) LayOutText(line, header.length, skip, cells + col, width - col, attr, form);
+  if (HasSearchPattern() && textStart < width)
+    ReverseMatches(line, form, cells, textStart, width, hScroll);
   PutCells(ScreenRowOf(row), columns.first, cells, width);
   viewState.rowMap[row - 1] = static_cast<int32_t>(index);
 }

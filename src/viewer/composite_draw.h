@@ -27,6 +27,16 @@ int DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char*
 // ignored, else the entry's line.
 LineRef LineOfRow(int row, int index);
 
+// Sets viewState's fileOneForm and fileTwoForm from the lines of each file
+// that the run tables hold: file one's are the composite's common lines and
+// deletions, file two's its insertions and, with commonLinesMayDiffer, its
+// own table, else the common lines, which are the same bytes in both.
+void FindFileForms();
+
+// The form entry `index` is drawn in: its file's, where FileTwoView shows
+// file two's and the composite view an insertion as file two's.
+TextForm FormOfEntry(int index);
+
 // The widest, in cells as drawn, of the lines that `map` puts on text rows 1
 // to `rows` (up to its first empty row).
 int WidestLineCells(const int32_t* map, int rows);

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "base/memory.h"
 #include "base/settings.h"
 #include "viewer/composite_draw.h"
 #include "viewer/help_screens.h"
+#include "viewer/leave_question.h"
 #include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
+#include "viewer/search.h"
 #include "viewer/split_view.h"
 #include "viewer/viewer.h"
 #include "viewer/viewer_keys.h"
@@ -26,6 +30,12 @@ constexpr int kCheckColumns[] = {54, 62};  // F7=√one, F8=√two
 constexpr int kShowHideColumn = 38;
 constexpr int kSplitKeyColumn = 67;
 constexpr char kSplitKey[] = "F9=Split";
+static_assert(std::string_view(kSplitKey).size() + kSplitKeyColumn == 75);
+
+// A note stands on the status line in its place (until the next key); the
+// position last drawn at the line's end, empty once the line was drawn again.
+bool statusNoteShown = false;
+char shownPosition[48] = {};
 
 // By viewMode: what Alt-N and Alt-P say when no change is left that way.
 constexpr std::string_view kNoMoreChanges[3] = {
@@ -160,11 +170,16 @@ bool IsChangeStop(Kind kind) {
 
 namespace {
 
-// A resize while the box is open may move the cursor's row.
-int NoMoreChanges(int cursorRow) {
+// A message box until a key; a resize while it is open may move the
+// cursor's row.
+int Notice(int cursorRow, std::string_view text) {
   viewState.cursorRow = static_cast<int16_t>(cursorRow);
-  ShowMessage(kNoMoreChanges[static_cast<uint8_t>(viewState.viewMode)]);
+  ShowMessage(text);
   return viewState.cursorRow;
+}
+
+int NoMoreChanges(int cursorRow) {
+  return Notice(cursorRow, kNoMoreChanges[static_cast<uint8_t>(viewState.viewMode)]);
 }
 
 // cursorRow 0: no current row yet, the search starts at entry 0 and, should
@@ -212,6 +227,8 @@ void DrawTopLine() {
 }
 
 void DrawStatusLine() {
+  statusNoteShown = false;
+  shownPosition[0] = '\0';
   ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
   PutText(StatusRow(), 0, kStatusLine);
   for (int col : kCheckColumns) PutChar(StatusRow(), col, kCheckMark);
@@ -266,6 +283,14 @@ int NextView(int cursorRow) {
 
 // ---- Removing and restoring ----
 
+// Every change of a kind goes through here, so that leaving knows whether
+// the composite changed since it was last written.
+void SetKind(int index, Kind kind) {
+  if (KindOf(index) == kind) return;
+  runTables.compositeList[index].kind = kind;
+  viewState.unwrittenChanges = true;
+}
+
 // Gives every entry of the run of the kinds {a, b} around `index` the kind b
 // and returns the index just past the run.
 int ConvertRun(int index, Kind a, Kind b) {
@@ -274,7 +299,7 @@ int ConvertRun(int index, Kind a, Kind b) {
   while (first > 0 && inRun(first - 1)) --first;
   int past = index;
   while (past < runTables.compositeCount && inRun(past)) ++past;
-  for (int i = first; i < past; ++i) runTables.compositeList[i].kind = b;
+  for (int i = first; i < past; ++i) SetKind(i, b);
   return past;
 }
 
@@ -297,7 +322,7 @@ int RemoveLine(int cursorRow) {
   const int index = EntryOnRow(cursorRow);
   if (index < 0 || (KindOf(index) != Kind::Deleted && KindOf(index) != Kind::Inserted))
     return cursorRow;
-  runTables.compositeList[index].kind = RemovedKind(KindOf(index));
+  SetKind(index, RemovedKind(KindOf(index)));
   return AfterRemoval(cursorRow, index + 1);
 }
 
@@ -306,7 +331,7 @@ int RestoreLine(int cursorRow) {
   if (index < 0 ||
       (KindOf(index) != Kind::RemovedDeletion && KindOf(index) != Kind::RemovedInsertion))
     return cursorRow;
-  runTables.compositeList[index].kind = LiveKind(KindOf(index));
+  SetKind(index, LiveKind(KindOf(index)));
   DrawLine(cursorRow, index);
   FlushScreen();
   return cursorRow;
@@ -314,7 +339,7 @@ int RestoreLine(int cursorRow) {
 
 int RemoveAll(int cursorRow, Kind from) {
   for (int index = 0; index < runTables.compositeCount; ++index)
-    if (KindOf(index) == from) runTables.compositeList[index].kind = RemovedKind(from);
+    if (KindOf(index) == from) SetKind(index, RemovedKind(from));
   return AfterRemoval(cursorRow, EntryOnRow(cursorRow));
 }
 
@@ -453,6 +478,181 @@ int ShowHelp(int cursorRow) {
 // F2: the write-composite dialog.
 int WriteComposite(int cursorRow) { return WriteCompositeDialog(cursorRow); }
 
+// ---- Searching and going to a line ----
+
+constexpr std::string_view kPatternNotFound = "Pattern not found";
+constexpr std::string_view kNoPattern = "No pattern to search for";
+constexpr std::string_view kNotALineNumber = "Not a line number";
+// Until the next key, after a search that went round the end of the list.
+constexpr char kWrappedForward[] = "Search went on from the first line";
+constexpr char kWrappedBackward[] = "Search went on from the last line";
+
+void ShowStatusNote(const char* note) {
+  ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
+  PutText(StatusRow(), 0, note);
+  statusNoteShown = true;
+}
+
+LineRef ShownLineOf(int index) { return LineOfRow(1, index); }
+
+int TextWidth() { return screenColumns - (viewState.showNumbers == 1 ? NumberColumns() : 0); }
+
+// The text row that shows exactly `index`, or 0.
+int RowShowing(int index) {
+  const int row = FirstRowFrom(index);
+  return row != 0 && EntryOnRow(row) == index ? row : 0;
+}
+
+// The line found stays on its row when the screen shows it, else it is
+// centred; the screen scrolls sideways just enough to show the match, and
+// every row is drawn again for the highlight.
+int GoToMatch(const SearchHit& hit, SearchDirection direction) {
+  MatchCells match{};
+  FirstMatch(ShownLineOf(hit.index), FormOfEntry(hit.index), match);
+  ScrollToShow(match, TextWidth());
+  int row = RowShowing(hit.index);
+  if (row == 0) {
+    row = CenterOn(hit.index);
+  } else {
+    RedrawText();
+  }
+  if (hit.wrapped)
+    ShowStatusNote(direction == SearchDirection::Forward ? kWrappedForward : kWrappedBackward);
+  return PlaceCursor(row);
+}
+
+int SearchFromCursor(int cursorRow, SearchDirection direction) {
+  if (!HasSearchPattern()) return Notice(cursorRow, kNoPattern);
+  const bool forward = direction == SearchDirection::Forward;
+  const int entry = EntryOnRow(cursorRow);
+  const int from = entry >= 0 ? entry : (forward ? -1 : runTables.compositeCount);
+  const SearchHit hit = FindEntry(from, direction, IsEntryShown, ShownLineOf);
+  if (hit.progressShown) DrawStatusLine();
+  if (hit.index >= 0) return GoToMatch(hit, direction);
+  PlaceCursor(cursorRow);
+  return hit.ended ? cursorRow : Notice(cursorRow, kPatternNotFound);
+}
+
+int SearchAgain(int cursorRow) { return SearchFromCursor(cursorRow, lastSearchDirection); }
+
+int SearchAgainBackward(int cursorRow) {
+  const bool forward = lastSearchDirection == SearchDirection::Forward;
+  return SearchFromCursor(cursorRow,
+                          forward ? SearchDirection::Backward : SearchDirection::Forward);
+}
+
+// The question on the status line; the status line is drawn again after
+// it. A resize while it is open may move the cursor's row, which is
+// returned in `cursorRow`.
+KeyCode AskForAnswer(int& cursorRow, char lead, char* answer, int size) {
+  viewState.cursorRow = static_cast<int16_t>(cursorRow);
+  const KeyCode key = AskOnStatusLine(kCompositeBackdrop, lead, answer, size);
+  cursorRow = viewState.cursorRow;
+  DrawStatusLine();
+  PlaceCursor(cursorRow);
+  return key;
+}
+
+// A new pattern, then the search for it; an empty one takes the highlight
+// away, an invalid one says why and changes nothing.
+int AskAndSearch(int cursorRow, char lead, SearchDirection direction) {
+  char pattern[kStatusAnswerCharacters + 1];
+  if (AskForAnswer(cursorRow, lead, pattern, sizeof pattern) != Key::Enter) return cursorRow;
+  SearchMessage message{};
+  switch (SetSearchPattern(pattern, settings.ignoreCase == 1, message)) {
+    case PatternChange::Invalid:
+      return Notice(cursorRow, message.text);
+    case PatternChange::Cleared:
+      RedrawText();
+      return PlaceCursor(cursorRow);
+    case PatternChange::Set:
+      break;
+  }
+  lastSearchDirection = direction;
+  return SearchFromCursor(cursorRow, direction);
+}
+
+int SearchForward(int cursorRow) { return AskAndSearch(cursorRow, '/', SearchDirection::Forward); }
+int SearchBackward(int cursorRow) {
+  return AskAndSearch(cursorRow, '?', SearchDirection::Backward);
+}
+
+// In the view's numbering: file two's in FileTwoView, file one's otherwise.
+int GoToLine(int cursorRow) {
+  char answer[kStatusAnswerCharacters + 1];
+  if (AskForAnswer(cursorRow, ':', answer, sizeof answer) != Key::Enter || answer[0] == '\0')
+    return cursorRow;
+  int number = 0;
+  if (!ParseLineNumber(answer, number)) return Notice(cursorRow, kNotALineNumber);
+  const int index = EntryOfLine(number, viewState.viewMode == ViewMode::FileTwoView);
+  return index < 0 ? cursorRow : CenterOn(index);
+}
+
+// ---- Where the cursor is ----
+
+// Whether `index` begins a change as Alt-N stops at one.
+bool BeginsChange(int index) {
+  const Kind kind = KindOf(index);
+  return IsChangeLine(kind) && (index == 0 || KindOf(index - 1) != kind);
+}
+
+// Whether the entry has a line of file two, and which of the file's lines
+// it is in the current numbering.
+bool InFileTwo(int index) {
+  const Kind kind = KindOf(index);
+  if (kind == Kind::Common) return viewState.viewMode == ViewMode::FileTwoView;
+  return kind == Kind::Inserted || kind == Kind::RemovedInsertion;
+}
+
+// "418/2633  change 3/41": the cursor line's number and its file's count,
+// then which change the cursor is on or past, of how many the view has;
+// empty when no line is under the cursor. The part on the change is left
+// out when the whole does not fit in `room` cells, and all of it when the
+// first part does not.
+void PositionText(int cursorRow, char* text, int size, int room) {
+  text[0] = '\0';
+  const int index = EntryOnRow(cursorRow);
+  if (index < 0) return;
+  const bool two = InFileTwo(index);
+  int changes = 0, passed = 0;
+  for (int i = 0; i < runTables.compositeCount; ++i) {
+    if (!BeginsChange(i)) continue;
+    ++changes;
+    if (i <= index) ++passed;
+  }
+  const int line = runTables.compositeList[index].line;
+  const int count = two ? viewState.fileTwoLines : viewState.fileOneLines;
+  int length = std::snprintf(text, static_cast<size_t>(size), "%d/%d", line, count);
+  if (passed > 0) {
+    const int whole = length + std::snprintf(text + length, static_cast<size_t>(size - length),
+                                             "  change %d/%d", passed, changes);
+    if (whole <= room) return;
+    text[length] = '\0';
+  }
+  if (length > room) text[0] = '\0';
+}
+
+// The status line's width as it is laid out; past it, with a blank between,
+// the position stands right-aligned on a wider screen.
+constexpr int kStatusCells = 75;
+
+// Whether the position changed and was drawn; nothing is flushed.
+bool DrawPosition(int cursorRow) {
+  if (screenColumns <= kMinimumColumns || statusNoteShown) return false;
+  const int first = kStatusCells + 1;
+  char text[sizeof shownPosition];
+  PositionText(cursorRow, text, sizeof text, screenColumns - first);
+  if (std::strcmp(text, shownPosition) == 0) return false;
+  std::strcpy(shownPosition, text);
+  FillChars(StatusRow(), first, ' ', screenColumns - first);
+  PutText(StatusRow(), screenColumns - static_cast<int>(std::strlen(text)), text);
+  return true;
+}
+
+void ShowPosition(int cursorRow) {
+  if (DrawPosition(cursorRow)) PlaceCursor(cursorRow);
+}
+
 // ---- The command loop ----
 
 struct KeyBinding {
@@ -484,6 +684,17 @@ constexpr KeyBinding kBindings[] = {
     {Key::ShiftDel, RemoveLine},
     {Key::Ins, RestoreRun},
     {Key::ShiftIns, RestoreLine},
+    {'j', CursorDown},
+    {'k', CursorUp},
+    {' ', PageDown},
+    {'b', PageUp},
+    {'g', FirstPage},
+    {'G', LastPage},
+    {'/', SearchForward},
+    {'?', SearchBackward},
+    {'n', SearchAgain},
+    {'N', SearchAgainBackward},
+    {':', GoToLine},
     {Key::Resize, Resized},
 };
 static_assert(BindsExactly(kBindings, kCompositeViewKeys));
@@ -501,12 +712,28 @@ int DrawFirstScreen() {
   return NextChange(0);
 }
 
+// A note on the status line stands until the next key.
+void EndStatusNote() {
+  if (!statusNoteShown) return;
+  DrawStatusLine();
+  PlaceCursor(viewState.cursorRow);
+}
+
+// The split view asks its own leave question, over itself, and returns a
+// leave key only once the user chose to leave. q is taken for F3 first, so
+// that it leaves, and asks, as F3 does.
 void CommandLoop() {
   for (;;) {
-    KeyCode key = ReadKey();
-    if (key == Key::F9 && viewState.viewMode == ViewMode::CompositeView) key = RunSplitViewKey();
-    if (key == Key::F3 || key == Key::Esc) return;
-    viewState.cursorRow = static_cast<int16_t>(RunCommand(key, viewState.cursorRow));
+    ShowPosition(viewState.cursorRow);
+    const KeyCode key = AsLeaveKey(ReadKey());
+    EndStatusNote();
+    if (key == Key::F9 && viewState.viewMode == ViewMode::CompositeView) {
+      if (RunSplitViewKey() != Key::F9) return;
+    } else if (IsLeaveKey(key)) {
+      if (ConfirmLeave()) return;
+    } else {
+      viewState.cursorRow = static_cast<int16_t>(RunCommand(key, viewState.cursorRow));
+    }
   }
 }
 
@@ -562,6 +789,7 @@ int RedrawView() {
     row = std::max(FirstRowFrom(entry), 1);
   }
   viewState.cursorRow = static_cast<int16_t>(row);
+  DrawPosition(row);
   return row;
 }
 
@@ -593,9 +821,42 @@ int PreviousShown(int index) {
   return -1;
 }
 
+namespace {
+
+// The lines of each file, counted once: removing and restoring keep every
+// entry in its file.
+void CountFileLines() {
+  for (int index = 0; index < runTables.compositeCount; ++index) {
+    const Kind kind = KindOf(index);
+    if (kind != Kind::Inserted && kind != Kind::RemovedInsertion) ++viewState.fileOneLines;
+    if (kind != Kind::Deleted && kind != Kind::RemovedDeletion) ++viewState.fileTwoLines;
+  }
+}
+
+}  // namespace
+
+int EntryOfLine(int number, bool fileTwo) {
+  int last = -1;
+  int counted = 0;
+  for (int index = 0; index < runTables.compositeCount; ++index) {
+    const Kind kind = KindOf(index);
+    const bool inFile = fileTwo ? kind != Kind::Deleted && kind != Kind::RemovedDeletion
+                                : kind != Kind::Inserted && kind != Kind::RemovedInsertion;
+    if (!inFile) continue;
+    last = index;
+    if (++counted >= number) break;
+  }
+  return last;
+}
+
 void RunViewer() {
   viewState = ViewState{};
   viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
+  CountFileLines();
+  FindFileForms();
+  DropSearchPattern();
+  lastSearchDirection = SearchDirection::Forward;
+  statusNoteShown = false;
   pane = Pane::WholeScreen;
   OpenScreen();
   FitBuffersToScreen();
@@ -603,4 +864,5 @@ void RunViewer() {
   CommandLoop();
   CloseScreen();
   FreeBuffers();
+  DropSearchPattern();
 }

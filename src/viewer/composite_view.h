@@ -22,6 +22,11 @@ int ShownTopFrom(int start);
 // enough shown entries after it.
 void FillLastPage();
 
+// The entry of line `number` of file one, or of file two when `fileTwo`
+// (the number-th entry with a line of that file), the file's last line when
+// it has fewer, its first for 0; -1 when the file has no line.
+int EntryOfLine(int number, bool fileTwo);
+
 // The largest index below `index` whose entry is shown, or -1.
 int PreviousShown(int index);
 

@@ -1,10 +1,13 @@
-// The help pages of F1: a box of two pages over the composite view and a box
-// of one page over the split view. They name the keys of the view, the key
+// The help pages of F1: a box of three pages over the composite view and a
+// box of one page over the split view. They name the keys of the view, the key
 // names highlighted and the words for a kind of line painted in the colour
 // the view shows such lines in, so that the help is also the view's legend.
 #include "viewer/help_screens.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <span>
 
 #include "viewer/box.h"
@@ -51,7 +54,7 @@ struct HelpLine {
 // The boxes span these columns; the frame stands three columns inside.
 constexpr int kBoxLeft = 3, kBoxRight = 76, kFrameLeft = 6, kFrameRight = 73;
 
-// ---- The composite view's two pages ----
+// ---- The composite view's pages ----
 
 // The box is 17 rows high: its frame on rows 1 and 15, a divider on row 13
 // and the paging line under it.
@@ -105,19 +108,48 @@ constexpr HelpLine kPageTwo[] = {
 };
 // clang-format on
 
-// A page of the composite view's help: its lines, the line under the
-// divider that names the key to the other page, and that key. Any other key
-// closes the help.
-struct HelpPage {
-  std::span<const HelpLine> lines;
-  HelpLine pagingLine;
-  KeyCode turnKey;
+// The third page is a table: one row per key or pair of keys, the keys from
+// column 8 (each a run, a comma between two), what they do from column 25
+// after "- " at column 23, as the second page sets out its function keys.
+// A key added to the viewer gets a row here.
+struct KeyRow {
+  const char* keys[2];
+  const char* text;
 };
 
-constexpr HelpPage kCompositePages[2] = {
-    {kPageOne, {14, 8, "Use  PgDn  to display next page.", {{12, 6, kKeyName}}}, Key::PgDn},
-    {kPageTwo, {14, 8, "Use  PgUp  to display previous page.", {{12, 6, kKeyName}}}, Key::PgUp},
+constexpr int kKeysCol = 8, kDashCol = 23, kFirstKeyRow = 2;
+
+constexpr KeyRow kPageThreeKeys[] = {
+    {{"/", "?"}, "Search forward or backward for a pattern."},
+    {{"n", "N"}, "Search again the same way or the other way."},
+    {{":"}, "Go to a line number of the file shown."},
+    {{"j", "k"}, "Move the cursor down or up."},
+    {{"Space", "b"}, "Scroll down or up by a page."},
+    {{"g", "G"}, "Go to the first or the last page."},
+    {{"q"}, "Leave the viewer."},
 };
+static_assert(kFirstKeyRow + std::size(kPageThreeKeys) <= 12, "the rows above the divider");
+
+// A page of the composite view's help: its lines, its rows of keys, the
+// line under the divider that names the keys to the other pages, and those
+// keys (0 where there is no page that way). Any other key closes the help.
+struct HelpPage {
+  std::span<const HelpLine> lines;
+  std::span<const KeyRow> keyRows;
+  HelpLine pagingLine;
+  KeyCode nextKey;
+  KeyCode previousKey;
+};
+
+constexpr HelpLine kPreviousPageLine = {
+    14, 8, "Use  PgUp  to display previous page.", {{12, 6, kKeyName}}};
+
+constexpr HelpPage kCompositePages[] = {
+    {kPageOne, {}, {14, 8, "Use  PgDn  to display next page.", {{12, 6, kKeyName}}}, Key::PgDn, 0},
+    {kPageTwo, {}, kPreviousPageLine, Key::PgDn, Key::PgUp},
+    {{}, kPageThreeKeys, kPreviousPageLine, 0, Key::PgUp},
+};
+constexpr int kCompositePageCount = static_cast<int>(std::size(kCompositePages));
 
 // ---- The split view's page ----
 
@@ -175,10 +207,32 @@ void DrawHelpBox(int top, int rows, std::span<const HelpLine> lines) {
 // Centred on the rows in use: 4 on 25 rows, 13 on 43, 16 on 50.
 int CompositeHelpTop() { return (screenRows - kPageRows) / 2; }
 
+// Row `index` of a page's table of keys.
+void DrawKeyRow(int top, int index, const KeyRow& keys) {
+  const int row = top + kFirstKeyRow + index;
+  const int shift = BoxShift();
+  int col = kKeysCol + shift;
+  for (const char* key : keys.keys) {
+    if (key == nullptr) break;
+    if (col != kKeysCol + shift) {
+      PutText(row, col, ",");
+      col += 2;
+    }
+    const int length = static_cast<int>(std::strlen(key)) + 2;
+    PutText(row, col + 1, key);
+    HighlightKeys(row, 1, col, length);
+    col += length;
+  }
+  PutText(row, kDashCol + shift, "- ");
+  PutText(row, kDashCol + 2 + shift, keys.text);
+}
+
 // The box and its shadow's row.
 BoxRows DrawCompositePage(const HelpPage& page) {
   const int top = CompositeHelpTop();
   DrawHelpBox(top, kPageRows, page.lines);
+  for (size_t index = 0; index < page.keyRows.size(); ++index)
+    DrawKeyRow(top, static_cast<int>(index), page.keyRows[index]);
   const int shift = BoxShift();
   DrawDivider(top + kDividerRow, kFrameLeft + shift, kFrameRight + shift);
   DrawHelpLine(top, page.pagingLine);
@@ -207,8 +261,16 @@ void ShowCompositeHelp() {
   BoxRows rows = DrawCompositePage(kCompositePages[page]);
   ToggleCursor();
   auto drawPage = [&page] { return DrawCompositePage(kCompositePages[page]); };
-  while (WaitForKey(kCompositeBackdrop, rows, drawPage) == kCompositePages[page].turnKey) {
-    page = 1 - page;
+  for (;;) {
+    const KeyCode key = WaitForKey(kCompositeBackdrop, rows, drawPage);
+    const HelpPage& shown = kCompositePages[page];
+    if (key == shown.nextKey && page + 1 < kCompositePageCount) {
+      ++page;
+    } else if (key == shown.previousKey && page > 0) {
+      --page;
+    } else {
+      break;
+    }
     rows = drawPage();
   }
   CloseBox(kCompositeBackdrop, rows);

@@ -1,5 +1,6 @@
 #include "viewer/line_editor.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -9,18 +10,32 @@
 namespace {
 
 // The text between start and end (`length` characters) is the buffer's;
-// the buffer holds no NUL at `length` until Enter puts one there.
+// the buffer holds no NUL at `length` until Enter puts one there. The field
+// shows the text from `first` on.
 struct Editing {
   FieldPlace place;
   char* text;
   int capacity;  // characters the text may hold
   int length;
   int point;  // the insertion point, 0 to length
+  int first;  // the first character shown
 };
 
 bool IsPrintable(KeyCode key) { return key >= 0x20 && key <= 0x7E; }
 
-void MoveCursor(const Editing& edit) { SetCursor(edit.place.row, edit.place.column + edit.point); }
+// The point stays on a character shown, or at the end of the text on the
+// cell after the last; the field shows as much text as it can before the
+// end.
+void Scroll(Editing& edit) {
+  const int width = edit.place.width;
+  const int lastCell = edit.point < edit.length ? width - 1 : width;
+  edit.first = std::min(edit.first, std::max(edit.length - width, 0));
+  edit.first = std::clamp(edit.first, edit.point - lastCell, edit.point);
+}
+
+void MoveCursor(const Editing& edit) {
+  SetCursor(edit.place.row, edit.place.column + edit.point - edit.first);
+}
 
 // The insertion point after a key that moves it, -1 after any other key.
 int PointAfter(const Editing& edit, KeyCode key) {
@@ -38,10 +53,16 @@ int PointAfter(const Editing& edit, KeyCode key) {
   }
 }
 
-// Characters `from` to the end of the text written to their cells again.
-void RewriteFrom(const Editing& edit, int from) {
-  PutChars(edit.place.row, edit.place.column + from,
-           reinterpret_cast<const uint8_t*>(edit.text + from), edit.length - from);
+// The field's characters written to its cells again, blanks past the text,
+// then flushed with the cursor at the point.
+void DrawField(Editing& edit) {
+  Scroll(edit);
+  const int shown = std::min(edit.length - edit.first, edit.place.width);
+  PutChars(edit.place.row, edit.place.column,
+           reinterpret_cast<const uint8_t*>(edit.text + edit.first), shown);
+  FillChars(edit.place.row, edit.place.column + shown, ' ', edit.place.width - shown);
+  FlushScreen();
+  MoveCursor(edit);
 }
 
 void Insert(Editing& edit, char character) {
@@ -50,21 +71,17 @@ void Insert(Editing& edit, char character) {
                static_cast<size_t>(edit.length - edit.point));
   edit.text[edit.point] = character;
   ++edit.length;
-  RewriteFrom(edit, edit.point);
-  FlushScreen();
   ++edit.point;
-  MoveCursor(edit);
+  DrawField(edit);
 }
 
-// The character at the insertion point goes; the cursor stays.
+// The character at the insertion point goes; the point stays.
 void DeleteAtPoint(Editing& edit) {
   if (edit.point >= edit.length) return;
   std::memmove(edit.text + edit.point, edit.text + edit.point + 1,
                static_cast<size_t>(edit.length - edit.point - 1));
   --edit.length;
-  RewriteFrom(edit, edit.point);
-  PutChar(edit.place.row, edit.place.column + edit.length, ' ');
-  FlushScreen();
+  DrawField(edit);
 }
 
 // The key that ends the editing, the buffer's text ended there.
@@ -85,11 +102,16 @@ void ApplyKey(Editing& edit, KeyCode key) {
     DeleteAtPoint(edit);
   } else if (key == Key::Backspace && edit.point > 0) {
     --edit.point;
-    MoveCursor(edit);
     DeleteAtPoint(edit);
   } else if (const int point = PointAfter(edit, key); point >= 0) {
     edit.point = point;
-    MoveCursor(edit);
+    const int first = edit.first;
+    Scroll(edit);
+    if (edit.first != first) {
+      DrawField(edit);
+    } else {
+      MoveCursor(edit);
+    }
   }
 }
 
@@ -97,17 +119,13 @@ void ApplyKey(Editing& edit, KeyCode key) {
 
 KeyCode EditLine(const Prompt& prompt, FieldBox& box, char* buffer, int size) {
   const int length = static_cast<int>(std::strlen(buffer));
-  Editing edit{box.field, buffer, size - 1, length, length};
-  RewriteFrom(edit, 0);
-  FlushScreen();
-  MoveCursor(edit);
+  Editing edit{box.field, buffer, size - 1, length, length, 0};
+  DrawField(edit);
   // After a resize: the box at its new place with the text typed so far.
   auto drawAgain = [&] {
     box = prompt.draw();
     edit.place = box.field;
-    RewriteFrom(edit, 0);
-    FlushScreen();
-    MoveCursor(edit);
+    DrawField(edit);
     return box.rows;
   };
   for (;;) {

@@ -13,8 +13,10 @@
 #include "viewer/composite_draw.h"
 #include "viewer/composite_view.h"
 #include "viewer/help_screens.h"
+#include "viewer/leave_question.h"
 #include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
+#include "viewer/search.h"
 #include "viewer/viewer_keys.h"
 
 int16_t fullScreenRows = 0;
@@ -516,6 +518,139 @@ void PreviousChange() {
   FlushScreen();
 }
 
+// ---- Searching and going to a line ----
+
+constexpr std::string_view kPatternNotFound = "Pattern not found";
+constexpr std::string_view kNoPattern = "No pattern to search for";
+constexpr std::string_view kNotALineNumber = "Not a line number";
+constexpr char kWrappedForward[] = "Search went on from the first line";
+constexpr char kWrappedBackward[] = "Search went on from the last line";
+
+// A note on the status line stands until the next key.
+bool splitNoteShown = false;
+
+void DrawStatusAndLayoutName() {
+  DrawSplitStatusLine();
+  DrawLayoutName();
+  splitNoteShown = false;
+}
+
+void ShowSplitNotice(std::string_view text) {
+  pane = Pane::WholeScreen;
+  RestoreFullScreen();
+  ShowMessageOver(kSplitBackdrop, text);
+}
+
+// The lines either window shows: every line of the composite but the
+// removed ones while they are hidden.
+bool ShownInEitherWindow(int index) {
+  const Kind kind = KindOf(index);
+  return kind == Kind::Common || kind == Kind::Deleted || kind == Kind::Inserted ||
+         viewState.hideRemoved == 0;
+}
+
+LineRef CompositeLineOf(int index) { return runTables.compositeLines[index]; }
+
+// The narrower window's text width, so that the match shows in both.
+int SplitTextWidth() {
+  Select(Window::One);
+  const int width = WindowColumns(pane).width;
+  Select(Window::Two);
+  return std::min(width, WindowColumns(pane).width) -
+         (viewState.showNumbers == 1 ? NumberColumns() : 0);
+}
+
+// From the earlier of the two tops; both windows begin at the line found,
+// as Alt-N starts them at a change.
+void SplitSearch(SearchDirection direction) {
+  if (!HasSearchPattern()) {
+    ShowSplitNotice(kNoPattern);
+    return;
+  }
+  const SearchHit hit = FindEntry(SmallerTop(), direction, ShownInEitherWindow, CompositeLineOf);
+  pane = Pane::WholeScreen;
+  RestoreFullScreen();
+  if (hit.progressShown) DrawStatusAndLayoutName();
+  if (hit.index < 0) {
+    FlushScreen();
+    if (!hit.ended) ShowSplitNotice(kPatternNotFound);
+    return;
+  }
+  MatchCells match{};
+  viewState.viewMode = ViewMode::CompositeView;  // the form of the entry's own file
+  FirstMatch(CompositeLineOf(hit.index), FormOfEntry(hit.index), match);
+  ScrollToShow(match, SplitTextWidth());
+  for (Window window : kWindows) PositionWindow(window, hit.index);
+  pane = Pane::WholeScreen;
+  RestoreFullScreen();
+  if (hit.wrapped) {
+    ClearRows(fullScreenRows - 1, fullScreenRows - 1, Attribute(kOuterLinesAttr));
+    PutText(fullScreenRows - 1, 0,
+            direction == SearchDirection::Forward ? kWrappedForward : kWrappedBackward);
+    splitNoteShown = true;
+  }
+  FlushScreen();
+}
+
+void SearchAgain() { SplitSearch(lastSearchDirection); }
+
+void SearchAgainBackward() {
+  const bool forward = lastSearchDirection == SearchDirection::Forward;
+  SplitSearch(forward ? SearchDirection::Backward : SearchDirection::Forward);
+}
+
+// The question on the status line, with the cursor shown while it is
+// asked; the status line is drawn again after it.
+KeyCode AskForAnswer(char lead, char* answer, int size) {
+  pane = Pane::WholeScreen;
+  RestoreFullScreen();
+  ToggleCursor();
+  const KeyCode key = AskOnStatusLine(kSplitBackdrop, lead, answer, size);
+  ToggleCursor();
+  DrawStatusAndLayoutName();
+  FlushScreen();
+  return key;
+}
+
+void AskAndSearch(char lead, SearchDirection direction) {
+  char pattern[kStatusAnswerCharacters + 1];
+  if (AskForAnswer(lead, pattern, sizeof pattern) != Key::Enter) return;
+  SearchMessage message{};
+  switch (SetSearchPattern(pattern, settings.ignoreCase == 1, message)) {
+    case PatternChange::Invalid:
+      ShowSplitNotice(message.text);
+      return;
+    case PatternChange::Cleared:
+      RedrawPanes();
+      return;
+    case PatternChange::Set:
+      break;
+  }
+  lastSearchDirection = direction;
+  SplitSearch(direction);
+}
+
+void SearchForward() { AskAndSearch('/', SearchDirection::Forward); }
+void SearchBackward() { AskAndSearch('?', SearchDirection::Backward); }
+
+// Each window goes to the line of its own file, the first shown at or
+// after it.
+void GoToLine() {
+  char answer[kStatusAnswerCharacters + 1];
+  if (AskForAnswer(':', answer, sizeof answer) != Key::Enter || answer[0] == '\0') return;
+  int number = 0;
+  if (!ParseLineNumber(answer, number)) {
+    ShowSplitNotice(kNotALineNumber);
+    return;
+  }
+  for (Window window : kWindows) {
+    const int index = EntryOfLine(number, window == Window::Two);
+    if (index >= 0) PositionWindow(window, index);
+  }
+  RestoreFullScreen();
+  FlushScreen();
+}
+
 // ---- Numbers, and leaving ----
 
 void ToggleNumbers() {
@@ -559,6 +694,7 @@ void LeaveViewer() {
 }
 
 void OpenSplitView() {
+  splitNoteShown = false;
   savedHScroll = viewState.hScroll;
   TakeScreenGeometry();
   pane = Pane::WholeScreen;
@@ -573,10 +709,15 @@ struct SplitKey {
 };
 
 constexpr SplitKey kSplitKeys[] = {
-    {Key::Down, LineDown},     {Key::Up, LineUp},           {Key::Left, ScrollLeft},
-    {Key::Right, ScrollRight}, {Key::Home, ScrollHome},     {Key::End, ScrollEnd},
-    {Key::AltN, NextChange},   {Key::AltP, PreviousChange}, {Key::F1, ShowSplitHelp},
-    {Key::F4, ToggleNumbers},  {Key::F10, SwitchLayout},
+    {Key::Down, LineDown},    {Key::Up, LineUp},
+    {Key::Left, ScrollLeft},  {Key::Right, ScrollRight},
+    {Key::Home, ScrollHome},  {Key::End, ScrollEnd},
+    {Key::AltN, NextChange},  {Key::AltP, PreviousChange},
+    {Key::F1, ShowSplitHelp}, {Key::F4, ToggleNumbers},
+    {Key::F10, SwitchLayout}, {'j', LineDown},
+    {'/', SearchForward},     {'?', SearchBackward},
+    {'n', SearchAgain},       {'N', SearchAgainBackward},
+    {':', GoToLine},          {'k', LineUp},
 };
 static_assert(BindsExactly(kSplitKeys, kSplitViewKeys));
 
@@ -600,12 +741,17 @@ void RunSplitKey(KeyCode key) {
 KeyCode RunSplitViewKey() {
   OpenSplitView();
   for (;;) {
-    const KeyCode key = ReadKey();
+    const KeyCode key = AsLeaveKey(ReadKey());
+    if (splitNoteShown) {
+      DrawStatusAndLayoutName();
+      FlushScreen();
+    }
     if (key == Key::F9) {
       BackToCompositeView();
       return key;
     }
-    if (key == Key::F3 || key == Key::Esc) {
+    if (IsLeaveKey(key)) {
+      if (!ConfirmLeaveOver(kSplitBackdrop)) continue;
       LeaveViewer();
       return key;
     }

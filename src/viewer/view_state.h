@@ -2,6 +2,7 @@
 // the viewer reads and the composite view keeps between commands.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "viewer/screen/screen.h"
@@ -17,6 +18,8 @@ inline constexpr uint8_t kCheckMark = 0xFB;
 // longer (35 at 80 columns: the label fits a half of the top line).
 inline constexpr int kLabelCells = 3;
 inline int LabelNameCells() { return ScreenPanes().left.width - 4; }
+// The longest path the system takes, its NUL included.
+inline constexpr int kPathLimit = PATH_MAX;
 // With numbers on, each text row begins with a number field: the number,
 // ':', the removal mark and a blank, the number taking at least five
 // columns (eight in all, up to 99999 lines) and as many as the largest
@@ -33,12 +36,19 @@ struct ViewState {
   // Leading blanks or letter case were ignored, so a common line may differ
   // in form between the files: file two's view shows file two's own lines.
   bool commonLinesMayDiffer = false;
+  // How each file's lines are read: a file that is not valid UTF-8 shows
+  // its bytes above 0x7F as Windows-1252 characters (FindFileForms).
+  TextForm fileOneForm = TextForm::Utf8;
+  TextForm fileTwoForm = TextForm::Utf8;
+  // Lines were removed or restored since the composite was last written (or
+  // since the viewer started): leaving asks first.
+  bool unwrittenChanges = false;
   // The text row the cursor stands on, kept by the command loop between
   // commands (a command takes it and returns the new one).
   int16_t cursorRow = 0;
   // The name the write dialog last accepted (F2), offered again at its next
   // opening: at most kFileNameCharacters printable characters.
-  char compositeFileName[65] = {};
+  char compositeFileName[kPathLimit] = {};
   // One row is composed here: lineCells cells, the screen's width.
   Cell* lineBuffer = nullptr;
   int16_t lineCells = 0;
@@ -53,6 +63,9 @@ struct ViewState {
   int32_t* paneOneMap = nullptr;
   int32_t* paneTwoMap = nullptr;
   int32_t* fileTwoNumbers = nullptr;
+  // The lines of file one and of file two, as the composite holds them.
+  int fileOneLines = 0;
+  int fileTwoLines = 0;
   // The split view's layout, kept when it is left and opened again: 0 its
   // windows side by side, 1 one above the other.
   uint8_t splitLayout = 0;

@@ -44,19 +44,56 @@ inline constexpr ViewKey kCompositeViewKeys[] = {
     {Key::ShiftDel, "Shift-Del"},
     {Key::Ins, "Ins"},
     {Key::ShiftIns, "Shift-Ins"},
+    {'j', "j"},
+    {'k', "k"},
+    {' ', "Space"},
+    {'b', "b"},
+    {'g', "g"},
+    {'G', "G"},
+    {'q', "q"},
+    {'/', "/"},
+    {'?', "?"},
+    {'n', "n"},
+    {'N', "N"},
+    {':', ":"},
 };
 
 inline constexpr ViewKey kSplitViewKeys[] = {
-    {Key::Down, "Down", "↓"}, {Key::Up, "Up", "↑"}, {Key::Right, "Right", "→"},
-    {Key::Left, "Left", "←"}, {Key::Home, "Home"},  {Key::End, "End"},
-    {Key::AltN, "Alt-N"},     {Key::AltP, "Alt-P"}, {Key::F1, "F1"},
-    {Key::F3, "F3"},          {Key::Esc, "Esc"},    {Key::F4, "F4"},
-    {Key::F9, "F9"},          {Key::F10, "F10"},
+    {Key::Down, "Down", "↓"},
+    {Key::Up, "Up", "↑"},
+    {Key::Right, "Right", "→"},
+    {Key::Left, "Left", "←"},
+    {Key::Home, "Home"},
+    {Key::End, "End"},
+    {Key::AltN, "Alt-N"},
+    {Key::AltP, "Alt-P"},
+    {Key::F1, "F1"},
+    {Key::F3, "F3"},
+    {Key::Esc, "Esc"},
+    {Key::F4, "F4"},
+    {Key::F9, "F9"},
+    {Key::F10, "F10"},
+    {'j', "j"},
+    {'k', "k"},
+    {'q', "q"},
+    {'/', "/"},
+    {'?', "?"},
+    {'n', "n"},
+    {'N', "N"},
+    {':', ":"},
 };
 
 // The keys that both views' loops read ahead of their binding tables: F9
-// goes from one view to the other, F3 and Esc leave the viewer.
-inline constexpr KeyCode kViewLoopKeys[] = {Key::F9, Key::F3, Key::Esc};
+// goes from one view to the other, F3, Esc and q leave the viewer.
+inline constexpr KeyCode kViewLoopKeys[] = {Key::F9, Key::F3, Key::Esc, 'q'};
+
+// q leaves as F3 does: the loops take it for F3 before they look at a key,
+// so that whatever F3 does on the way out, q does too.
+constexpr KeyCode AsLeaveKey(KeyCode key) { return key == 'q' ? Key::F3 : key; }
+
+// The keys that leave the viewer, from either view, once the leave question
+// (leave_question.h) lets them; pressed again in its box they leave.
+constexpr bool IsLeaveKey(KeyCode key) { return key == Key::F3 || key == Key::Esc; }
 
 namespace view_keys_detail {
 

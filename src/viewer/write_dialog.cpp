@@ -27,7 +27,7 @@ constexpr char kEditKeys[] =
 constexpr char kAcceptKeys[] = " \x11\xC4\xD9  to accept and  Esc  to cancel.";
 static_assert(std::string_view(kEditKeys).size() == 65 &&
               std::string_view(kAcceptKeys).size() == 36);
-constexpr int kFieldCells = kFileNameCharacters + 2;  // a blank either side of the name
+constexpr int kFieldCells = kFieldCharacters + 2;  // a blank either side of the name
 
 int NameBoxTop() { return (screenRows - 10) / 2; }
 
@@ -45,7 +45,7 @@ FieldBox DrawNameBox() {
                 5, 51 + shift, 6);
   PutText(top + 7, 6 + shift, kAcceptKeys);
   HighlightKeys(top + 7, 2, 6 + shift, 5, 26 + shift, 5);
-  return {{top, top + 10}, {top + 4, 7 + shift}};
+  return {{top, top + 10}, {top + 4, 7 + shift, kFieldCharacters}};
 }
 
 constexpr Prompt kNamePrompt = {&kCompositeBackdrop, DrawNameBox};
@@ -147,7 +147,11 @@ void WriteToNamedFile(const char* name) {
   if (existence == Existence::Exists && !ConfirmReplacing()) return;
   const WriteResult result = WriteCompositeToFile(name, WaitForRoomOrEsc);
   DrawViewAgain();
-  if (result != WriteResult::Written) ShowMessage(WriteMessage(result));
+  if (result == WriteResult::Written) {
+    viewState.unwrittenChanges = false;
+  } else {
+    ShowMessage(WriteMessage(result));
+  }
 }
 
 }  // namespace

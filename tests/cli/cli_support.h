@@ -26,11 +26,6 @@ inline std::string Message(const std::string& err) {
   return err.substr(at);
 }
 
-inline std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 inline std::string Repeat(const std::string& line, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += line;

@@ -29,7 +29,7 @@ struct Case {
 };
 
 std::string Expand(std::string text, const std::string& directory) {
-  const std::string one = Lower(directory) + "/one", two = Lower(directory) + "/two";
+  const std::string one = directory + "/one", two = directory + "/two";
   for (size_t at; (at = text.find("{1}")) != std::string::npos;) text.replace(at, 3, one);
   for (size_t at; (at = text.find("{2}")) != std::string::npos;) text.replace(at, 3, two);
   return text;
@@ -52,7 +52,8 @@ const std::string kUsage =
     "\t  /D      Write difference file to standard output.\n"
     "\t  /En     Maximum edit distance.  Range is 0-32736.  Default is 32736.\n"
     "\t  /I      Ignore leading space and tab characters.\n"
-    "\t  /K      Consider upper-case and lower-case letters equivalent.\n";
+    "\t  /K      Consider upper-case and lower-case letters equivalent.\n"
+    "\t  /Q      Quiet: no banner and no progress text.\n";
 
 std::vector<Case> Cases() {
   std::vector<Case> cases = {
@@ -60,7 +61,7 @@ std::vector<Case> Cases() {
       {"one argument", {}, {"one"}, "", kUsage, 2},
       {"two names required", kAbc, {"one", "/S"}, "", "Two files required\n", 2},
       {"third name", kAbc, {"one", "two", "three"}, "", "More than two files\n", 2},
-      {"option before a missing name", kAbc, {"one", "/Q"}, "", "Invalid option \"/Q\"\n", 2},
+      {"option before a missing name", kAbc, {"one", "/X"}, "", "Invalid option \"/X\"\n", 2},
 
       {"edit script",
        kAbc,
@@ -206,20 +207,14 @@ std::vector<Case> Cases() {
        "",
        "Working.....\n\nMaximum edit distance of 1500 exceeded\n",
        2},
-      // The viewer's terminal is looked for once the files are read, before
-      // the search: here there is none.
-      {"no terminal for the viewer, said before the search",
-       kAbc,
-       {"one", "two"},
-       "",
-       "Text display mode required\n",
-       2},
-      {"no terminal for the viewer, even for identical files",
+      // Without an output option and with standard output not a terminal
+      // the unified output is chosen: identical files write nothing.
+      {"no terminal for the viewer, identical files",
        {{"one", "a\n"}, {"two", "a\n"}},
        {"one", "two", "/E0"},
        "",
-       "Text display mode required\n",
-       2},
+       "Working.\n\nFiles are identical\n",
+       0},
       {"edit distance 1 against one insertion",
        {{"one", "a\n"}, {"two", "a\nb\n"}},
        {"one", "two", "/E1", "/D"},
@@ -317,10 +312,72 @@ TEST(Cli, EveryCaseGivesItsOutputMessageAndStatus) {
     RunResult result = RunOsprel(c.arguments, dir.path());
     std::string message = c.message;
     for (size_t at; (at = message.find("{0}")) != std::string::npos;)
-      message.replace(at, 3, Lower(dir.path()));
+      message.replace(at, 3, dir.path());
     EXPECT_EQ(result.out, Expand(c.out, dir.path()));
     EXPECT_EQ(Message(result.err), message);
     EXPECT_EQ(result.status, c.status);
+  }
+}
+
+// /Q and QUIET leave standard error to the messages: no banner before them
+// or before the usage text, no progress text. Standard output is unchanged.
+TEST(Cli, QuietLeavesOnlyTheMessages) {
+  struct QuietCase {
+    const char* name;
+    const char* ini;  // OSPREL.INI in the current directory, or none
+    std::vector<std::string> arguments;
+    std::string err;  // all of standard error; "{0}" is the directory
+    int status;
+  };
+  const TempDir empty;
+  const std::string usage = RunOsprel({}, empty.path()).err;
+  ASSERT_EQ(usage.rfind("Osprel, Version 1.40\n", 0), 0u) << usage;
+  const std::string kBanner = usage.substr(0, usage.size() - kUsage.size());
+  const QuietCase cases[] = {
+      {"/Q", nullptr, {"one", "two", "/Q", "/S"}, "", 1},
+      {"-q before the names", nullptr, {"-q", "one", "two", "/S"}, "", 1},
+      {"QUIET", "QUIET\n", {"one", "two", "/S"}, "", 1},
+      {"an abbreviation of QUIET", "tabw 4 q\n", {"one", "two", "/S"}, "", 1},
+      {"identical files", nullptr, {"one", "one", "/Q", "/D"}, "Files are identical\n", 0},
+      {"an error",
+       nullptr,
+       {"one", "none", "/Q"},
+       "File or path name not found for file {0}/none\n",
+       2},
+      {"an option error", nullptr, {"one", "two", "/Q", "/X"}, "Invalid option \"/X\"\n", 2},
+      {"the usage text", nullptr, {"/Q"}, kUsage, 2},
+      {"the usage text with QUIET", "QUIET", {}, kUsage, 2},
+      {"an error in the file after QUIET",
+       "QUIET 7",
+       {"one", "two"},
+       "Command expected on line 1 in file {0}/OSPREL.INI\n",
+       2},
+      {"an error in the file before QUIET",
+       "7 QUIET",
+       {"one", "two"},
+       kBanner + "Command expected on line 1 in file {0}/OSPREL.INI\n",
+       2},
+      {"/Q after -- is a name",
+       nullptr,
+       {"one", "--", "/Q"},
+       kBanner + "File or path name not found for file /Q\n",
+       2},
+  };
+  for (const QuietCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [name, bytes] : kAbc) dir.Write(name, bytes);
+    if (c.ini != nullptr) dir.Write("OSPREL.INI", c.ini);
+    RunResult result = RunOsprel(c.arguments, dir.path());
+    std::string err = c.err;
+    for (size_t at; (at = err.find("{0}")) != std::string::npos;) err.replace(at, 3, dir.path());
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(result.status, c.status);
+    if (c.status == 1) {
+      EXPECT_EQ(result.out,
+                Expand(kScriptHeader + "Delete line 2:\r\nb\r\nInsert after line 2:\r\nx\r\n",
+                       dir.path()));
+    }
   }
 }
 
@@ -360,7 +417,7 @@ const LinuxCase kLinuxCases[] = {
      nullptr,
      {"--", "one", "/D"},
      "",
-     "File or path name not found for file /d\n",
+     "File or path name not found for file /D\n",
      2},
     {"process substitution",
      "exec \"$0\" <(printf 'a\\nb\\nc\\n') <(printf 'a\\nx\\nc\\n') \"$@\"",
@@ -431,7 +488,7 @@ TEST(Cli, LinuxFormsOfTheCommandLine) {
     EXPECT_EQ(result.out, c.out);
     std::string message = c.message;
     for (size_t at; (at = message.find("{0}")) != std::string::npos;)
-      message.replace(at, 3, Lower(dir.path()));
+      message.replace(at, 3, dir.path());
     if (message == "(none)") {
       EXPECT_EQ(result.err, "");
     } else {
@@ -452,7 +509,7 @@ TEST(Cli, HelpIsTheUsageTextWithTheLinuxFormsAndTheKeys) {
   EXPECT_EQ(result.status, 0);
 }
 
-TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
+TEST(Cli, NamesAreCompletedMadeAbsoluteAndKeepTheirCase) {
   struct NameCase {
     std::vector<std::string> arguments;
     std::string one, two;  // relative to the directory
@@ -464,6 +521,7 @@ TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
       {{"Prog.C", "save/*"}, "Prog.C", "save/Prog"},
       {{"a.tar.gz", "*.old"}, "a.tar.gz", "a.tar.old"},
       {{"./sub/../Prog.C", "src//./Prog.C"}, "Prog.C", "src/Prog.C"},
+      {{"MyDir/README.TXT", "b"}, "MyDir/README.TXT", "b"},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
@@ -474,9 +532,9 @@ TEST(Cli, NamesAreCompletedMadeAbsoluteAndShownInLowerCase) {
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("/S");
     RunResult result = RunOsprel(arguments, dir.path());
-    std::string base = Lower(dir.path()) + "/";
+    std::string base = dir.path() + "/";
     EXPECT_EQ(result.out.substr(0, result.out.find("\r\n\r\n")),
-              "File one:  " + base + Lower(c.one) + "\r\nFile two:  " + base + Lower(c.two));
+              "File one:  " + base + c.one + "\r\nFile two:  " + base + c.two);
     EXPECT_EQ(result.status, 1) << result.err;
   }
 }
@@ -491,7 +549,7 @@ TEST(Cli, ASymbolicLinkBeforeDotDotIsFollowed) {
   dir.Write("b.txt", "y\n");
   ASSERT_EQ(symlink("other/sub", (dir.path() + "/link").c_str()), 0);
   RunResult result = RunOsprel({"link/../a.txt", "b.txt", "/S"}, dir.path());
-  const std::string base = Lower(dir.path()) + "/";
+  const std::string base = dir.path() + "/";
   EXPECT_EQ(result.out.substr(0, result.out.find("\r\n\r\n")),
             "File one:  " + base + "other/a.txt\r\nFile two:  " + base + "b.txt");
   EXPECT_EQ(result.status, 1) << result.err;
@@ -535,8 +593,8 @@ TEST(Cli, MessagesShowTheControlBytesOfNamesAsEscapes) {
   TempDir dir;
   RunResult result =
       RunOsprel({"nosuch\x1b]0;TITLE\x07\x7f", "caf\xc3\xa9\xc2\x9b\x9b\x01\n"}, dir.path());
-  EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +
-                                     "/nosuch\\e]0;title\\x07\\x7f\n");
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + dir.path() +
+                                     "/nosuch\\e]0;TITLE\\x07\\x7f\n");
   result = RunOsprel({"one", "/\x1b[2J"}, dir.path());
   EXPECT_EQ(Message(result.err), "Invalid option \"/\\e[2J\"\n");
   // A C1 control in an overlong form, a surrogate and a character past
@@ -546,7 +604,7 @@ TEST(Cli, MessagesShowTheControlBytesOfNamesAsEscapes) {
             "Invalid option \"/\\xe0\\x82\\x9b[2J\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80\"\n");
   dir.Write("\x1b[31m", "a\n");
   result = RunOsprel({"\x1b[31m", "caf\xc3\xa9\xc2\x9b\x9b\x01\n"}, dir.path());
-  EXPECT_EQ(Message(result.err), "File or path name not found for file " + Lower(dir.path()) +
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + dir.path() +
                                      "/caf\xc3\xa9\\xc2\\x9b\\x9b\\x01\\x0a\n");
   EXPECT_EQ(result.status, 2);
 }
@@ -558,7 +616,7 @@ TEST(Cli, NamesInBatchOutputsKeepTheirBytesOffTheTerminal) {
   const std::string name = "x\x1b]0;t\x07\nz";
   dir.Write(name, "a\n");
   dir.Write("two", "b\n");
-  const std::string path = Lower(dir.path()) + "/" + name;
+  const std::string path = dir.path() + "/" + name;
   RunResult result = RunOsprel({name, "two", "/S"}, dir.path());
   EXPECT_EQ(result.out.substr(0, 11 + path.size() + 2), "File one:  " + path + "\r\n");
   result = RunOsprel({name, "two", "/C"}, dir.path());
@@ -570,8 +628,7 @@ TEST(Cli, NamesInBatchOutputsKeepTheirBytesOffTheTerminal) {
 TEST(Cli, StarAgainstStarChangesNothing) {
   TempDir dir;
   RunResult result = RunOsprel({"*x", "*.c"}, dir.path());
-  EXPECT_EQ(Message(result.err),
-            "File or path name not found for file " + Lower(dir.path()) + "/*x\n");
+  EXPECT_EQ(Message(result.err), "File or path name not found for file " + dir.path() + "/*x\n");
   EXPECT_EQ(result.status, 2);
 }
 
@@ -601,7 +658,7 @@ TEST(Cli, AccessDeniedForAnUnreadableFile) {
   std::vector<std::string> launcher;
   if (!LauncherWithoutRoot(launcher)) GTEST_SKIP() << "needs setpriv to drop root";
   RunResult result = RunOsprelThrough(launcher, {"one", "two"}, dir.path());
-  EXPECT_EQ(Message(result.err), "Access denied for file " + Lower(dir.path()) + "/two\n");
+  EXPECT_EQ(Message(result.err), "Access denied for file " + dir.path() + "/two\n");
   EXPECT_EQ(result.status, 2);
 }
 

@@ -214,7 +214,7 @@ TEST(CliConfiguration, EveryCaseGivesItsOutputMessageAndStatus) {
     for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
     dir.Write("OSPREL.INI", c.ini);
     RunResult result = RunOsprel(c.arguments, dir.path());
-    const std::string one = Lower(dir.path()) + "/one", two = Lower(dir.path()) + "/two";
+    const std::string one = dir.path() + "/one", two = dir.path() + "/two";
     EXPECT_EQ(result.out, Replace(Replace(c.out, "{1}", one), "{2}", two));
     EXPECT_EQ(Message(result.err), Replace(c.message, "{ini}", dir.path() + "/OSPREL.INI"));
     EXPECT_EQ(result.status, c.status);
@@ -251,6 +251,60 @@ TEST(CliConfiguration, CurrentDirectoryFirstThenPathInOrder) {
     EXPECT_EQ(Message(result.err), s.working ? "Working.\n\n" : "");
     EXPECT_EQ(result.status, 1) << result.err;
   }
+}
+
+// After the current directory and before PATH: $XDG_CONFIG_HOME/osprel, or
+// ~/.config/osprel when XDG_CONFIG_HOME is unset, empty or relative. WORKING
+// NO stands in the file that should be read, WORKING YES in the others.
+TEST(CliConfiguration, TheUsersDirectoryAfterTheCurrentOneAndBeforePath) {
+  struct Search {
+    const char* name;
+    std::string read;                // the directory whose file should be read
+    std::vector<std::string> other;  // directories holding a file that is passed over
+    std::vector<std::string> environment;
+  };
+  const Search searches[] = {
+      {"~/.config/osprel", "home/.config/osprel", {"path"}, {}},
+      {"XDG_CONFIG_HOME",
+       "xdg/osprel",
+       {"home/.config/osprel", "path"},
+       {"XDG_CONFIG_HOME={d}/xdg"}},
+      {"an empty XDG_CONFIG_HOME", "home/.config/osprel", {"xdg/osprel"}, {"XDG_CONFIG_HOME="}},
+      {"a relative XDG_CONFIG_HOME",
+       "home/.config/osprel",
+       {"xdg/osprel"},
+       {"XDG_CONFIG_HOME=xdg"}},
+      {"the current directory first",
+       ".",
+       {"home/.config/osprel", "xdg/osprel"},
+       {"XDG_CONFIG_HOME={d}/xdg"}},
+      {"PATH when the user has none", "path", {}, {}},
+  };
+  for (const Search& s : searches) {
+    SCOPED_TRACE(s.name);
+    TempDir dir;
+    dir.Write("one", "a\n");
+    dir.Write("two", "b\n");
+    dir.Write(s.read + "/OSPREL.INI", "WORKING NO");
+    for (const std::string& d : s.other) dir.Write(d + "/OSPREL.INI", "WORKING YES");
+    std::vector<std::string> environment = {"HOME=" + dir.path() + "/home",
+                                            "PATH=" + dir.path() + "/path"};
+    for (const std::string& entry : s.environment)
+      environment.push_back(Replace(entry, "{d}", dir.path()));
+    RunResult result = RunOsprel({"one", "two", "/D"}, dir.path(), environment);
+    EXPECT_EQ(Message(result.err), "") << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
+  }
+  // The messages name the file that was read.
+  TempDir dir;
+  dir.Write("one", "a\n");
+  dir.Write("two", "b\n");
+  dir.Write("xdg/osprel/OSPREL.INI", "\n7");
+  RunResult result =
+      RunOsprel({"one", "two"}, dir.path(), {"XDG_CONFIG_HOME=" + dir.path() + "/xdg"});
+  EXPECT_EQ(Message(result.err),
+            "Command expected on line 2 in file " + dir.path() + "/xdg/osprel/OSPREL.INI\n");
+  EXPECT_EQ(result.status, 2);
 }
 
 TEST(CliConfiguration, ReadError) {
@@ -301,8 +355,7 @@ TEST(CliConfiguration, TheReadmesExampleIsAValidFile) {
   dir.Write("two", "a\nc\n");
   RunResult result = RunOsprel({"one", "two", "/C"}, dir.path());
   EXPECT_EQ(Message(result.err), "");
-  EXPECT_NE(result.out.find("<<<<<<< " + Lower(dir.path()) + "/one\r\n"), std::string::npos)
-      << result.out;
+  EXPECT_NE(result.out.find("<<<<<<< " + dir.path() + "/one\r\n"), std::string::npos) << result.out;
   EXPECT_EQ(result.status, 1);
 }
 

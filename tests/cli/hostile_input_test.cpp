@@ -21,8 +21,8 @@ struct HostileCase {
   const char* name;
   std::map<std::string, std::string> files;
   std::vector<std::string> arguments;
-  std::string out;      // "{0}": the directory's name in lower case
-  std::string message;  // "{0}" the same, "{d}" the directory as it is
+  std::string out;      // "{0}": the directory's name
+  std::string message;  // "{0}" and "{d}" the same
   int status;
   const char* shell = nullptr;  // run before the binary, which it runs as "$0" "$@"
   bool unreadableTwo = false;   // file two's permissions are taken away
@@ -212,7 +212,7 @@ std::vector<HostileCase> Cases() {
       {"names with control bytes, to a pipe as they are",
        {{"a\x1b[2J\n", "a\n"}, {"two", "b\n"}},
        {"a\x1b[2J\n", "two", "/S"},
-       "File one:  {0}/a\x1b[2j\n\r\nFile two:  {0}/two\r\n\r\n"
+       "File one:  {0}/a\x1b[2J\n\r\nFile two:  {0}/two\r\n\r\n"
        "Delete line 1:\r\na\r\nInsert after line 1:\r\nb\r\n",
        "Working.\n\n",
        1},
@@ -280,12 +280,15 @@ std::vector<HostileCase> Cases() {
        "64 KB or more of stack required\n",
        2,
        "ulimit -s 32 && exec \"$0\" \"$@\""},
-      {"a hard stack limit below what the viewer needs",
-       {{"one", "a\n"}, {"two", "b\n"}},
+      // Standard output is a pipe, so the unified output is chosen, which
+      // needs no more stack than the other outputs (the viewer's need is
+      // tried on a terminal, in the tmux tests).
+      {"a hard stack limit below what the viewer needs, with no viewer",
+       {{"one", "a\n"}, {"two", "a\n"}},
        {"one", "two"},
        "",
-       "256 KB or more of stack required\n",
-       2,
+       "Working.\n\nFiles are identical\n",
+       0,
        "ulimit -s 128 && exec \"$0\" \"$@\""},
 
       // The window of 4608 bytes slides while each of these is open.
@@ -341,7 +344,7 @@ TEST(CliHostileInput, EveryCaseGivesItsOutputOrMessageAndNeverHangs) {
     if (c.shell != nullptr) launcher.insert(launcher.end(), {"/bin/sh", "-c", c.shell});
     RunResult result = RunOsprelThrough(launcher, c.arguments, dir.path());
     const auto expand = [&](const std::string& text) {
-      return Replace(Replace(text, "{0}", Lower(dir.path())), "{d}", dir.path());
+      return Replace(Replace(text, "{0}", dir.path()), "{d}", dir.path());
     };
     EXPECT_EQ(result.out, expand(c.out));
     EXPECT_EQ(Message(result.err), expand(c.message));

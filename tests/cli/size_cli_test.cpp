@@ -25,7 +25,7 @@ struct SizeCase {
 };
 
 std::string Expand(std::string text, const std::string& directory) {
-  const std::string names[] = {Lower(directory) + "/one", Lower(directory) + "/two"};
+  const std::string names[] = {directory + "/one", directory + "/two"};
   for (int which = 0; which < 2; ++which) {
     const std::string mark = which == 0 ? "{1}" : "{2}";
     for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 3, names[which]);
@@ -128,6 +128,18 @@ std::vector<SizeCase> EmptyCases() {
   };
 }
 
+// The unified diff of an empty file: one hunk from or to line 0.
+TEST(CliSize, TheUnifiedDiffOfAnEmptyFile) {
+  TempDir dir;
+  dir.Write("one", "");
+  dir.Write("two", kAB);
+  RunResult result = RunOsprel({"one", "two", "/U"}, dir.path());
+  EXPECT_TRUE(result.out.ends_with("\n@@ -0,0 +1,2 @@\n+a\n+b\n")) << result.out;
+  EXPECT_EQ(result.status, 1);
+  result = RunOsprel({"two", "one", "/U"}, dir.path());
+  EXPECT_TRUE(result.out.ends_with("\n@@ -1,2 +0,0 @@\n-a\n-b\n")) << result.out;
+}
+
 TEST(CliSize, EmptyFilesAndTheLimitsThatAreGone) {
   for (const SizeCase& c : EmptyCases()) {
     SCOPED_TRACE(c.name);
@@ -162,15 +174,19 @@ TEST(CliSize, FilesOf100000Lines) {
   EXPECT_EQ(result.out.substr(result.out.size() - tail.size()), tail);
   EXPECT_NE(result.out.find("Delete line 5:\r\nline 5\r\nInsert after line 5:\r\nchanged 5\r\n"),
             std::string::npos);
+  result = RunOsprel({"one", "two", "/U"}, dir.path());
+  EXPECT_TRUE(
+      result.out.ends_with("@@ -99996,5 +99996,4 @@\n line 99996\n line 99997\n"
+                           " line 99998\n-line 99999\n-line 100000\n+changed 99999\n"));
   result = RunOsprel({"one", "two", "/C"}, dir.path());
   EXPECT_NE(result.out.find("\r\n9999:  line 9999\r\n10000: line 10000\r\n"), std::string::npos);
   EXPECT_NE(
-      result.out.find("\r\n99998: line 99998\r\n$$$$$  " + Lower(dir.path()) +
+      result.out.find("\r\n99998: line 99998\r\n$$$$$  " + dir.path() +
                       "/one START  $$$$$\r\n99999: line 99999\r\n100000: line 100000\r\n$$$$$"),
       std::string::npos);
-  EXPECT_NE(result.out.find("\r\n99999: changed 99999\r\n$$$$$  " + Lower(dir.path()) +
-                            "/two END  $$$$$\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      result.out.find("\r\n99999: changed 99999\r\n$$$$$  " + dir.path() + "/two END  $$$$$\r\n"),
+      std::string::npos);
   EXPECT_EQ(result.status, 1);
 }
 
@@ -188,6 +204,9 @@ TEST(CliSize, ALineOf100000Characters) {
   result = RunOsprel({"one", "two", "/S"}, dir.path());
   EXPECT_TRUE(result.out.ends_with("Delete line 2:\r\n" + expanded +
                                    "\r\nInsert after line 2:\r\n" + expanded + "z\r\n"));
+  result = RunOsprel({"one", "two", "/U"}, dir.path());
+  EXPECT_TRUE(
+      result.out.ends_with("@@ -1,3 +1,3 @@\n a\n-" + longLine + "\n+" + longLine + "z\n b\n"));
   result = RunOsprel({"one", "two", "/C"}, dir.path());
   EXPECT_TRUE(result.out.find("\r\n2:     " + expanded + "\r\n$$$$$") != std::string::npos);
   EXPECT_TRUE(result.out.find("\r\n2:     " + expanded + "z\r\n$$$$$") != std::string::npos);

@@ -178,6 +178,9 @@ TEST(FindKeyword, FullNamesAndAbbreviations) {
       {"TR", kTrailing},
       {"oneE", kOneEnd},
       {"b", kBlackAndWhite},
+      {"q", kQuiet},
+      {"Quiet", kQuiet},
+      {"QUIETLY", kNoKeyword},
       {"Yes", kYes},
       {"no", kNo},
       {"TAB", kNoKeyword},
@@ -357,11 +360,67 @@ TEST(FindConfigurationFile, CurrentDirectoryFirstThenPathInOrder) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.pathList);
-    char* found = FindConfigurationFile(row.current, row.pathList.c_str());
+    char* found = FindConfigurationFile(row.current, nullptr, row.pathList.c_str());
     EXPECT_EQ(found == nullptr ? "" : std::string(found), row.found);
     std::free(found);
   }
-  EXPECT_EQ(FindConfigurationFile(a.c_str(), nullptr), nullptr);
+  EXPECT_EQ(FindConfigurationFile(a.c_str(), nullptr, nullptr), nullptr);
+}
+
+// The user's directory comes after the current directory and before PATH.
+TEST(FindConfigurationFile, TheUsersDirectoryBetweenCurrentDirectoryAndPath) {
+  TempDir dir;
+  const std::string& root = dir.path();
+  dir.Write("cwd/OSPREL.INI", "");
+  dir.Write("user/OSPREL.INI", "");
+  dir.Write("path/OSPREL.INI", "");
+  mkdir((root + "/empty").c_str(), 0755);
+  const std::string cwd = root + "/cwd", user = root + "/user", path = root + "/path",
+                    empty = root + "/empty";
+  struct Row {
+    const char* current;
+    const char* user;
+    std::string found;
+  };
+  const Row rows[] = {
+      {cwd.c_str(), user.c_str(), cwd + "/OSPREL.INI"},
+      {empty.c_str(), user.c_str(), user + "/OSPREL.INI"},
+      {empty.c_str(), empty.c_str(), path + "/OSPREL.INI"},
+      {empty.c_str(), nullptr, path + "/OSPREL.INI"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.found);
+    char* found = FindConfigurationFile(row.current, row.user, path.c_str());
+    EXPECT_EQ(found == nullptr ? "" : std::string(found), row.found);
+    std::free(found);
+  }
+}
+
+TEST(UserConfigurationDirectory, XdgConfigHomeElseHomesConfig) {
+  struct Row {
+    const char* configHome;
+    const char* home;
+    const char* directory;  // nullptr for none
+  };
+  const Row rows[] = {
+      {"/x/conf", "/home/me", "/x/conf/osprel"},
+      {"/x/conf/", "/home/me", "/x/conf/osprel"},
+      {nullptr, "/home/me", "/home/me/.config/osprel"},
+      {"", "/home/me/", "/home/me/.config/osprel"},
+      {"conf", "/home/me", "/home/me/.config/osprel"},  // relative: ignored
+      {nullptr, nullptr, nullptr},
+      {nullptr, "", nullptr},
+      {"", "me", nullptr},
+      {"/x/conf", nullptr, "/x/conf/osprel"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.configHome ? row.configHome : "(unset)") + " " +
+                 (row.home ? row.home : "(unset)"));
+    char* directory = UserConfigurationDirectory(row.configHome, row.home);
+    EXPECT_EQ(directory == nullptr ? "(none)" : std::string(directory),
+              row.directory == nullptr ? "(none)" : row.directory);
+    std::free(directory);
+  }
 }
 
 }  // namespace

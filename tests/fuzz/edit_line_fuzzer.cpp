@@ -1,16 +1,20 @@
 // The line editor on arbitrary key scripts, driven through the fake terminal
 // and held against a small model of it: a string and an insertion point.
-// Before every key is read the screen shows the field as drawn with the
-// model's text in it and nothing else changed, and the cursor stands at the
-// field's column plus the point; Enter leaves the model's text in the
-// buffer, Esc an empty one, and the editor reads no key after either. The
-// buffer is allocated at exactly its size, so that ASan catches a write past
-// it.
+// Before every key is read the screen shows the field as drawn with a
+// stretch of the model's text in it, blanks after the text and nothing else
+// changed; the cursor stands on the point's character in that stretch (past
+// the last one at the end of the text), and the stretch is the whole field
+// where the text is long enough, from the text's start where it fits. Enter
+// leaves the model's text in the buffer, Esc an empty one, and the editor
+// reads no key after either. The buffer is allocated at exactly its size,
+// so that ASan catches a write past it.
 //
-// Byte 0 chooses Esc or Enter as the script's last key and whether the
-// buffer has the name box's 65 bytes or 1 + byte 1 % 65; byte 2 the length
-// of the starting text; bytes 3 to 5 the terminal's size and the field's
-// row and column. The starting text follows, then the keys: a printable
+// Byte 0 chooses Esc or Enter as the script's last key (bit 0), whether the
+// buffer has the name box's size or 1 + byte 1 % 65 bytes (bit 1), and
+// whether the field is 1 + byte 1 % 64 characters wide or as wide as the
+// buffer allows up to the name box's width (bit 2); byte 2 the length of the
+// starting text; bytes 3 to 5 the terminal's size and the field's row and
+// column. The starting text follows, then the keys: a printable
 // byte types itself, a control byte and the one after it are a raw
 // (character, scan code) pair, and a byte from 0x80 on names a key by its
 // low four bits: the cursor keys, Del and Backspace in their usual pairs, a
@@ -47,6 +51,7 @@ struct Model {
   std::string text;
   int point = 0;
   int capacity = 0;  // characters the buffer holds, its size - 1
+  int width = 1;     // characters the field shows
   FieldPlace place{};
   bool ended = false;
   KeyCode endKey = 0;
@@ -92,10 +97,10 @@ struct ScriptReader {
 int ColumnsOf(uint8_t size) { return kMinimumColumns + (size & 0x0F) * 8; }
 int RowsOf(uint8_t size) { return kMinimumRows + (size >> 4) * 2; }
 
-// The field's cells (a blank, the capacity, the cursor's cell after the
-// last character) fit the row whatever the bytes.
-FieldPlace PlaceOf(uint8_t size, uint8_t row, uint8_t column, int capacity) {
-  return {row % RowsOf(size), 1 + column % (ColumnsOf(size) - capacity - 1)};
+// The field's cells (a blank, its width, the cursor's cell after the last
+// character) fit the row whatever the bytes.
+FieldPlace PlaceOf(uint8_t size, uint8_t row, uint8_t column, int width) {
+  return {row % RowsOf(size), 1 + column % (ColumnsOf(size) - width - 1), width};
 }
 
 class CheckedTerminal : public FakeTerminal {
@@ -121,22 +126,32 @@ class CheckedTerminal : public FakeTerminal {
   // The screen as the field's drawing left it, every cell.
   void TakeDrawn() { drawn_ = cells; }
 
-  // The field's row: its cells as drawn with the model's text over them,
-  // and the cursor after the point.
+  // The field's row: its cells as drawn with the stretch of the model's
+  // text that the cursor's place gives over them, and the cursor on the
+  // point's character.
   void CheckField() const {
     const FieldPlace place = model_.place;
+    const int length = static_cast<int>(model_.text.size());
     FUZZ_CHECK(info.columns == screenColumns && info.rows == screenRows);
     FUZZ_CHECK(drawn_.size() == cells.size());
+    FUZZ_CHECK(length <= model_.capacity);
+    FUZZ_CHECK(cursorRow == place.row);
+    const int cursorCell = cursorCol - place.column;
+    const int first = model_.point - cursorCell;
+    FUZZ_CHECK(cursorCell >= 0 &&
+               cursorCell <= (model_.point < length ? place.width - 1 : place.width));
+    FUZZ_CHECK(first >= 0 && first <= std::max(length - place.width, 0));
     const size_t rowStart = static_cast<size_t>(place.row) * static_cast<size_t>(info.columns);
     for (int col = 0; col < info.columns; ++col) {
       Cell expected = drawn_[rowStart + static_cast<size_t>(col)];
       const int at = col - place.column;
-      if (at >= 0 && at < static_cast<int>(model_.text.size()))
-        expected.ch = static_cast<unsigned char>(model_.text[static_cast<size_t>(at)]);
+      if (at >= 0 && at < place.width) {
+        expected.ch = first + at < length
+                          ? static_cast<unsigned char>(model_.text[static_cast<size_t>(first + at)])
+                          : U' ';
+      }
       FUZZ_CHECK(cells[rowStart + static_cast<size_t>(col)] == expected);
     }
-    FUZZ_CHECK(static_cast<int>(model_.text.size()) <= model_.capacity);
-    FUZZ_CHECK(cursorRow == place.row && cursorCol == place.column + model_.point);
   }
 
   // Every other row as drawn.
@@ -170,8 +185,8 @@ FieldBox DrawFieldAtItsPlace() {
   const FieldPlace place = drawnModel->place;
   ClearRows(0, screenRows - 1, kScreenAttr);
   FillChars(place.row, 0, kBesideField, screenColumns);
-  FillChars(place.row, place.column - 1, ' ', drawnModel->capacity + 2);
-  FillAttr(place.row, place.column - 1, kFieldAttr, drawnModel->capacity + 2);
+  FillChars(place.row, place.column - 1, ' ', place.width + 2);
+  FillAttr(place.row, place.column - 1, kFieldAttr, place.width + 2);
   FlushScreen();
   running->TakeDrawn();
   return {{0, screenRows - 1}, place};
@@ -183,7 +198,7 @@ void UncoverNothing(BoxRows) {}
 constexpr Backdrop kBlankBackdrop = {DrawNothing, UncoverNothing};
 constexpr Prompt kFieldPrompt = {&kBlankBackdrop, DrawFieldAtItsPlace};
 
-std::vector<Step> ReadKeys(ScriptReader& script, int capacity, bool endWithEsc) {
+std::vector<Step> ReadKeys(ScriptReader& script, int width, bool endWithEsc) {
   std::vector<Step> steps;
   auto pair = [&](uint8_t character, uint8_t scan) {
     steps.push_back({TerminalInput{false, KeyPair{character, scan}, 0, 0}, {}});
@@ -205,7 +220,7 @@ std::vector<Step> ReadKeys(ScriptReader& script, int capacity, bool endWithEsc) 
     } else if ((byte & 0x0F) == kResize) {
       const uint8_t size = script.Next();
       const uint8_t row = script.Next();
-      const FieldPlace place = PlaceOf(size, row, script.Next(), capacity);
+      const FieldPlace place = PlaceOf(size, row, script.Next(), width);
       steps.push_back({TerminalInput{true, KeyPair{0, 0}, ColumnsOf(size), RowsOf(size)}, place});
     } else {
       const uint8_t character = script.Next();
@@ -229,9 +244,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int bufferSize = (data[0] & 2) != 0 ? kFileNameCharacters + 1 : 1 + data[1] % 65;
   Model model;
   model.capacity = bufferSize - 1;
+  model.width =
+      (data[0] & 4) != 0 ? 1 + data[1] % 64 : std::clamp(model.capacity, 1, kFieldCharacters);
   const int startLength = data[2] % bufferSize;
   const uint8_t screenSize = data[3];
-  model.place = PlaceOf(screenSize, data[4], data[5], model.capacity);
+  model.place = PlaceOf(screenSize, data[4], data[5], model.width);
 
   ScriptReader script{data + 6, size - 6};
   // The bytes after the text are none of it: the editor must not take them.
@@ -244,7 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   model.point = static_cast<int>(model.text.size());
 
   CheckedTerminal terminal(RowsOf(screenSize), ColumnsOf(screenSize), model,
-                           ReadKeys(script, model.capacity, endWithEsc));
+                           ReadKeys(script, model.width, endWithEsc));
   running = &terminal;
   drawnModel = &model;
   UseTerminal(&terminal);

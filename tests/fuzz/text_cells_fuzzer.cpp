@@ -4,7 +4,8 @@
 // bytes, no cell may carry a character that could change the terminal or
 // that terminals draw in a width other than the one counted, the cells
 // written at an offset are the whole line's from there, and the count of a
-// line's cells is the layout's. Byte 0 chooses UTF-8; bytes 1 and 2 the
+// line's cells is the layout's. Byte 0 chooses UTF-8 (bit 0) and the Legacy
+// form (bit 1), in which every byte takes one cell; bytes 1 and 2 the
 // columns skipped and the width of the window.
 #include <clocale>
 #include <cstddef>
@@ -35,16 +36,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   utf8Text = (data[0] & 1) != 0;
+  const TextForm form = (data[0] & 2) != 0 ? TextForm::Legacy : TextForm::Utf8;
   const int skip = data[1];
   const int width = data[2] + 1;
   const uint8_t* text = data + 3;
   const int length = static_cast<int>(size - 3);
 
-  const int total = TextCells(text, length);
+  const int total = TextCells(text, length, form);
   FUZZ_CHECK(total >= 0 && total <= 2 * length);
-  if (!utf8Text) FUZZ_CHECK(total == length);
+  if (!utf8Text || form == TextForm::Legacy) FUZZ_CHECK(total == length);
   std::vector<Cell> whole(static_cast<size_t>(total) + 1);
-  FUZZ_CHECK(LayOutText(text, length, 0, whole.data(), total + 1, 0x07) == total);
+  FUZZ_CHECK(LayOutText(text, length, 0, whole.data(), total + 1, 0x07, form) == total);
   for (int i = 0; i < total; ++i) {
     const Cell& cell = whole[static_cast<size_t>(i)];
     FUZZ_CHECK(cell.ch == kWideRightHalf || Drawable(cell.ch));
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A window from `skip` on shows the same cells, but for a wide character
   // cut by either edge, which shows as blanks.
   std::vector<Cell> window(static_cast<size_t>(width));
-  const int written = LayOutText(text, length, skip, window.data(), width, 0x07);
+  const int written = LayOutText(text, length, skip, window.data(), width, 0x07, form);
   const int expected = total - skip < 0 ? 0 : (total - skip < width ? total - skip : width);
   FUZZ_CHECK(written == expected);
   for (int i = 0; i < written; ++i) {
@@ -68,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The tail that fits `width` cells begins a whole character at most that
   // wide.
-  const int tail = TailOffset(text, length, width);
+  const int tail = TailOffset(text, length, width, form);
   FUZZ_CHECK(tail >= 0 && tail <= length);
-  FUZZ_CHECK(tail == 0 || total - TextCells(text, tail) <= width);
+  FUZZ_CHECK(tail == 0 || total - TextCells(text, tail, form) <= width);
   return 0;
 }

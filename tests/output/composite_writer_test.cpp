@@ -42,7 +42,7 @@ mode_t ModeOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
-const std::string kWritten = "alpha\r\nbeta\r\ngamma\r\ndelta\r\n";
+const std::string kWritten = "alpha\nbeta\ngamma\ndelta\n";
 
 class CompositeWriterTest : public testing::Test {
  protected:
@@ -89,7 +89,8 @@ class CompositeWriterTest : public testing::Test {
 
 // ---- Writing ----
 
-// The kept entries in order, each ended by CR LF, and no entry past the
+// The kept entries in order, each ended by an LF (these lines were never
+// read from a file, so they have no line ends of their own), and no entry past the
 // last; removed ones are left out, a NUL is a byte like any other, and with
 // tabsOut the blanks turn back into tabs. Only the file is left in the
 // directory.
@@ -104,10 +105,10 @@ TEST_F(CompositeWriterTest, WritesTheKeptEntriesInOrder) {
          {Kind::Common, "ab      c         d"},
          {Kind::Common, "past the last entry"}});
   --runTables.compositeCount;
-  const std::string plain = std::string("        alpha\r\nbeta\r\nnul\0byte\r\n", 31) +
-                            "\r\n          x = 'a   b'\r\nab      c         d\r\n";
+  const std::string plain = std::string("        alpha\nbeta\nnul\0byte\n", 28) +
+                            "\n          x = 'a   b'\nab      c         d\n";
   const std::string tabbed =
-      std::string("\talpha\r\nbeta\r\nnul\0byte\r\n", 24) + "\r\n\t  x = 'a   b'\r\nab\tc\t  d\r\n";
+      std::string("\talpha\nbeta\nnul\0byte\n", 21) + "\n\t  x = 'a   b'\nab\tc\t  d\n";
   for (bool tabsOut : {false, true}) {
     SCOPED_TRACE(tabsOut ? "with tabs" : "without tabs");
     settings.tabsOut = tabsOut ? 1 : 0;
@@ -140,7 +141,7 @@ TEST_F(CompositeWriterTest, ALargeCompositeArrivesWholeThroughShortAndInterrupte
     std::string text = std::to_string(k) + std::string(static_cast<size_t>(kMaxColumns - 4), 'x');
     text.resize(static_cast<size_t>(kMaxColumns - k % 3));
     lines.emplace_back(k % 2 == 0 ? Kind::Common : Kind::Inserted, text);
-    expected += text + "\r\n";
+    expected += text + "\n";
   }
   Build(lines);
   using WriteCall = decltype(FileWriteCalls::write);
@@ -445,7 +446,7 @@ TEST_F(CompositeWriterTest, AFifoThatTakesNoBytesWaitsWhereTheWriteCanBeGivenUp)
   for (int k = 0; k < 100; ++k) {
     lines.emplace_back(Kind::Common, std::string(static_cast<size_t>(kMaxColumns),
                                                  static_cast<char>('a' + k % 26)));
-    expected += lines.back().second + "\r\n";
+    expected += lines.back().second + "\n";
   }
   Build(lines);
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);

@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "viewer/screen/code_page_437.h"
 
 namespace {
+
+// Reads past the scripted input that a loop gets before it is taken for
+// one that Esc does not end: the test binary stops there, so that such a
+// loop fails at once instead of running until the suite's time limit.
+constexpr int kReadsPastTheEnd = 1000;
 
 void FailTheRunningTest() { ADD_FAILURE() << "the scripted keys ran out"; }
 
@@ -100,6 +107,10 @@ TerminalInput FakeTerminal::ReadInput() {
   if (inputs.empty()) {
     ++keysRanOut;
     if (onKeysRanOut != nullptr) onKeysRanOut();
+    if (keysRanOut > kReadsPastTheEnd) {
+      std::fputs("the scripted keys ran out and Esc does not end the loop\n", stderr);
+      std::abort();
+    }
     return TerminalInput{false, KeyPair{0x1B, 0x01}, 0, 0};
   }
   TerminalInput input = inputs.front();
@@ -110,6 +121,14 @@ TerminalInput FakeTerminal::ReadInput() {
     cells = UnwrittenCells(input.rows, input.columns);
   }
   return input;
+}
+
+bool FakeTerminal::PollInput(TerminalInput& input) {
+  ++polls;
+  if (typedAhead.empty()) return false;
+  input = typedAhead.front();
+  typedAhead.pop_front();
+  return true;
 }
 
 void FakeTerminal::PushKey(KeyPair key) { inputs.push_back(TerminalInput{false, key, 0, 0}); }

@@ -1,6 +1,7 @@
 // A scripted terminal for the viewer's tests: keys and changes of size go in,
 // flushed rows and the cursor come out. When its input runs out the running
-// test fails and Esc is returned, so a wrong loop never hangs the suite.
+// test fails and Esc is returned, so a wrong loop never hangs the suite; a
+// loop that Esc does not end stops the test binary after a thousand reads.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ class FakeTerminal : public Terminal {
   void SetCursor(int row, int col) override;
   void ShowCursor(bool visible) override;
   TerminalInput ReadInput() override;
+  // Takes from typedAhead, the keys typed while the viewer is busy.
+  bool PollInput(TerminalInput& input) override;
   void Repaint() override { ++repaints; }
 
   void PushKey(KeyPair key);
@@ -41,6 +44,9 @@ class FakeTerminal : public Terminal {
   TerminalInfo info;
   std::vector<Cell> cells;  // info.rows x info.columns as last written
   std::deque<TerminalInput> inputs;
+  // What a look for keys without waiting finds, and how often it looked.
+  std::deque<TerminalInput> typedAhead;
+  int polls = 0;
   int cursorRow = 0;
   int cursorCol = 0;
   bool cursorVisible = true;

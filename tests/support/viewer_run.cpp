@@ -1,9 +1,13 @@
 #include "support/viewer_run.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <utility>
 
 #include "base/settings.h"
+#include "compare/edit_search.h"
+#include "input/loader.h"
+#include "input/read_form.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -37,6 +41,11 @@ Snapshot RecordingTerminal::Now() const {
 TerminalInput RecordingTerminal::ReadInput() {
   screens.push_back(Now());
   return FakeTerminal::ReadInput();
+}
+
+bool RecordingTerminal::PollInput(TerminalInput& input) {
+  polledScreens.push_back(Now());
+  return FakeTerminal::PollInput(input);
 }
 
 // The decoder takes a character key's character whatever its scan code, so
@@ -98,6 +107,47 @@ void ViewerTest::TearDown() {
   UseTerminal(nullptr);
   fileOneName = fileTwoName = nullptr;
   runTables = RunTables{};
+  for (void* block : loaded_) std::free(block);
+  loaded_.clear();
+  FreeReadForm(readForms[0]);
+  FreeReadForm(readForms[1]);
+}
+
+namespace {
+
+void NoSearchHook() {}
+[[noreturn]] void SearchFailed() { std::abort(); }
+
+}  // namespace
+
+void ViewerTest::UseFiles(const std::string& one, const std::string& two) {
+  PrefixSharing sharing;
+  int counts[2] = {};
+  LineRef* tables[2] = {};
+  for (int file = 0; file < 2; ++file) {
+    TextBlock* first = NewTextBlock();
+    const std::string& path = file == 0 ? one : two;
+    counts[file] = LoadFile(path.c_str(), path.c_str(), first, &sharing, &readForms[file]);
+    for (const TextBlock* block = first; block != nullptr; block = block->next)
+      if (block->used > 0) loaded_.push_back(block->data);
+    tables[file] = static_cast<LineRef*>(std::malloc(sizeof(LineRef) * counts[file]));
+    BuildLineTable(tables[file], counts[file], first, &sharing);
+    sharing.tableOne = tables[0];
+    sharing.countOne = counts[0];
+  }
+  loaded_.push_back(tables[1]);
+  runTables.lineTableOne = tables[0];
+  runTables.lineCountOne = counts[0];
+  runTables.lineTableTwo = tables[1];
+  runTables.lineCountTwo = counts[1];
+  constexpr SearchHooks kHooks = {NoSearchHook, NoSearchHook, SearchFailed, SearchFailed,
+                                  NoSearchHook};
+  EditNode* head = SearchEditList(tables[0], counts[0], tables[1], counts[1], kNoEditLimit, kHooks);
+  BuildComposite(runTables, head,
+                 counts[0] + static_cast<int>(CountComposite(counts[0], counts[1], head)));
+  FreeEditList(head);
+  loaded_.push_back(runTables.compositeLines);
+  loaded_.push_back(runTables.compositeList);
 }
 
 void ViewerTest::UseComposite(CompositeLines composite) {
@@ -111,7 +161,7 @@ void ViewerTest::UseComposite(CompositeLines composite) {
 void ViewerTest::SetFileTwo(const std::vector<std::string>& lines) {
   storedTwo_ = std::make_unique<StoredLines>(lines);
   runTables.lineTableTwo = storedTwo_->table();
-  runTables.lineCountTwo = static_cast<int16_t>(storedTwo_->count());
+  runTables.lineCountTwo = storedTwo_->count();
 }
 
 const std::vector<Snapshot>& ViewerTest::RunKeys(const std::vector<KeyCode>& keys,
@@ -128,7 +178,13 @@ const std::vector<Snapshot>& ViewerTest::RunKeys(const std::vector<KeyCode>& key
       ++resize;
     }
   }
+  // The second Esc answers the leave question, when lines were removed or
+  // restored; the screen with its box is not one of the keys' screens.
   terminal_->PushKey(PairOf(Key::Esc));
+  terminal_->PushKey(PairOf(Key::Esc));
+  for (KeyCode key : typedAhead_)
+    terminal_->typedAhead.push_back(TerminalInput{false, PairOf(key), 0, 0});
   RunViewer();
+  if (terminal_->inputs.empty()) terminal_->screens.pop_back();
   return terminal_->screens;
 }

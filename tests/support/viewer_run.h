@@ -32,7 +32,9 @@ class RecordingTerminal : public FakeTerminal {
   using FakeTerminal::FakeTerminal;
   Snapshot Now() const;
   TerminalInput ReadInput() override;
+  bool PollInput(TerminalInput& input) override;
   std::vector<Snapshot> screens;
+  std::vector<Snapshot> polledScreens;  // as each look without waiting found it
 };
 
 // The (character, scan code) pair that the keyboard gives for each key; a
@@ -69,11 +71,21 @@ class ViewerTest : public ::testing::Test {
   // File two's own lines, for the views that show them when leading blanks
   // or case were ignored.
   void SetFileTwo(const std::vector<std::string>& lines);
+  // The files at `one` and `two` loaded, compared and their composite built
+  // as a run does it, each line recorded as read; they must differ.
+  void UseFiles(const std::string& one, const std::string& two);
+  // Keys typed while the viewer is busy, which it finds when it looks
+  // without waiting, in the next run; and how often the last run looked.
+  std::vector<KeyCode> typedAhead_;
+  int Polls() const { return terminal_->polls; }
+  const std::vector<Snapshot>& PolledScreens() const { return terminal_->polledScreens; }
+
   // The composite's entry `index` as the viewer left it.
   const CompositeEntry& EntryAt(int index) const { return entries_[static_cast<size_t>(index)]; }
 
-  // Runs the viewer on `keys` then Esc on a terminal of `size`; screens[k]
-  // is the screen after k keys. Each Key::Resize stands for the next size of
+  // Runs the viewer on `keys` then Esc (twice when the viewer asks before
+  // it leaves) on a terminal of `size`; screens[k] is the screen after k
+  // keys, the last one the screen the first Esc found. Each Key::Resize stands for the next size of
   // `resizes`, which the terminal takes at that point; one past the last size
   // is passed over.
   const std::vector<Snapshot>& RunKeys(const std::vector<KeyCode>& keys, TerminalSize size,
@@ -86,6 +98,7 @@ class ViewerTest : public ::testing::Test {
   std::unique_ptr<StoredLines> stored_;
   std::unique_ptr<StoredLines> storedTwo_;
   std::unique_ptr<RecordingTerminal> terminal_;
+  std::vector<void*> loaded_;  // what UseFiles allocated
 };
 
 // A composite given by letters, as LettersComposite reads them, and the

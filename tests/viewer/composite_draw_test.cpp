@@ -11,6 +11,7 @@
 
 #include "base/settings.h"
 #include "support/fake_terminal.h"
+#include "support/viewer_run.h"
 #include "viewer/screen/screen.h"
 
 namespace {
@@ -85,6 +86,58 @@ TEST_F(ScrollTextTest, RowMapMovesWithTheRowsOfEachWindow) {
         EXPECT_EQ(map_[entry], top + entry) << context << " entry " << entry;
     }
   }
+}
+
+// A file that is not valid UTF-8 is read as Windows-1252, each file by its
+// own lines: file one's are the common lines and deletions, file two's the
+// common lines and insertions, or its own table where common lines may
+// differ.
+class FileFormsTest : public ViewerTest {};
+
+TEST_F(FileFormsTest, EachFileByItsOwnLines) {
+  const TextForm U = TextForm::Utf8, L = TextForm::Legacy;
+  const struct {
+    const char* name;
+    std::string kinds;
+    std::vector<std::string> texts;
+    std::vector<std::string> fileTwo;  // its own table, when given
+    TextForm one, two;
+  } cases[] = {
+      {"all UTF-8", "CDIC", {"a", "caf\xC3\xA9", "na\xC3\xAFve", "b"}, {}, U, U},
+      {"a Latin-1 deletion", "CDIC", {"a", "caf\xE9", "caf\xC3\xA9", "b"}, {}, L, U},
+      {"a Latin-1 insertion", "CDIC", {"a", "caf\xC3\xA9", "caf\xE9", "b"}, {}, U, L},
+      {"a removed insertion", "CdiC", {"a", "x", "caf\xE9", "b"}, {}, U, L},
+      {"a Latin-1 common line", "CDIC", {"caf\xE9", "x", "y", "b"}, {}, L, L},
+      {"file two's own form of a common line", "CC", {"caf\xC3\xA9", "b"}, {"CAF\xE9", "b"}, U, L},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UseComposite(LettersComposite(c.kinds, c.texts));
+    viewState = ViewState{};
+    viewState.commonLinesMayDiffer = !c.fileTwo.empty();
+    if (!c.fileTwo.empty()) SetFileTwo(c.fileTwo);
+    FindFileForms();
+    EXPECT_EQ(viewState.fileOneForm, c.one);
+    EXPECT_EQ(viewState.fileTwoForm, c.two);
+  }
+}
+
+TEST_F(FileFormsTest, AnEntryIsDrawnInTheFormOfTheFileItsViewShows) {
+  UseComposite(LettersComposite("CDI"));
+  viewState = ViewState{};
+  viewState.fileTwoForm = TextForm::Legacy;
+  const TextForm U = TextForm::Utf8, L = TextForm::Legacy;
+  EXPECT_EQ(FormOfEntry(0), U);
+  EXPECT_EQ(FormOfEntry(1), U);
+  EXPECT_EQ(FormOfEntry(2), L);
+  viewState.viewMode = ViewMode::FileTwoView;
+  EXPECT_EQ(FormOfEntry(0), L);
+  viewState.viewMode = ViewMode::FileOneView;
+  EXPECT_EQ(FormOfEntry(0), U);
+  runTables.compositeList[2].kind = Kind::RemovedInsertion;
+  viewState.viewMode = ViewMode::CompositeView;
+  EXPECT_EQ(FormOfEntry(2), L);
+  viewState = ViewState{};
 }
 
 }  // namespace

@@ -446,7 +446,9 @@ TEST_F(CompositeViewTest, EveryScreenFollowsTheWidthRule) {
     topAttributes.replace(static_cast<size_t>(p) + 2, 3, 3, static_cast<char>(kInserted));
     EXPECT_EQ(first.attributes[0], topAttributes) << context;
     const std::string status = narrow[0].text[static_cast<size_t>(r - 1)];
-    EXPECT_EQ(first.text[static_cast<size_t>(r - 1)], status + Blanks(w - 80)) << context;
+    // The position that follows at the end is the status line's own test's.
+    EXPECT_EQ(first.text[static_cast<size_t>(r - 1)].substr(0, 75), status.substr(0, 75))
+        << context;
     EXPECT_EQ(first.attributes[static_cast<size_t>(r - 1)],
               std::string(static_cast<size_t>(w), static_cast<char>(kOuter)))
         << context;
@@ -493,7 +495,7 @@ TEST_F(CompositeViewTest, AResizeDrawsTheViewAgainWithItsState) {
   EXPECT_EQ(RenderRow(wider.text[1]), RenderRow(before.text[1]));
   EXPECT_EQ(RenderRow(wider.text[13]), "31:     i31");
   EXPECT_EQ(wider.cursorRow, before.cursorRow);
-  EXPECT_EQ(RenderRow(wider.text[39]), kStatus);
+  EXPECT_EQ(RenderRow(wider.text[39]).find(kStatus), 0u);
   const Snapshot& narrower = screens[5];
   ASSERT_EQ(narrower.text.size(), 24u);
   EXPECT_EQ(RenderRow(narrower.text[1]), RenderRow(before.text[1]));
@@ -520,7 +522,7 @@ TEST_F(CompositeViewTest, ATooSmallTerminalWaitsForALargerOneOrAnEnd) {
   resizes_ = {{60, 20}, {100, 30}, {79, 24}};
   const auto& screens = Run({Key::Resize, Key::Down, Key::Resize, Key::Resize, Key::AltN, Key::F3});
   EXPECT_EQ(RenderRow(screens[1].text[0]), "Osprel needs a terminal of at least 80 x 24");
-  EXPECT_EQ(RenderRow(screens[3].text[29]), kStatus);
+  EXPECT_EQ(RenderRow(screens[3].text[29]).find(kStatus), 0u);
   EXPECT_EQ(RenderRow(screens[4].text[0]), "Osprel needs a terminal of at least 80 x 24");
   EXPECT_EQ(screens.size(), 6u);  // F3 ended it: the Esc after it was never read
 }

@@ -110,6 +110,32 @@ const std::vector<Line> kPageTwo = {
     {14, 8, "Use  PgUp  to display previous page.", {{12, " PgUp ", kKey}}},
 };
 
+// A row of the third page's table: the keys from column 8, each a run with a
+// blank either side and a comma between two, what they do after "- " at
+// column 23.
+Line KeyRow(int row, const std::vector<std::string>& keys, const std::string& text) {
+  Line line{row, 8, "", {}};
+  for (const std::string& key : keys) {
+    if (!line.text.empty()) line.text += ", ";
+    line.runs.push_back({8 + static_cast<int>(line.text.size()), " " + key + " ", kKey});
+    line.text += " " + key + " ";
+  }
+  line.text.resize(15, ' ');
+  line.text += "- " + text;
+  return line;
+}
+
+const std::vector<Line> kPageThree = {
+    KeyRow(2, {"/", "?"}, "Search forward or backward for a pattern."),
+    KeyRow(3, {"n", "N"}, "Search again the same way or the other way."),
+    KeyRow(4, {":"}, "Go to a line number of the file shown."),
+    KeyRow(5, {"j", "k"}, "Move the cursor down or up."),
+    KeyRow(6, {"Space", "b"}, "Scroll down or up by a page."),
+    KeyRow(7, {"g", "G"}, "Go to the first or the last page."),
+    KeyRow(8, {"q"}, "Leave the viewer."),
+    {14, 8, "Use  PgUp  to display previous page.", {{12, " PgUp ", kKey}}},
+};
+
 const std::vector<Line> kSplitPage = {
     {2,
      8,
@@ -184,7 +210,8 @@ Snapshot WithBox(const Snapshot& under, int top, int rows, int shift,
 }
 
 Snapshot WithCompositePage(const Snapshot& under, int top, int shift, int page) {
-  return WithBox(under, top, 17, shift, page == 1 ? kPageOne : kPageTwo, 13);
+  const std::vector<Line>* pages[] = {&kPageOne, &kPageTwo, &kPageThree};
+  return WithBox(under, top, 17, shift, *pages[page - 1], 13);
 }
 
 using Size = TerminalSize;
@@ -233,15 +260,15 @@ constexpr BoxPlace kCompositePlaces[] = {
     {{120, 24}, 3, 20}, {{120, 25}, 4, 20}, {{120, 50}, 16, 20},
 };
 
-TEST_F(CompositeHelpTest, BothPagesStandAtTheirRowsAndColumnsAndTheViewComesBack) {
+TEST_F(CompositeHelpTest, EveryPageStandsAtItsRowsAndColumnsAndTheViewComesBack) {
   for (const std::string& list : {kLongList, kShortList}) {
     Build(list);
     for (const BoxPlace& place : kCompositePlaces) {
       const std::string context = std::to_string(place.size.columns) + "x" +
                                   std::to_string(place.size.rows) + ", " +
                                   std::to_string(list.size()) + " lines";
-      const auto& screens = Run({Key::F1, Key::PgDn, Key::Esc}, place.size);
-      ASSERT_EQ(screens.size(), 4u) << context;
+      const auto& screens = Run({Key::F1, Key::PgDn, Key::PgDn, Key::Esc}, place.size);
+      ASSERT_EQ(screens.size(), 5u) << context;
       const Snapshot& before = screens[0];
       ExpectSameCells(screens[1], WithCompositePage(before, place.top, place.shift, 1),
                       context + ", page 1");
@@ -249,9 +276,12 @@ TEST_F(CompositeHelpTest, BothPagesStandAtTheirRowsAndColumnsAndTheViewComesBack
       ExpectSameCells(screens[2], WithCompositePage(before, place.top, place.shift, 2),
                       context + ", page 2");
       EXPECT_FALSE(screens[2].cursorVisible) << context;
-      ExpectSameCells(screens[3], before, context + ", closed");
-      EXPECT_TRUE(screens[3].cursorVisible) << context;
-      EXPECT_EQ(screens[3].cursorRow, before.cursorRow) << context;
+      ExpectSameCells(screens[3], WithCompositePage(before, place.top, place.shift, 3),
+                      context + ", page 3");
+      EXPECT_FALSE(screens[3].cursorVisible) << context;
+      ExpectSameCells(screens[4], before, context + ", closed");
+      EXPECT_TRUE(screens[4].cursorVisible) << context;
+      EXPECT_EQ(screens[4].cursorRow, before.cursorRow) << context;
     }
   }
 }
@@ -267,7 +297,9 @@ struct PagingCase {
 
 const PagingCase kPagingCases[] = {
     {{Key::F1, Key::PgUp}, "1-"},
-    {{Key::F1, Key::PgDn, Key::PgDn}, "12-"},
+    {{Key::F1, Key::PgDn, Key::PgDn, Key::PgDn}, "123-"},
+    {{Key::F1, Key::PgDn, Key::PgDn, Key::PgUp, Key::PgUp, Key::PgUp}, "12321-"},
+    {{Key::F1, Key::PgDn, Key::PgDn, 'q'}, "123-"},
     {{Key::F1, Key::PgDn, Key::PgUp, Key::PgDn, Key::PgUp, Key::Down}, "12121-"},
     {{Key::F1, Key::F1}, "1-"},
     {{Key::F1, Key::PgDn, Key::F3}, "12-"},

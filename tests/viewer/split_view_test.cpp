@@ -573,7 +573,7 @@ TEST_F(SplitViewTest, AResizeKeepsBothTopsAndTheCursorRow) {
     const Snapshot& back = screens[opened + 12];
     EXPECT_EQ(back.cursorRow, 12);
     EXPECT_TRUE(back.cursorVisible);
-    EXPECT_EQ(RenderRow(back.text[29]), kCompositeStatus);
+    EXPECT_EQ(RenderRow(back.text[29]).find(kCompositeStatus), 0u);
   }
 }
 

@@ -100,6 +100,10 @@ class TmuxSession {
   Pane WaitForRow(int row, const std::string& text) const {
     return WaitFor([&](const Pane& pane) { return pane[row] == text; });
   }
+  // Until row `row` begins with `text`.
+  Pane WaitForRowStart(int row, const std::string& text) const {
+    return WaitFor([&](const Pane& pane) { return pane[row].rfind(text, 0) == 0; });
+  }
 
  private:
   std::string socket_;
@@ -215,6 +219,32 @@ TEST_F(TmuxViewerTest, AltNJumpsToTheNextChange) {
   EXPECT_EQ(session.CursorRow(), 18);
 }
 
+// Typed as a user types them: / and a word, Enter, n, then q. The first
+// match after the cursor's line is on the screen, so the cursor goes to it;
+// the next one is not, so it is centred; q leaves as F3 does.
+TEST_F(TmuxViewerTest, SlashAWordThenNThenQ) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("/");
+  Pane pane = session.WaitForRow(24, "/");
+  ASSERT_EQ(pane[24], "/") << Joined(pane);
+  session.Type("line 4");
+  pane = session.WaitFor([&](const Pane&) { return session.CursorRow() == 23; });
+  EXPECT_EQ(pane[23], "line 40") << Joined(pane);
+  EXPECT_EQ(pane[24], kStatusLine);
+  EXPECT_EQ(pane[1], "line 19");
+  session.Keys("n");  // centred as far as the last page lets it be
+  pane = session.WaitForRow(14, "line 41");
+  EXPECT_EQ(session.CursorRow(), 14) << Joined(pane);
+  // The match shows in the reverse of the common lines' colours (blue on
+  // cyan for light cyan on blue), the rest of the row in their own.
+  const std::string colours = session.Tmux("capture-pane -e -p -t main");
+  EXPECT_NE(colours.find("\x1b[34m\x1b[46mline 4\x1b[96m\x1b[44m1"), std::string::npos) << colours;
+  session.Keys("q");
+  pane = session.WaitFor(ShellIsBack);
+  EXPECT_TRUE(ShellIsBack(pane)) << Joined(pane);
+}
+
 TEST_F(TmuxViewerTest, F6ShowsFileOneThenFileTwo) {
   TmuxSession session(dir_.path());
   StartViewer(session);
@@ -256,6 +286,44 @@ TEST_F(TmuxViewerTest, F3RestoresTheTerminalAndPrintsTheBanner) {
   EXPECT_EQ(text.find("line 19"), std::string::npos) << text;
 }
 
+// After a removal one Esc asks before the viewer ends: another key stays,
+// Esc again leaves.
+TEST_F(TmuxViewerTest, TheLeaveQuestionAfterARemoval) {
+  TmuxSession session(dir_.path());
+  StartViewer(session);
+  session.Keys("DC");
+  session.WaitForRow(12, "changed 30");
+  session.Keys("Escape");
+  Pane pane = session.WaitFor([](const Pane& shown) { return Contains(shown, "not written"); });
+  EXPECT_NE(pane[13].find("Use  Esc  or  F3  again to exit, any other key to stay."),
+            std::string::npos)
+      << Joined(pane);
+  session.Keys("Down");
+  pane = session.WaitFor([](const Pane& shown) { return !Contains(shown, "not written"); });
+  EXPECT_EQ(pane[24], kStatusLine) << Joined(pane);
+  EXPECT_EQ(session.CursorRow(), 12);  // the key that closes the box does nothing else
+  session.Keys("Escape");
+  session.WaitFor([](const Pane& shown) { return Contains(shown, "not written"); });
+  session.Keys("Escape");
+  session.WaitFor(ShellIsBack);
+  const std::string text = Joined(ShowStatus(session));
+  EXPECT_NE(text.find("\nstatus=1\n"), std::string::npos) << text;
+}
+
+// Under /Q the shell shows nothing of the run but the command: no banner
+// before the viewer or after it, no progress text.
+TEST_F(TmuxViewerTest, QuietLeavesNoBannerBehind) {
+  TmuxSession session(dir_.path());
+  StartViewer(session, "one.txt", "two.txt /Q");
+  session.Keys("F3");
+  session.WaitFor(ShellIsBack);
+  const std::string text = Joined(ShowStatus(session));
+  EXPECT_NE(text.find("\nbefore\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Osprel"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Working"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nstatus=1\n"), std::string::npos) << text;
+}
+
 // Escape sequences and other control bytes in a file are shown as their
 // glyphs; none of them reaches the terminal.
 TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
@@ -275,8 +343,9 @@ TEST_F(TmuxViewerTest, ControlBytesShowAsGlyphs) {
   EXPECT_EQ(pane[2], "←[2J←]0;pwned• esc");
   EXPECT_EQ(pane[3], "bell• del⌂ bs◘ soh☺");
   // OSC 52 would set the clipboard, which tmux would keep as a paste
-  // buffer; a C1 CSI byte shows as its glyph.
-  EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ¢2J csi");
+  // buffer; a C1 CSI byte, in a file that is not valid UTF-8, shows as its
+  // Windows-1252 character.
+  EXPECT_EQ(pane[4], "←]52;c;cHduZWQ=•clip ›2J csi");
   EXPECT_EQ(pane[5], "other");
   EXPECT_EQ(session.Tmux("display-message -p -t main '#{pane_title}'"), title);
   EXPECT_EQ(session.Tmux("list-buffers"), "");
@@ -303,10 +372,10 @@ struct RefusedDisplay {
 constexpr RefusedDisplay kRefusedDisplays[] = {
     {79, 25, "", "", "Eighty or more display columns required", true},
     {80, 23, "", "", "Twenty-four or more display lines required", true},
-    {80, 25, "", " >out.txt", "Text display mode required", false},
     {80, 25, "TERM=dumb ", "", "Text display mode required", false},
     {80, 25, "TERM=no-such-terminal ", "", "Text display mode required", false},
     {80, 25, "setsid -w ", " </dev/null", "Text display mode required", false},
+    {80, 25, "(ulimit -s 128 && ", ")", "256 KB or more of stack required", false},
 };
 
 TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
@@ -325,6 +394,19 @@ TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
     EXPECT_EQ(text.find("Working") != std::string::npos, c.searched) << context;
     EXPECT_EQ(session.Number("alternate_on"), 0) << context;
   }
+}
+
+// With standard output sent to a file, the run writes the unified output
+// there instead of starting the viewer.
+TEST_F(TmuxViewerTest, OutputToAFileWritesTheUnifiedOutput) {
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp one.txt two.txt >out.txt; echo status=$?");
+  const Pane pane = session.WaitFor(HasStatusLine);
+  EXPECT_TRUE(Contains(pane, "status=1")) << Joined(pane);
+  const std::string out = ReadFileBytes(dir_.path() + "/out.txt");
+  EXPECT_EQ(out.rfind("--- one.txt\t", 0), 0u) << out;
+  EXPECT_NE(out.find("\n-line 30\n+changed 30\n"), std::string::npos) << out;
 }
 
 // A soft stack limit below what the terminal library needs is raised: the
@@ -437,8 +519,8 @@ TEST_F(TmuxViewerTest, AResizeDrawsTheViewAgainAtTheNewSize) {
   // Wider and taller: the same top line and cursor line, file two's label at
   // the right half, the status line at the bottom.
   session.Resize(120, 40);
-  pane = session.WaitForRow(39, kStatusLine);
-  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  pane = session.WaitForRowStart(39, kStatusLine);
+  ASSERT_EQ(pane[39], kStatusLine + std::string(28, ' ') + "30/50  change 1/3") << Joined(pane);
   EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
   EXPECT_EQ(pane[1], "line 19");
   EXPECT_EQ(pane[13], "changed 30");
@@ -467,10 +549,11 @@ TEST_F(TmuxViewerTest, TheTerminalsOwnSizeWinsOverLinesAndColumns) {
     EXPECT_EQ(session.CursorRow(), 12);
   }
   TmuxSession session(dir_.path());
-  const Pane pane =
-      StartViewer(session, "one.txt", "two.txt", "stty rows 0 cols 0; COLUMNS=100 LINES=25 ");
-  ASSERT_EQ(pane[24], kStatusLine) << Joined(pane);
-  EXPECT_EQ(pane[0].find("Two="), 51u) << pane[0];
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("echo before; stty rows 0 cols 0; COLUMNS=80 LINES=24 osprelp one.txt two.txt");
+  const Pane pane = session.WaitForRow(23, kStatusLine);
+  ASSERT_EQ(pane[23], kStatusLine) << Joined(pane);
+  EXPECT_EQ(pane[0].find("Two="), 41u) << pane[0];
 }
 
 // In a UTF-8 locale a line's characters show as themselves, a wide one in
@@ -481,8 +564,8 @@ TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
   TmuxSession session(dir_.path(), 120, 40);
   session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
   session.Type("osprelp u1.txt u2.txt");
-  Pane pane = session.WaitForRow(39, kStatusLine);
-  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  Pane pane = session.WaitForRowStart(39, kStatusLine);
+  ASSERT_EQ(pane[39].rfind(kStatusLine, 0), 0u) << Joined(pane);
   EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
   EXPECT_EQ(pane[1], "café naïve");
   EXPECT_EQ(pane[2], "café naive");
@@ -493,6 +576,31 @@ TEST_F(TmuxViewerTest, Utf8TextShowsAsItsCharactersAtAnySize) {
   session.Keys("Right");
   pane = session.WaitForRow(1, "afé naïve");
   EXPECT_EQ(pane[3], " 本語 text") << Joined(pane);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
+// A file that is not valid UTF-8 shows its bytes as Windows-1252 characters,
+// beside a file in UTF-8 that shows the same text as its characters; the
+// bytes that code page leaves undefined and the controls show as glyphs.
+TEST_F(TmuxViewerTest, Latin1TextShowsAsItsCharactersBesideUtf8) {
+  dir_.Write("l1.txt", "caf\xE9 na\xEFve\n\x93quoted\x94 \x80 \x81\x1b[2J\nsame\n");
+  dir_.Write("l2.txt",
+             "caf\xC3\xA9 na\xC3\xAFve\n\xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC\nsame\n");
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("osprelp l1.txt l2.txt");
+  Pane pane = session.WaitForRow(24, kStatusLine);
+  EXPECT_EQ(pane[1], "café naïve") << Joined(pane);
+  EXPECT_EQ(pane[2], "“quoted” € ü←[2J");
+  EXPECT_EQ(pane[3], "café naïve");
+  EXPECT_EQ(pane[4], "“quoted” €");
+  EXPECT_EQ(pane[5], "same");
+  session.Keys("End");  // the longest line is counted a cell a byte
+  pane = session.WaitForRow(2, "“quoted” € ü←[2J");
+  session.Keys("Right");
+  pane = session.WaitForRow(2, "quoted” € ü←[2J");
+  EXPECT_EQ(pane[1], "afé naïve") << Joined(pane);
   session.Keys("F3");
   EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
 }
@@ -676,6 +784,8 @@ TEST_F(TmuxViewerTest, KeysWorkUnderOtherTerminalDescriptions) {
     session.Keys("S-DC");
     pane = session.WaitForRow(12, "changed 30");
     EXPECT_EQ(pane[11], "line 29") << term << "\n" << Joined(pane);
+    session.Keys("F3");  // a line was removed: the leave question, then F3 again
+    pane = session.WaitFor([](const Pane& shown) { return Contains(shown, "not written"); });
     session.Keys("F3");
     pane = session.WaitFor(ShellIsBack);
     EXPECT_TRUE(ShellIsBack(pane)) << term << "\n" << Joined(pane);
@@ -754,7 +864,8 @@ TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
 }
 
 // Shift-Del takes one deleted line out, F2 and a name write the composite
-// as it then stands, with CR LF, and the view comes back as it was.
+// as it then stands, each line with the LF it had, and the view comes back
+// as it was.
 TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
   TmuxSession session(dir_.path());
   StartViewer(session);
@@ -782,7 +893,7 @@ TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
   EXPECT_EQ(session.CursorRow(), 12);
   std::string expected;
   for (int n = 1; n <= 50; ++n)
-    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) + "\r\n";
+    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) + "\n";
   // The box closes before the file is written: the file is polled for.
   const std::string out = dir_.path() + "/out.txt";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -925,8 +1036,8 @@ TEST_F(TmuxViewerTest, SplitViewByKeysAndAResize) {
   for (int row = 0; row < 40; ++row) EXPECT_EQ(pane[row], stacked[row]) << row;
 
   session.Keys("F9");
-  pane = session.WaitForRow(39, kStatusLine);
-  ASSERT_EQ(pane[39], kStatusLine) << Joined(pane);
+  pane = session.WaitForRowStart(39, kStatusLine);
+  ASSERT_EQ(pane[39].rfind(kStatusLine, 0), 0u) << Joined(pane);
   EXPECT_EQ(pane[0].find("Two="), 61u) << pane[0];
   EXPECT_EQ(pane[1], "line 11");
   EXPECT_EQ(pane[38], "line 48");

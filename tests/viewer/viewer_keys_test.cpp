@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -43,15 +44,27 @@ Names WithoutEsc(Names names) {
   return names;
 }
 
+bool IsCharacterKey(const ViewKey& key) { return key.key < 0x80 && key.name.size() == 1; }
+
 // Every key name in running text: the names of the lists and any other
 // that looks like a key, so that a text naming a key no view binds is seen.
+// A character key is one standing alone between blanks (a comma or a full
+// stop may follow it).
 Names KeyNamesIn(std::span<const ViewKey> keys, const std::string& text) {
   static const std::regex kKeyName(
       "\\b((Ctrl|Alt|Shift)-[A-Za-z]+|F[0-9]+|PgDn|PgUp|Home|End|Del|Ins|Esc|Up|Down|Left|Right|"
-      "Enter|Backspace|Tab)\\b|↓|↑|→|←");
+      "Enter|Backspace|Tab|Space)\\b|↓|↑|→|←");
   Names names;
   for (std::sregex_iterator it(text.begin(), text.end(), kKeyName), end; it != end; ++it)
     names.insert(ByName(keys, it->str()));
+  std::string characters;
+  for (const ViewKey& key : keys)
+    if (IsCharacterKey(key))
+      characters += std::isalnum(key.key) ? std::string(key.name) : "\\" + std::string(key.name);
+  if (characters.empty()) return names;
+  const std::regex characterKey("(?:^|\\s)([" + characters + "])(?=[\\s,.]|$)");
+  for (std::sregex_iterator it(text.begin(), text.end(), characterKey), end; it != end; ++it)
+    names.insert((*it)[1]);
   return names;
 }
 
@@ -77,8 +90,8 @@ struct Row {
   KeyCode key;
 };
 
-constexpr ViewKey kFewKeys[] = {
-    {Key::Down, "Down"}, {Key::F1, "F1"}, {Key::F3, "F3"}, {Key::Esc, "Esc"}, {Key::F9, "F9"}};
+constexpr ViewKey kFewKeys[] = {{Key::Down, "Down"}, {Key::F1, "F1"}, {Key::F3, "F3"},
+                                {Key::Esc, "Esc"},   {Key::F9, "F9"}, {'q', "q"}};
 
 TEST(BindsExactly, HoldsATableToItsListOfKeys) {
   const Row exact[] = {{Key::Down}, {Key::Resize}, {Key::F1}};
@@ -94,7 +107,7 @@ TEST(BindsExactly, HoldsATableToItsListOfKeys) {
   EXPECT_FALSE(BindsExactly(twice, kFewKeys));
   EXPECT_FALSE(BindsExactly(loopKey, kFewKeys));
   // The loop's keys are the view's too, and so must be listed.
-  EXPECT_FALSE(BindsExactly(exact, std::span(kFewKeys).first(4)));
+  EXPECT_FALSE(BindsExactly(exact, std::span(kFewKeys).first(5)));
 }
 
 // ---- The screens ----
@@ -128,16 +141,30 @@ class ViewerKeysTest : public LettersViewTest {};
 
 TEST_F(ViewerKeysTest, HelpPagesAndStatusLineNameEveryKeyOfTheCompositeView) {
   Build("CDIC");
-  const auto& screens = Run({Key::F1, Key::PgDn, Key::Esc});
-  Names shown = NamesOnScreen(kCompositeViewKeys, screens[1]);
-  shown.merge(NamesOnScreen(kCompositeViewKeys, screens[2]));
+  const auto& screens = Run({Key::F1, Key::PgDn, Key::PgDn, Key::Esc});
+  Names shown;
+  for (int page = 1; page <= 3; ++page)
+    shown.merge(NamesOnScreen(kCompositeViewKeys, screens[page]));
   EXPECT_EQ(shown, WithoutEsc(NamesOf(kCompositeViewKeys)));
 }
 
+// The character keys that the split view answers too are listed with the
+// others on the composite view's third page; its own page keeps the keys it
+// always had.
 TEST_F(ViewerKeysTest, HelpPageAndStatusLineNameEveryKeyOfTheSplitView) {
   Build("CDIC");
   const auto& screens = Run({Key::F9, Key::F1, Key::Down});
-  EXPECT_EQ(NamesOnScreen(kSplitViewKeys, screens[2]), WithoutEsc(NamesOf(kSplitViewKeys)));
+  Names ownKeys;
+  for (const ViewKey& key : kSplitViewKeys)
+    if (!IsCharacterKey(key)) ownKeys.emplace(key.name);
+  EXPECT_EQ(NamesOnScreen(kSplitViewKeys, screens[2]), WithoutEsc(ownKeys));
+  const Names pageThree =
+      NamesOnScreen(kCompositeViewKeys, Run({Key::F1, Key::PgDn, Key::PgDn, Key::Esc})[3]);
+  for (const ViewKey& key : kSplitViewKeys) {
+    if (IsCharacterKey(key)) {
+      EXPECT_TRUE(pageThree.contains(std::string(key.name))) << key.name;
+    }
+  }
 }
 
 // ---- The texts ----

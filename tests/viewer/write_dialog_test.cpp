@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/settings.h"
 #include "compare/composite.h"
 #include "output/composite_writer.h"
 #include "support/run_binary.h"
@@ -184,6 +185,14 @@ struct EditCase {
 
 std::string Repeat(char c, int count) { return std::string(static_cast<size_t>(count), c); }
 
+// 70 characters, each telling its place.
+const std::string kLong = [] {
+  std::string text;
+  for (int i = 0; i < 70; ++i) text += static_cast<char>('0' + i % 10);
+  for (int i = 0; i < 70; i += 10) text[static_cast<size_t>(i)] = static_cast<char>('A' + i / 10);
+  return text;
+}();
+
 const std::vector<EditCase>& EditCases() {
   static const std::vector<EditCase> cases = {
       {"typing", Typed("abc"), "abc", 10},
@@ -206,11 +215,30 @@ const std::vector<EditCase>& EditCases() {
        Typed("ab") + Keys{Key::F1, Key::F5, Key::Up, Key::Down, Key::PgUp, Key::PgDn, Key::AltN,
                           Key::Ins, Key::ShiftDel, '\t'},
        "ab", 9},
-      {"64 characters at most", Typed(Repeat('a', 64) + "bc"), Repeat('a', 64), 71},
-      {"editing goes on at the limit",
+      {"64 characters fill the field",
        Typed(Repeat('a', 63) + "b") + Keys{Key::Home, Key::Del, Key::End, Key::Backspace} +
            Typed("xy"),
        Repeat('a', 62) + "xy", 71},
+      // Longer names scroll: the field shows 64 characters, the cursor may
+      // stand on the cell after them.
+      {"a longer name shows its end", Typed(kLong), kLong.substr(6), 71},
+      {"Home shows its start", Typed(kLong) + Keys{Key::Home}, kLong.substr(0, 64), 7},
+      {"Left scrolls back only past the first character shown", Typed(kLong) + Keys(64, Key::Left),
+       kLong.substr(6, 64), 7},
+      {"one more Left", Typed(kLong) + Keys(65, Key::Left), kLong.substr(5, 64), 7},
+      {"Right scrolls on only past the last character shown",
+       Typed(kLong) + Keys{Key::Home} + Keys(63, Key::Right), kLong.substr(0, 64), 70},
+      {"one more Right", Typed(kLong) + Keys{Key::Home} + Keys(64, Key::Right), kLong.substr(1, 64),
+       70},
+      {"Backspace at the end brings the start back in", Typed(kLong) + Keys{Key::Backspace},
+       kLong.substr(5, 64), 71},
+      {"Del in a scrolled field", Typed(kLong) + Keys(3, Key::Left) + Keys{Key::Del},
+       kLong.substr(5, 62) + kLong.substr(68), 69},
+      {"typing in a scrolled field",
+       Typed(kLong) + Keys{Key::Home, Key::End, Key::Left} + Typed("#"),
+       kLong.substr(7, 62) + "#" + kLong.substr(69), 70},
+      {"as many characters as a path may have", Typed(Repeat('a', kFileNameCharacters - 1) + "bcd"),
+       Repeat('a', 63) + "b", 71},
   };
   return cases;
 }
@@ -242,7 +270,7 @@ TEST_F(WriteDialogTest, EscEmptiesTheName) {
 // message: the view as it was, the cursor back in column 0.
 TEST_F(WriteDialogTest, EnterWritesTheCompositeAndShowsTheViewAgain) {
   const auto& screens = Run(Keys{Key::F2} + Typed("out.txt") + Keys{Key::Enter});
-  EXPECT_EQ(Contents("out.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  EXPECT_EQ(Contents("out.txt"), "alpha\nbeta\ngamma\ndelta\n");
   const Snapshot& after = screens.back();
   // Drawn again whole: whatever took the bytes may have written over it.
   EXPECT_EQ(after.repaints, screens[0].repaints + 1);
@@ -252,11 +280,26 @@ TEST_F(WriteDialogTest, EnterWritesTheCompositeAndShowsTheViewAgain) {
   EXPECT_TRUE(after.cursorVisible);
 }
 
+// A name longer than the field is written whole, and offered again whole
+// at the next F2, its end in the field.
+TEST_F(WriteDialogTest, ANameLongerThanTheFieldIsWrittenWhole) {
+  const std::string directory(70, 'd');
+  ASSERT_EQ(mkdir(Path(directory).c_str(), 0755), 0);
+  const std::string name = directory + "/out.txt";  // 78 characters
+  const auto& screens =
+      Run(Keys{Key::F2} + Typed(name) + Keys{Key::Enter, Key::F2, Key::Home, Key::Esc});
+  EXPECT_EQ(Contents(name), "alpha\nbeta\ngamma\ndelta\n");
+  const Snapshot& again = screens[screens.size() - 3];
+  EXPECT_EQ(Field(again), name.substr(name.size() - 64));
+  EXPECT_EQ(again.cursorCol, kFieldColumn + 64);
+  EXPECT_EQ(Field(screens[screens.size() - 2]), name.substr(0, 64));
+}
+
 // The name written to is the text as edited: the characters deleted from
 // its end are gone from the buffer too.
 TEST_F(WriteDialogTest, EnterTakesTheNameAsEdited) {
   Run(Keys{Key::F2} + Typed("outxy") + Keys{Key::Backspace, Key::Left, Key::Del, Key::Enter});
-  EXPECT_EQ(Contents("out"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  EXPECT_EQ(Contents("out"), "alpha\nbeta\ngamma\ndelta\n");
   EXPECT_EQ(Entries(dir_.path()), std::set<std::string>{"out"});
 }
 
@@ -294,7 +337,7 @@ TEST_F(WriteDialogTest, ConfirmationGuardsAnExistingFile) {
 
   const auto& replacing = Run(Keys{Key::F2} + Typed("out.txt") + Keys{Key::Enter, Key::Enter});
   EXPECT_TRUE(Shows(replacing[9], kConfirmRow, "File already exists"));
-  EXPECT_EQ(Contents("out.txt"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  EXPECT_EQ(Contents("out.txt"), "alpha\nbeta\ngamma\ndelta\n");
   EXPECT_EQ(replacing.back().text, replacing[0].text);
 }
 
@@ -485,7 +528,7 @@ TEST_F(WriteDialogTest, AResizeKeepsTheNameTypedSoFar) {
   ASSERT_EQ(asking.text.size(), 24u);
   EXPECT_TRUE(Shows(asking, 10, "\xBA File already exists"));
   EXPECT_EQ(asking.text[10].find("\xBA File already exists"), 17u);
-  EXPECT_EQ(Contents("abXc"), "alpha\r\nbeta\r\ngamma\r\ndelta\r\n");
+  EXPECT_EQ(Contents("abXc"), "alpha\nbeta\ngamma\ndelta\n");
   const Snapshot& after = screens.back();
   EXPECT_EQ(RenderRow(after.text[23]),
             "F1=Help F2=Write F3=Exit F4=Number F5=Show F6=View F7=√one F8=√two F9=Split");
@@ -495,3 +538,65 @@ TEST_F(WriteDialogTest, AResizeKeepsTheNameTypedSoFar) {
 }
 
 }  // namespace
+
+// ---- Lines as read ----
+
+// Files read from disk, merged with F7, F8 and Del and written with F2:
+// every line as its file held it (tabs, trailing blanks, its own line end),
+// a common line as file one holds it, and a last line without a line end
+// given file one's usual one where a line follows it. With TABSOUT the
+// lines are their stored forms with tabs, each still with its own end.
+TEST_F(WriteDialogTest, F2WritesEachLineAsItWasRead) {
+  const std::string one = "#!/bin/sh\n\tkeep\t  \r\nold\r\nsame  \nend one";
+  const std::string two = "#!/bin/sh\r\n        keep\nnew\tx\rsame\nend two\r\nmore";
+  struct Case {
+    const char* what;
+    Keys keys;
+    int tabsOut;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"all", {}, 0, "#!/bin/sh\n\tkeep\t  \r\nold\r\nnew\tx\rsame  \nend one\nend two\r\nmore"},
+      {"F7", {Key::F7}, 0, "#!/bin/sh\n\tkeep\t  \r\nnew\tx\rsame  \nend two\r\nmore"},
+      {"F8", {Key::F8}, 0, "#!/bin/sh\n\tkeep\t  \r\nold\r\nsame  \nend one"},
+      {"Del", {Key::Del}, 0, "#!/bin/sh\n\tkeep\t  \r\nnew\tx\rsame  \nend one\nend two\r\nmore"},
+      {"F8 with tabs", {Key::F8}, 1, "#!/bin/sh\n\tkeep\r\nold\r\nsame\nend one"},
+      {"all with tabs",
+       {},
+       1,
+       "#!/bin/sh\n\tkeep\r\nold\r\nnew\tx\rsame\nend one\nend two\r\nmore"},
+  };
+  UseFiles(dir_.Write("one", one), dir_.Write("two", two));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.tabsOut = c.tabsOut;
+    std::filesystem::remove(Path("out.txt"));
+    Run(c.keys + Keys{Key::F2} + Typed("out.txt") + Keys{Key::Enter});
+    EXPECT_EQ(Contents("out.txt"), c.expected);
+    for (int index = 0; index < runTables.compositeCount; ++index) {
+      CompositeEntry& entry = runTables.compositeList[index];
+      if (entry.kind == Kind::RemovedDeletion) entry.kind = Kind::Deleted;
+      if (entry.kind == Kind::RemovedInsertion) entry.kind = Kind::Inserted;
+    }
+  }
+  // The files may change or go while the viewer is open: what was read is
+  // written.
+  std::filesystem::remove(Path("one"));
+  dir_.Write("two", "other\n");
+  settings.tabsOut = 0;
+  std::filesystem::remove(Path("out.txt"));
+  Run(Keys{Key::F8, Key::F2} + Typed("out.txt") + Keys{Key::Enter});
+  EXPECT_EQ(Contents("out.txt"), one);
+}
+
+// A shell script whose lines end in LF, merged with lines of a copy with
+// CR LF, still runs: its first line keeps its LF.
+TEST_F(WriteDialogTest, AMergedShellScriptStillRuns) {
+  UseFiles(dir_.Write("one.sh", "#!/bin/sh\nprintf 'a\\tb\\n'\necho old\n"),
+           dir_.Write("two.sh", "#!/bin/sh\r\nprintf 'a\\tb\\n'\r\necho new\r\n"));
+  Run(Keys{Key::F7, Key::F2} + Typed("merged.sh") + Keys{Key::Enter});
+  ASSERT_EQ(chmod(Path("merged.sh").c_str(), 0700), 0);
+  const RunResult result = RunOsprelThrough({Path("merged.sh")}, {}, dir_.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "a\tb\nnew\r\n");
+}

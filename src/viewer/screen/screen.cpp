@@ -1,5 +1,6 @@
 #include "viewer/screen/screen.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -182,7 +183,19 @@ void CheckTextDisplay() {
   if (!CurrentTerminal().HasTextDisplay()) Fatal("Text display mode required\n");
 }
 
+namespace {
+
+// The inputs that EscTyped read ahead, given before any new one. A few are
+// enough: a key typed during a search; once they are full, nothing more is
+// read ahead.
+constexpr int kHeldInputs = 16;
+TerminalInput heldInputs[kHeldInputs];
+int heldCount = 0;
+
+}  // namespace
+
 void OpenScreen() {
+  heldCount = 0;
   IgnoreBreakKeys();
   TerminalInfo info = CurrentTerminal().Open();
   if (!info.textMode) Fatal("Text display mode required\n");
@@ -235,12 +248,26 @@ bool TakeInput(const TerminalInput& input, KeyCode& key) {
 
 }  // namespace
 
+namespace {
+
+bool TakeHeldInput(TerminalInput& input) {
+  if (heldCount == 0) return false;
+  input = heldInputs[0];
+  std::copy(heldInputs + 1, heldInputs + heldCount, heldInputs);
+  --heldCount;
+  return true;
+}
+
+}  // namespace
+
 KeyCode ReadKey() {
   if (endingKeys) return Key::Esc;
   KeyCode key = Key::Esc;
-  while (!TakeInput(CurrentTerminal().ReadInput(), key)) {
+  for (;;) {
+    TerminalInput input{};
+    if (!TakeHeldInput(input)) input = CurrentTerminal().ReadInput();
+    if (TakeInput(input, key)) return key;
   }
-  return key;
 }
 
 bool WaitForRoomOrKey(int fd, KeyCode& key) {
@@ -248,9 +275,21 @@ bool WaitForRoomOrKey(int fd, KeyCode& key) {
   if (endingKeys) return false;
   for (;;) {
     TerminalInput input{};
-    if (CurrentTerminal().ReadInputOrRoom(fd, input)) return true;
+    if (!TakeHeldInput(input) && CurrentTerminal().ReadInputOrRoom(fd, input)) return true;
     if (TakeInput(input, key)) return false;
   }
+}
+
+bool EscTyped() {
+  if (endingKeys) return true;
+  while (heldCount < kHeldInputs) {
+    TerminalInput input{};
+    if (!CurrentTerminal().PollInput(input)) return false;
+    if (!input.resized && KeyCodeFromPair(input.key.character, input.key.scan) == Key::Esc)
+      return true;
+    heldInputs[heldCount++] = input;
+  }
+  return false;
 }
 
 void RepaintScreen() { CurrentTerminal().Repaint(); }

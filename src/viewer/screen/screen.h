@@ -157,6 +157,10 @@ KeyCode ReadKey();
 // The wait of ReadKey, which also ends once `fd` can take bytes (a FIFO or
 // a device being written): true then; false with the key read in `key`.
 bool WaitForRoomOrKey(int fd, KeyCode& key);
+// Whether Esc has been typed, asked without waiting, while a long task runs:
+// every other key typed meanwhile (and a change of size) is kept, in order,
+// for ReadKey to give afterwards. Once the terminal is gone, true.
+bool EscTyped();
 // The terminal shows the screen again as the cell buffer has it, for when
 // something else may have written over it.
 void RepaintScreen();

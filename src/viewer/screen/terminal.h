@@ -55,6 +55,10 @@ class Terminal {
   // bytes; false with `input` read as ReadInput reads it. Here (a terminal
   // that never waits): true when `fd` takes bytes now, else the next input.
   virtual bool ReadInputOrRoom(int fd, TerminalInput& input);
+  // An input that is there already, without waiting for one: true with
+  // `input` set, false when none is. A sequence begun waits only the short
+  // wait for its rest. Here (a terminal that never has one waiting): false.
+  virtual bool PollInput(TerminalInput& input);
   // The display drawn again whole from what was last written, for when
   // something else may have written over it.
   virtual void Repaint() {}

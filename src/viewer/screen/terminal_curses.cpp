@@ -308,10 +308,13 @@ class CursesTerminal : public Terminal {
   void ShowCursor(bool visible) override;
   TerminalInput ReadInput() override;
   bool ReadInputOrRoom(int fd, TerminalInput& input) override;
+  bool PollInput(TerminalInput& input) override;
   void Repaint() override;
 
  private:
   TerminalInput NextInput(int roomFd, bool& room);
+  bool InputFromPending(TerminalInput& input);
+  bool KeyboardHasBytes();
   bool OpenKeyboard();
   void CloseKeyboard();
   void GiveBackInputAndLocale();
@@ -796,30 +799,57 @@ bool CursesTerminal::ReadInputOrRoom(int fd, TerminalInput& input) {
   return room;
 }
 
-// The keys typed meanwhile come first: the file's room ends the wait only
-// when no key is there to give.
-TerminalInput CursesTerminal::NextInput(int roomFd, bool& room) {
-  const TerminalInput esc{false, kEscPair, 0, 0};
+// What the signals noted and the bytes read so far give: true with `input`
+// set, false when they give nothing yet (none read, or a sequence begun).
+bool CursesTerminal::InputFromPending(TerminalInput& input) {
   for (;;) {
-    if (screen_ == nullptr || lost_) return esc;
-    TerminalInput input{};
-    if (ActOnSignals(input)) return input;
+    if (screen_ == nullptr || lost_) {
+      input = TerminalInput{false, kEscPair, 0, 0};
+      return true;
+    }
+    input = TerminalInput{};
+    if (ActOnSignals(input)) return true;
     if (pendingCount_ > 0 && pending_[0] == suspendByte_) {
       Consume(1);
       Stop(true);
       continue;
     }
-    if (pendingCount_ > 0) {
-      bool final = pendingFinal_ || pendingCount_ == kPendingBytes;
-      DecodedKey key = DecodeKey(pending_, pendingCount_, final, utf8_, own_, ownCount_);
-      if (key.status != DecodeStatus::Incomplete) {
-        Consume(key.length);
-        if (key.status == DecodeStatus::Key) return TerminalInput{false, key.pair, 0, 0};
-        continue;
-      }
+    if (pendingCount_ == 0) return false;
+    bool final = pendingFinal_ || pendingCount_ == kPendingBytes;
+    DecodedKey key = DecodeKey(pending_, pendingCount_, final, utf8_, own_, ownCount_);
+    if (key.status == DecodeStatus::Incomplete) return false;
+    Consume(key.length);
+    if (key.status == DecodeStatus::Key) {
+      input = TerminalInput{false, key.pair, 0, 0};
+      return true;
     }
-    if (room) return input;
+  }
+}
+
+// The keys typed meanwhile come first: the file's room ends the wait only
+// when no key is there to give.
+TerminalInput CursesTerminal::NextInput(int roomFd, bool& room) {
+  for (;;) {
+    TerminalInput input{};
+    if (InputFromPending(input)) return input;
+    if (room) return TerminalInput{};
     WaitForBytes(roomFd, room);
+  }
+}
+
+bool CursesTerminal::KeyboardHasBytes() {
+  pollfd wait = {keyboardFd_, POLLIN, 0};
+  return poll(&wait, 1, 0) == 1;
+}
+
+// Bytes already there are read; a sequence begun gets the short wait for
+// its rest, so that a lone Esc counts as the key.
+bool CursesTerminal::PollInput(TerminalInput& input) {
+  for (;;) {
+    if (InputFromPending(input)) return true;
+    if (pendingCount_ == 0 && !KeyboardHasBytes()) return false;
+    bool room = false;
+    WaitForBytes(-1, room);
   }
 }
 
@@ -840,6 +870,8 @@ Terminal& CurrentTerminal() {
 }
 
 void UseTerminal(Terminal* terminal) { currentTerminal = terminal; }
+
+bool Terminal::PollInput(TerminalInput&) { return false; }
 
 bool Terminal::ReadInputOrRoom(int fd, TerminalInput& input) {
   pollfd room = {fd, POLLOUT, 0};

@@ -20,6 +20,22 @@ struct Unit {
 
 Unit ByteGlyph(uint8_t byte) { return Unit{1, kCodePage437[byte], 1, true}; }
 
+// Windows-1252's characters for the bytes 0x80 to 0x9F, 0 where it defines
+// none; from 0xA0 on its characters are Latin-1's, the byte's own value.
+constexpr char32_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// A byte above 0x7F of a Legacy text: its character where the terminal
+// draws it in one cell, so that each byte keeps its cell, else its glyph.
+Unit LegacyUnit(uint8_t byte) {
+  const char32_t ch = byte < 0xA0 ? kWindows1252High[byte - 0x80] : byte;
+  if (ch == 0 || wcwidth(static_cast<wchar_t>(ch)) != 1) return ByteGlyph(byte);
+  return Unit{1, ch, 1, false};
+}
+
 // Characters that could change how a terminal shows what follows them, or
 // that it shows as nothing at all. The zero-width joiner is one: terminals
 // draw a sequence joined by it (an emoji family) in as few as two cells, or
@@ -31,10 +47,11 @@ bool Rejected(char32_t ch) {
          (ch >= 0x2066 && ch <= 0x2069) || ch == 0x2028 || ch == 0x2029 || ch == 0x200D;
 }
 
-Unit NextUnit(const uint8_t* text, int available, bool haveBase) {
+Unit NextUnit(const uint8_t* text, int available, bool haveBase, TextForm form) {
   const uint8_t byte = text[0];
   if (!utf8Text) return ByteGlyph(byte);
   if (byte < 0x80) return byte < 0x20 || byte == 0x7F ? ByteGlyph(byte) : Unit{1, byte, 1, false};
+  if (form == TextForm::Legacy) return LegacyUnit(byte);
   char32_t ch = 0;
   const int length = Utf8SequenceLength(text, available, ch);
   if (length == 0 || Rejected(ch)) return ByteGlyph(byte);
@@ -56,15 +73,20 @@ void JoinMark(Cell& cell, char32_t mark) {
 
 Cell GlyphCell(uint8_t byte, uint8_t attr) { return Cell{kCodePage437[byte], {}, attr}; }
 
+TextForm FormOfText(const uint8_t* text, int length) {
+  return IsValidUtf8(text, length) ? TextForm::Utf8 : TextForm::Legacy;
+}
+
 // `column` counts the text's cells from its start; a mark joins the last
 // cell written when its character was written whole, the window's last cell
 // too.
-int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr) {
+int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr,
+               TextForm form) {
   int written = 0;
   int column = 0;
   bool baseWritten = false;
   for (int at = 0; at < length;) {
-    const Unit unit = NextUnit(text + at, length - at, column > 0);
+    const Unit unit = NextUnit(text + at, length - at, column > 0, form);
     if (unit.width > 0 && written == width) break;
     at += unit.bytes;
     if (unit.width == 0) {
@@ -89,21 +111,21 @@ int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, 
   return written;
 }
 
-int TextCells(const uint8_t* text, int length) {
+int TextCells(const uint8_t* text, int length, TextForm form) {
   int cells = 0;
   for (int at = 0; at < length;) {
-    const Unit unit = NextUnit(text + at, length - at, cells > 0);
+    const Unit unit = NextUnit(text + at, length - at, cells > 0, form);
     at += unit.bytes;
     cells += unit.width;
   }
   return cells;
 }
 
-int TailOffset(const uint8_t* text, int length, int cells) {
-  int remaining = TextCells(text, length);
+int TailOffset(const uint8_t* text, int length, int cells, TextForm form) {
+  int remaining = TextCells(text, length, form);
   int column = 0;
   for (int at = 0; at < length;) {
-    const Unit unit = NextUnit(text + at, length - at, column > 0);
+    const Unit unit = NextUnit(text + at, length - at, column > 0, form);
     if (unit.width > 0 && remaining <= cells) return at;
     at += unit.bytes;
     column += unit.width;

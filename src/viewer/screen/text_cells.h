@@ -29,6 +29,15 @@ Cell GlyphCell(uint8_t byte, uint8_t attr);
 // the screen opens) or shows every byte as its glyph.
 extern bool utf8Text;
 
+// How a text's bytes above 0x7F are read in a UTF-8 locale: as UTF-8, or,
+// for a text that is not valid UTF-8 (Latin-1 or Windows-1252 most often),
+// each byte as its Windows-1252 character. Without a UTF-8 locale every byte
+// is its glyph either way.
+enum class TextForm : uint8_t { Utf8, Legacy };
+
+// Legacy when the `length` bytes are not valid UTF-8, else Utf8.
+TextForm FormOfText(const uint8_t* text, int length);
+
 // Lays out `length` bytes of `text` as cells and writes those from cell
 // `skip` of the text on into out[0, width), each in `attr`; returns how many
 // were written. In UTF-8, a valid sequence shows as its character: two
@@ -38,11 +47,16 @@ extern bool utf8Text;
 // and C1 controls, DEL, the bidirectional overrides and isolates, the line
 // and paragraph separators, the zero-width joiner and characters without a
 // width show each of their bytes as its glyph. A wide character cut by either edge is a blank.
-int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr);
+// In the Legacy form every byte takes one cell: a byte above 0x7F shows as
+// its Windows-1252 character where that code page gives it one that takes
+// one cell, as its glyph where it gives none (0x81, 0x8D, 0x8F, 0x90, 0x9D);
+// the controls show as their glyphs in both forms.
+int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr,
+               TextForm form = TextForm::Utf8);
 
 // The number of cells `length` bytes of `text` take.
-int TextCells(const uint8_t* text, int length);
+int TextCells(const uint8_t* text, int length, TextForm form = TextForm::Utf8);
 
 // The byte offset in `text` from which the last `cells` cells of it begin
 // (a whole character at most that wide; 0 when all of it fits).
-int TailOffset(const uint8_t* text, int length, int cells);
+int TailOffset(const uint8_t* text, int length, int cells, TextForm form = TextForm::Utf8);

@@ -45,10 +45,12 @@ std::string Shown(const std::vector<Cell>& cells) {
   return out;
 }
 
-std::vector<Cell> Lay(const std::string& text, int skip = 0, int width = 80) {
+std::vector<Cell> Lay(const std::string& text, int skip = 0, int width = 80,
+                      TextForm form = TextForm::Utf8) {
   std::vector<Cell> cells(static_cast<size_t>(width));
-  const int count = LayOutText(reinterpret_cast<const uint8_t*>(text.data()),
-                               static_cast<int>(text.size()), skip, cells.data(), width, 0x1B);
+  const int count =
+      LayOutText(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()), skip,
+                 cells.data(), width, 0x1B, form);
   cells.resize(static_cast<size_t>(count));
   return cells;
 }
@@ -154,9 +156,62 @@ TEST_F(TextCellsTest, AMarkGoesWithItsCharacter) {
 
 TEST_F(TextCellsTest, OutsideUtf8EveryByteIsItsGlyph) {
   utf8Text = false;
-  const std::vector<Cell> cells = Lay("caf\xC3\xA9\x1b");
-  EXPECT_EQ(Shown(cells), "caf├⌐←");
-  EXPECT_EQ(cells.size(), 6u);
+  for (TextForm form : {TextForm::Utf8, TextForm::Legacy}) {
+    const std::vector<Cell> cells = Lay("caf\xC3\xA9\xE9\x1b", 0, 80, form);
+    EXPECT_EQ(Shown(cells), "caf├⌐Θ←");
+    EXPECT_EQ(cells.size(), 7u);
+  }
+}
+
+TEST(FormOfText, LegacyForAnythingThatIsNotValidUtf8) {
+  const struct {
+    std::string text;
+    TextForm form;
+  } texts[] = {
+      {"", TextForm::Utf8},
+      {"plain\x1b\x7f", TextForm::Utf8},
+      {"caf\xC3\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 \xC2\x9B", TextForm::Utf8},
+      {"caf\xE9", TextForm::Legacy},
+      {"caf\xC3\xA9 caf\xE9", TextForm::Legacy},
+      {"\xC3", TextForm::Legacy},  // cut off at the end
+      {"\xC0\xAF", TextForm::Legacy},
+      {"\xED\xA0\x80", TextForm::Legacy},
+  };
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.text);
+    EXPECT_EQ(FormOfText(reinterpret_cast<const uint8_t*>(t.text.data()),
+                         static_cast<int>(t.text.size())),
+              t.form);
+  }
+}
+
+// Each byte takes one cell: above 0x7F its Windows-1252 character, the
+// glyph where that code page has none; controls stay glyphs, and a UTF-8
+// sequence is its bytes.
+TEST_F(TextCellsTest, LegacyTextShowsItsBytesAsWindows1252) {
+  const LayoutCase cases[] = {
+      {"Latin-1 letters", "caf\xE9 na\xEFve \xC0 \xFF", "café naïve À ÿ", 14},
+      {"Windows-1252 punctuation", "\x93q\x94 \x80 \x85 \x96 \x99 \x8A\x9F",
+       "\u201Cq\u201D € … – ™ ŠŸ", 14},
+      {"the bytes it leaves undefined", "\x81\x8D\x8F\x90\x9D", "üìÅÉ¥", 5},
+      {"controls", "a\x1b[\x07\x7f", "a←[•⌂", 5},
+      {"a UTF-8 sequence among them", "\xC3\xA9\xE4\xB8\xAD", "Ã©ä¸\u00AD", 5},
+      {"a no-break space",
+       "a\xA0"
+       "b",
+       "a\u00A0b", 3},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Cell> cells = Lay(c.text, 0, 80, TextForm::Legacy);
+    EXPECT_EQ(Shown(cells), c.shown);
+    EXPECT_EQ(static_cast<int>(cells.size()), c.cells);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.text.data());
+    const int length = static_cast<int>(c.text.size());
+    EXPECT_EQ(TextCells(bytes, length, TextForm::Legacy), c.cells);
+    EXPECT_EQ(TailOffset(bytes, length, 3, TextForm::Legacy), length - 3);
+  }
+  EXPECT_EQ(Shown(Lay("caf\xE9s", 2, 2, TextForm::Legacy)), "fé");
 }
 
 TEST_F(TextCellsTest, TheTailOfANameIsWholeCharacters) {
