@@ -147,7 +147,8 @@ class CheckedTerminal : public FakeTerminal {
       const int at = col - place.column;
       if (at >= 0 && at < place.width) {
         expected.ch = first + at < length
-                          ? static_cast<unsigned char>(model_.text[static_cast<size_t>(first + at)])
+                          ? static_cast<unsigned char>(
+                                model_.text[static_cast<size_t>(first) + static_cast<size_t>(at)])
                           : U' ';
       }
       FUZZ_CHECK(cells[rowStart + static_cast<size_t>(col)] == expected);
