@@ -29,6 +29,11 @@ struct Settings {
   uint8_t monochrome = 0;
   uint8_t attributes[7] = {0x1B, 0x1C, 0x1A, 0x1E, 0x3F, 0x4F, 0x0F};
   uint8_t attributesGiven = 0;
+  // The changed text of paired deleted and inserted lines: given after the
+  // seven attributes, or derived from them when the viewer opens.
+  uint8_t changedAttributes[2] = {0, 0};
+  uint8_t changedAttributesGiven = 0;
+  uint8_t wholeLines = 0;            // changed lines are drawn whole, their words unmarked
   int16_t shadow = kShadowNotGiven;  // 1 YES, 0 NO; the viewer resolves the rest
   // LIMITS YES: files of at most kMaxLines lines of at most kMaxColumns
   // columns, no empty file, and a composite of at most kMaxComposite lines.

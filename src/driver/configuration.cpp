@@ -96,10 +96,8 @@ void ReadString(ConfigWindow& window, int line, char*& field) {
   field = CopyToken(window.bytes + window.tokenStart + 1, TokenLength(window) - 2);
 }
 
-uint16_t ReadNumber(ConfigWindow& window, int line, bool (*accepted)(uint16_t)) {
-  if (NextToken(window) != TokenKind::NumberToken) {
-    Fatal("Number expected on line %d in file %s\n", line, window.path);
-  }
+// The number token just read, within its keyword's range.
+uint16_t NumberOfToken(const ConfigWindow& window, bool (*accepted)(uint16_t)) {
   int length = TokenLength(window);
   uint16_t value = 0;
   bool valid = length <= 5;
@@ -114,6 +112,38 @@ uint16_t ReadNumber(ConfigWindow& window, int line, bool (*accepted)(uint16_t)) 
           window.lineNumber, window.path);
   }
   return value;
+}
+
+uint16_t ReadNumber(ConfigWindow& window, int line, bool (*accepted)(uint16_t)) {
+  if (NextToken(window) != TokenKind::NumberToken) {
+    Fatal("Number expected on line %d in file %s\n", line, window.path);
+  }
+  return NumberOfToken(window, accepted);
+}
+
+bool IsAttribute(uint16_t n) { return n <= 255; }
+
+// Seven numbers, and two more for the changed text when an eighth follows;
+// whatever else follows the seventh begins the next command.
+void ReadAttributes(ConfigWindow& window, int line) {
+  for (uint8_t& attribute : settings.attributes)
+    attribute = static_cast<uint8_t>(ReadNumber(window, line, IsAttribute));
+  settings.attributesGiven = 1;
+  const TokenKind next = NextToken(window);
+  if (next != TokenKind::NumberToken) {
+    window.tokenPending = true;
+    window.pendingKind = next;
+    return;
+  }
+  settings.changedAttributes[0] = static_cast<uint8_t>(NumberOfToken(window, IsAttribute));
+  settings.changedAttributes[1] = static_cast<uint8_t>(ReadNumber(window, line, IsAttribute));
+  settings.changedAttributesGiven = 1;
+}
+
+TokenKind NextCommandToken(ConfigWindow& window) {
+  if (!window.tokenPending) return NextToken(window);
+  window.tokenPending = false;
+  return window.pendingKind;
 }
 
 uint8_t ReadYesOrNo(ConfigWindow& window, int line) {
@@ -156,11 +186,10 @@ void ApplyCommand(ConfigWindow& window, int keyword, int line) {
           ReadNumber(window, line, [](uint16_t n) { return n >= 2 && n <= 64; }));
       break;
     case kAttributes:
-      for (uint8_t& attribute : settings.attributes) {
-        attribute =
-            static_cast<uint8_t>(ReadNumber(window, line, [](uint16_t n) { return n <= 255; }));
-      }
-      settings.attributesGiven = 1;
+      ReadAttributes(window, line);
+      break;
+    case kWholeLines:
+      settings.wholeLines = 1;
       break;
     case kBlackAndWhite:
       settings.monochrome = 1;
@@ -241,7 +270,7 @@ void ReadConfigurationFile(const char* path) {
   ConfigWindow window;
   OpenWindow(window, OpenInput(path, path), path);
   for (;;) {
-    TokenKind kind = NextToken(window);
+    TokenKind kind = NextCommandToken(window);
     if (kind == TokenKind::EndOfText) break;
     if (kind != TokenKind::WordToken) {
       Fatal("Command expected on line %d in file %s\n", window.lineNumber, path);
@@ -265,6 +294,8 @@ void OpenWindow(ConfigWindow& window, int handle, const char* path) {
   window.scan = 0;
   window.tokenStart = 0;
   window.lineNumber = 1;
+  window.tokenPending = false;
+  window.pendingKind = TokenKind::EndOfText;
   ReadPiece(window, 0, kWindowSize);
 }
 

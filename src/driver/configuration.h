@@ -47,6 +47,10 @@ struct ConfigWindow {
   int lineNumber;  // the line of the file at `scan`, from 1
   int handle;
   const char* path;  // names the file in the messages
+  // A token already read that the next command begins with: what followed
+  // the seventh number of ATTRIBUTES when it was no eighth.
+  bool tokenPending;
+  TokenKind pendingKind;
 };
 
 // Fills the window from `handle` with the first read; the scan starts at the
@@ -65,7 +69,7 @@ enum class ValueKind : uint8_t {
   Number,        // a NumberToken within the keyword's range
   None,          // the keyword alone
   YesOrNo,       // the word YES or NO
-  SevenNumbers,  // seven NumberTokens, each 0 to 255
+  SevenNumbers,  // seven NumberTokens, each 0 to 255, then two more or none
   NotACommand,   // YES and NO, which only stand as values
 };
 
@@ -98,6 +102,7 @@ enum KeywordIndex : int {
   kLimits,
   kYes,
   kNo,
+  kWholeLines,
   kNoKeyword = -1,
 };
 
@@ -124,8 +129,10 @@ inline constexpr Keyword keywordTable[] = {
     {"LIMITS", 1, ValueKind::YesOrNo},
     {"YES", 3, ValueKind::NotACommand},
     {"NO", 2, ValueKind::NotACommand},
+    // No other keyword begins with WH.
+    {"WHOLELINES", 2, ValueKind::None},
 };
-static_assert(sizeof keywordTable / sizeof keywordTable[0] == kNo + 1);
+static_assert(sizeof keywordTable / sizeof keywordTable[0] == kWholeLines + 1);
 
 // The index of the entry that `length` letters at `word` abbreviate (letters
 // in either case), or kNoKeyword.

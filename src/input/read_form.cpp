@@ -148,8 +148,7 @@ void RecordSharedLines(ReadForm& form, const ReadForm& one, int count) {
 }
 
 void AppendRawBytes(ReadFormRecorder& recorder, const uint8_t* bytes, size_t count) {
-  // Nothing to keep (a tab first on its line): the bytes may not be had yet.
-  if (count == 0) return;
+  if (count == 0) return;  // a tab first in its line, before anything is held
   if (recorder.capacity - recorder.used < count) {
     const size_t capacity = std::max({size_t{256}, recorder.capacity * 2, recorder.used + count});
     recorder.bytes = static_cast<uint8_t*>(CheckedRealloc(recorder.bytes, capacity));

@@ -101,12 +101,10 @@ void WriteHunkLine(std::FILE* out, char mark, int file, int line, LineRef stored
   if (LacksLineFeed(file, line)) std::fputs("\n\\ No newline at end of file\n", out);
 }
 
-// File one's stored line at `at`, and file two's.
+// File one's stored line at `at` (the composite's, but for an insertion),
+// and file two's.
 LineRef StoredOne(const Place& at) { return runTables.compositeLines[at.index]; }
-LineRef StoredTwo(const Place& at) {
-  return KindAt(at.index) == Kind::Inserted ? runTables.compositeLines[at.index]
-                                            : runTables.lineTableTwo[at.two];
-}
+LineRef StoredTwo(const Place& at) { return runTables.lineTableTwo[at.two]; }
 
 // A block of changes from `at`, to the first context entry or `end`: file
 // one's lines first, then file two's; each side is whole patch lines, as a

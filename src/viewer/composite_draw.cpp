@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/assert.h"
+#include "viewer/changed_text.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/text_cells.h"
 #include "viewer/search.h"
@@ -21,9 +22,12 @@ constexpr Visibility kVisibility[3][5] = {
     {Always, Always, Never, WhileNotHidden, Never},
 };
 
-// Attribute entries by kind: common lines, file one's, file two's.
+// Attribute entries by kind: common lines, file one's, file two's; and the
+// entries of their changed text.
 constexpr ColourEntry kKindAttribute[5] = {kCommonAttr, kFileTwoAttr, kFileOneAttr, kFileTwoAttr,
                                            kFileOneAttr};
+constexpr ColourEntry kChangedAttribute[5] = {kCommonAttr, kChangedTwoAttr, kChangedOneAttr,
+                                              kChangedTwoAttr, kChangedOneAttr};
 
 // File two's window of the split view: its rows take their numbers from
 // viewState.fileTwoNumbers.
@@ -50,6 +54,15 @@ void WriteNumberField(Cell* cells, int row, const CompositeEntry& entry, uint8_t
   WriteNumber(cells, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : entry.line, attr);
   // The mark stands after the colon of the widest number.
   if (IsRemoved(entry.kind)) cells[NumberColumns() - 2] = GlyphCell(kCheckMark, attr);
+}
+
+// The marks drawn on entry `index` when it shows `line`: none while the
+// marking is off, and none on a line other than the entry's own (file two's
+// form of a common line).
+LineMarks MarksToDraw(int index, LineRef line) {
+  if (!viewState.markChangedWords || line != runTables.compositeLines[index])
+    return LineMarks{false, nullptr, 0};
+  return MarksOf(index);
 }
 
 // Text rows first to last of the current pane become blank rows.
@@ -174,10 +187,17 @@ void DrawLine(int row, int index) {
   }
   const int textStart = col;
   const int hScroll = viewState.hScroll;
-  col += std::max(header.indent - hScroll, 0);
+  const int indentCells = std::min(std::max(header.indent - hScroll, 0), width - col);
   const int skip = std::max(hScroll - header.indent, 0);
   const TextForm form = FormOfEntry(index);
-  if (col < width) LayOutText(line, header.length, skip, cells + col, width - col, attr, form);
+  const LineMarks marks = MarksToDraw(index, line);
+  const uint8_t markedAttr = Attribute(kChangedAttribute[static_cast<uint8_t>(entry.kind)]);
+  if (marks.indentMarked)
+    for (int i = col; i < col + indentCells; ++i) cells[i].attr = markedAttr;
+  col += indentCells;
+  if (col < width)
+    LayOutMarkedText(line, header.length, skip, cells + col, width - col, attr, marks.textSpans,
+                     marks.textSpanCount, markedAttr, form);
   if (HasSearchPattern() && textStart < width)
     ReverseMatches(line, form, cells, textStart, width, hScroll);
   PutCells(ScreenRowOf(row), columns.first, cells, width);

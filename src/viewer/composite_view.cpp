@@ -10,6 +10,8 @@
 
 #include "base/memory.h"
 #include "base/settings.h"
+#include "viewer/aligned_view.h"
+#include "viewer/changed_text.h"
 #include "viewer/composite_draw.h"
 #include "viewer/help_screens.h"
 #include "viewer/leave_question.h"
@@ -456,6 +458,26 @@ int ScrollEnd(int cursorRow) {
   return Redrawn(cursorRow);
 }
 
+// The first marked character of the cursor's line comes onto the screen,
+// with kChangeContext columns before it where the line has them; a screen
+// that shows it already stays as it is.
+constexpr int kChangeContext = 8;
+
+int ScrollToChange(int cursorRow) {
+  const int index = EntryOnRow(cursorRow);
+  const int column = index < 0 ? -1 : FirstMarkedColumn(index);
+  if (column < 0) return cursorRow;
+  const int width = screenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0);
+  if (column >= viewState.hScroll && column < viewState.hScroll + width) return cursorRow;
+  viewState.hScroll = std::max(column - kChangeContext, 0);
+  return Redrawn(cursorRow);
+}
+
+int ToggleChangedWords(int cursorRow) {
+  viewState.markChangedWords = !viewState.markChangedWords;
+  return Redrawn(cursorRow);
+}
+
 // The terminal took another size: the view drawn again at it.
 int Resized(int) { return PlaceCursor(RedrawView()); }
 
@@ -695,6 +717,8 @@ constexpr KeyBinding kBindings[] = {
     {'n', SearchAgain},
     {'N', SearchAgainBackward},
     {':', GoToLine},
+    {'w', ToggleChangedWords},
+    {'.', ScrollToChange},
     {Key::Resize, Resized},
 };
 static_assert(BindsExactly(kBindings, kCompositeViewKeys));
@@ -857,6 +881,9 @@ void RunViewer() {
   DropSearchPattern();
   lastSearchDirection = SearchDirection::Forward;
   statusNoteShown = false;
+  viewState.markChangedWords = settings.wholeLines == 0;
+  ResetChangedText();
+  ResetAlignedRows();
   pane = Pane::WholeScreen;
   OpenScreen();
   FitBuffersToScreen();
@@ -865,4 +892,6 @@ void RunViewer() {
   CloseScreen();
   FreeBuffers();
   DropSearchPattern();
+  FreeChangedText();
+  FreeAlignedRows();
 }

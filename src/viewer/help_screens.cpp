@@ -127,6 +127,9 @@ constexpr KeyRow kPageThreeKeys[] = {
     {{"Space", "b"}, "Scroll down or up by a page."},
     {{"g", "G"}, "Go to the first or the last page."},
     {{"q"}, "Leave the viewer."},
+    {{"w"}, "Mark the changed words of paired lines, or not."},
+    {{"."}, "Scroll sideways to the line's first change."},
+    {{"a"}, "Split view: the two sides row for row, or not."},
 };
 static_assert(kFirstKeyRow + std::size(kPageThreeKeys) <= 12, "the rows above the divider");
 
@@ -163,8 +166,8 @@ constexpr HelpLine kSplitPage[] = {
      23, " ,  \x1B ,  End , and  Home  to scroll display."},
     {3, 8, "Use  Alt-N  and  Alt-P  respectively to locate next and previous",
      {{12, 7, kKeyName}, {24, 7, kKeyName}}},
-    {4, 8, "deletion or insertion.",
-     {{8, 8, kDeletedWord}, {20, 9, kInsertedWord}}},
+    {4, 8, "deletion or insertion.  PgDn  and  PgUp  scroll a page.",
+     {{8, 8, kDeletedWord}, {20, 9, kInsertedWord}, {31, 6, kKeyName}, {42, 6, kKeyName}}},
     {6, 8, " F4 =Number               - Toggle line numbers and \xFB marks.",
      {{8, 4, kKeyName}}},
     {7, 8, " F9 =Merge                - Display composite file.",

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/settings.h"
+#include "viewer/aligned_view.h"
 #include "viewer/composite_draw.h"
 #include "viewer/composite_view.h"
 #include "viewer/help_screens.h"
@@ -38,6 +39,12 @@ static_assert(std::string_view(kSplitStatus).size() == 39);
 
 constexpr std::string_view kNoMoreChanges = "No more deletions or insertions";
 
+// On a terminal wider than 80 columns the status line names the other form
+// of the side-by-side layout after the layout's name.
+constexpr int kFormKeyColumn = 51;
+constexpr char kAlignedKey[] = "a=Aligned";
+constexpr char kWindowsKey[] = "a=Windows";
+
 enum class Window : uint8_t { One, Two };
 constexpr Window kWindows[] = {Window::One, Window::Two};
 
@@ -50,6 +57,8 @@ int32_t savedHScroll = 0;
 
 Kind KindOf(int index) { return runTables.compositeList[index].kind; }
 bool Vertical() { return viewState.splitLayout == kVertical; }
+// Side by side, the windows row for row.
+bool AlignedShown() { return !Vertical() && viewState.splitAligned == 1; }
 int32_t* MapOf(Window window) {
   return window == Window::One ? viewState.paneOneMap : viewState.paneTwoMap;
 }
@@ -155,8 +164,12 @@ int SmallerTop() {
 
 void DrawLayoutName() {
   RestoreFullScreen();
-  PutText(fullScreenRows - 1, static_cast<int>(std::string_view(kSplitStatus).size()),
+  const int row = fullScreenRows - 1;
+  PutText(row, static_cast<int>(std::string_view(kSplitStatus).size()),
           Vertical() ? kVerticalName : kHorizontalName);
+  if (screenColumns <= kMinimumColumns) return;
+  FillChars(row, kFormKeyColumn, ' ', static_cast<int>(std::string_view(kAlignedKey).size()));
+  if (!Vertical()) PutText(row, kFormKeyColumn, AlignedShown() ? kWindowsKey : kAlignedKey);
 }
 
 // The layout's name is DrawFrame's.
@@ -212,6 +225,12 @@ void DrawFrame() {
 // Both windows positioned from `start` in the current layout and drawn
 // with their frame.
 void ShowLayout(int start) {
+  if (AlignedShown()) {
+    ShowAlignedFrom(start);
+    DrawFrame();
+    FlushScreen();
+    return;
+  }
   for (Window window : kWindows) PositionWindow(window, start);
   DrawFrame();
   FlushScreen();
@@ -220,6 +239,12 @@ void ShowLayout(int start) {
 // Every window drawn again from its map, then flushed; tops and what is
 // shown are unchanged.
 void RedrawPanes() {
+  if (AlignedShown()) {
+    DrawAlignedRows();
+    RestoreFullScreen();
+    FlushScreen();
+    return;
+  }
   for (Window window : kWindows) {
     Select(window);
     viewState.rowMap[0] = MapOf(window)[0];
@@ -244,11 +269,28 @@ void SwitchLayout() {
     ShowLayout(start);
     return;
   }
+  const bool aligned = AlignedShown();
+  const int start = AlignedTopEntry();
   viewState.hScroll = savedHScroll;
   viewState.splitLayout = kVertical;
-  for (Window window : kWindows) RedrawWindowFromTop(window, false);
+  for (Window window : kWindows) {
+    if (aligned) {
+      PositionWindow(window, start);
+    } else {
+      RedrawWindowFromTop(window, false);
+    }
+  }
   DrawFrame();
   FlushScreen();
+}
+
+// a: side by side, the windows row for row or as they were; each begins at
+// the other's top line (the earlier of the windows' two).
+void SwitchForm() {
+  if (Vertical()) return;
+  const int start = AlignedShown() ? AlignedTopEntry() : SmallerTop();
+  viewState.splitAligned ^= 1;
+  ShowLayout(start);
 }
 
 // ---- Under a box, and after a resize ----
@@ -266,7 +308,11 @@ void RedrawSplitView() {
   viewState.cursorRow = static_cast<int16_t>(std::clamp(cursorRow, 1, screenRows - 2));
   TakeScreenGeometry();
   DrawSplitStatusLine();
-  for (Window window : kWindows) RedrawWindowFromTop(window, true);
+  if (AlignedShown()) {
+    DrawAlignedRows();
+  } else {
+    for (Window window : kWindows) RedrawWindowFromTop(window, true);
+  }
   DrawFrame();
 }
 
@@ -275,6 +321,13 @@ void RedrawSplitView() {
 void UncoverSplitRows(BoxRows rows) {
   const int top = rows.top;
   const int last = std::min(rows.shadowRow, fullScreenRows - 2);
+  if (AlignedShown()) {
+    DrawAlignedRows();
+    RestoreFullScreen();
+    DrawVerticalLines(top, last);
+    FlushScreen();
+    return;
+  }
   for (Window window : kWindows) {
     Select(window);
     const int shift = pane == Pane::LowerPane ? lowerPaneTop - 1 : 0;
@@ -386,6 +439,14 @@ void LineUp() {
   FlushIf(moved);
 }
 
+// PgDn and PgUp: a window's page of rows down or up, line by line.
+void PageOf(void (*line)()) {
+  const int rows = (Vertical() ? lowerPaneRows : fullScreenRows) - 3;
+  for (int i = 0; i < rows; ++i) line();
+}
+void PageDown() { PageOf(LineDown); }
+void PageUp() { PageOf(LineUp); }
+
 // ---- Scrolling sideways ----
 
 void ScrollRight() {
@@ -416,6 +477,11 @@ void ScrollEnd() {
     scroll = std::max(scroll, WidestLineCells(MapOf(window), WindowRows()) - width);
   }
   viewState.hScroll = scroll;
+  RedrawPanes();
+}
+
+void ToggleChangedWords() {
+  viewState.markChangedWords = !viewState.markChangedWords;
   RedrawPanes();
 }
 
@@ -670,7 +736,7 @@ void BackToCompositeView() {
   if (!Vertical()) viewState.hScroll = savedHScroll;
   viewState.viewMode = ViewMode::CompositeView;
   pane = Pane::WholeScreen;
-  viewState.rowMap[0] = static_cast<int32_t>(SmallerTop());
+  viewState.rowMap[0] = AlignedShown() ? AlignedTopEntry() : SmallerTop();
   if (Vertical()) {
     FillLastPage();
     DrawFileTwoLabel(0, ScreenPanes().right.first);
@@ -709,15 +775,28 @@ struct SplitKey {
 };
 
 constexpr SplitKey kSplitKeys[] = {
-    {Key::Down, LineDown},    {Key::Up, LineUp},
-    {Key::Left, ScrollLeft},  {Key::Right, ScrollRight},
-    {Key::Home, ScrollHome},  {Key::End, ScrollEnd},
-    {Key::AltN, NextChange},  {Key::AltP, PreviousChange},
-    {Key::F1, ShowSplitHelp}, {Key::F4, ToggleNumbers},
-    {Key::F10, SwitchLayout}, {'j', LineDown},
-    {'/', SearchForward},     {'?', SearchBackward},
-    {'n', SearchAgain},       {'N', SearchAgainBackward},
-    {':', GoToLine},          {'k', LineUp},
+    {Key::Down, LineDown},
+    {Key::Up, LineUp},
+    {Key::Left, ScrollLeft},
+    {Key::Right, ScrollRight},
+    {Key::Home, ScrollHome},
+    {Key::End, ScrollEnd},
+    {Key::AltN, NextChange},
+    {Key::AltP, PreviousChange},
+    {Key::F1, ShowSplitHelp},
+    {Key::F4, ToggleNumbers},
+    {Key::F10, SwitchLayout},
+    {'j', LineDown},
+    {'k', LineUp},
+    {'w', ToggleChangedWords},
+    {Key::PgDn, PageDown},
+    {Key::PgUp, PageUp},
+    {'a', SwitchForm},
+    {'/', SearchForward},
+    {'?', SearchBackward},
+    {'n', SearchAgain},
+    {'N', SearchAgainBackward},
+    {':', GoToLine},
 };
 static_assert(BindsExactly(kSplitKeys, kSplitViewKeys));
 
@@ -725,6 +804,11 @@ void RunSplitKey(KeyCode key) {
   if (key == Key::Resize) {
     RedrawSplitView();
     FlushScreen();
+    return;
+  }
+  if (AlignedShown() && RunAlignedKey(key)) {
+    pane = Pane::WholeScreen;
+    RestoreFullScreen();
     return;
   }
   for (const SplitKey& binding : kSplitKeys) {

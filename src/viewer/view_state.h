@@ -69,6 +69,11 @@ struct ViewState {
   // The split view's layout, kept when it is left and opened again: 0 its
   // windows side by side, 1 one above the other.
   uint8_t splitLayout = 0;
+  // Side by side, the split view's windows stand row for row (a), kept when
+  // it is left and opened again.
+  uint8_t splitAligned = 0;
+  // The changed words of paired lines are drawn in their own colour (w).
+  bool markChangedWords = true;
 };
 
 extern ViewState viewState;
@@ -82,5 +87,7 @@ enum ColourEntry : uint8_t {
   kBoxAttr = 4,         // the help pages and the name box
   kMessageBoxAttr = 5,  // message boxes and the confirmation
   kHighlightAttr = 6,   // key names and the entry field
+  kChangedOneAttr = 7,  // the changed text of a deleted line paired with an inserted one
+  kChangedTwoAttr = 8,  // the changed text of an inserted line paired with a deleted one
 };
 inline uint8_t Attribute(ColourEntry entry) { return screenColours.attributes[entry]; }

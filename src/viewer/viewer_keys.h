@@ -56,6 +56,8 @@ inline constexpr ViewKey kCompositeViewKeys[] = {
     {'n', "n"},
     {'N', "N"},
     {':', ":"},
+    {'w', "w"},
+    {'.', "."},
 };
 
 inline constexpr ViewKey kSplitViewKeys[] = {
@@ -81,6 +83,10 @@ inline constexpr ViewKey kSplitViewKeys[] = {
     {'n', "n"},
     {'N', "N"},
     {':', ":"},
+    {'w', "w"},
+    {Key::PgDn, "PgDn"},
+    {Key::PgUp, "PgUp"},
+    {'a', "a"},
 };
 
 // The keys that both views' loops read ahead of their binding tables: F9

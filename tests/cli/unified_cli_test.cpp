@@ -59,9 +59,12 @@ struct PairMaker {
   int Below(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
 
   std::vector<std::string> Contents() {
-    std::vector<std::string> contents = {"a",          "b", "c",           "int x;",
-                                         "\tindented", "{", "}",           "tab\tinside",
-                                         "nul\0byte"s, "",  "  two blanks"};
+    std::vector<std::string> contents = {"a", "b", "c", "int x;", "\tindented", "{", "}",
+                                         "tab\tinside", "nul\0byte"s, "", "  two blanks",
+                                         // Trailing blanks and tabs, but no line
+                                         // without them that the comparison would
+                                         // call equal.
+                                         "blanks after  ", "\ttab and blanks \t "};
     if (trailingKept) {
       contents.push_back("a ");
       contents.push_back("b\t");
@@ -204,6 +207,7 @@ TEST(CliUnified, OptionsPrecedenceAndContext) {
       {{"one", "two", "/U1"}, "@@ -1,3 +1,2 @@\n a\n-b\n c\n@@ -6 +5,2 @@\n f\n+g\n", {}},
       {{"one", "two", "/u0"}, "@@ -2 +1,0 @@\n-b\n@@ -6,0 +6 @@\n+g\n", {}},
       {{"one", "two"}, "@@ -1,6 +1,6 @@\n a\n-b\n c\n d\n e\n f\n+g\n", {}},
+      {{"one", "two", "/U0", "/U"}, "", {"one", "two", "/U3"}},
       {{"one", "two", "/U", "/S"}, "", {"one", "two", "/S"}},
       {{"one", "two", "/C", "/U1"}, "", {"one", "two", "/C"}},
       {{"one", "two", "/U", "/D"}, "", {"one", "two", "/D"}},

@@ -194,6 +194,10 @@ TEST(FindKeyword, FullNamesAndAbbreviations) {
       {"TABWIDTHS", kNoKeyword},
       {"TABX", kNoKeyword},
       {"HEIGHTENED", kNoKeyword},
+      {"WH", kWholeLines},
+      {"wholelines", kWholeLines},
+      {"W", kWorking},
+      {"WHOLELINESS", kNoKeyword},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.word);
@@ -233,8 +237,11 @@ std::string Describe(const Settings& s) {
       " lines " + std::to_string(s.screenLines) + " mono " + std::to_string(s.monochrome) +
       " shadow " + std::to_string(s.shadow) + " attributes";
   for (uint8_t attribute : s.attributes) text += " " + std::to_string(attribute);
-  text += " given " + std::to_string(s.attributesGiven) + " markers " + Text(s.oneStart) + "|" +
-          Text(s.oneEnd) + "|" + Text(s.twoStart) + "|" + Text(s.twoEnd) + " edit " +
+  text += " given " + std::to_string(s.attributesGiven) + " changed " +
+          std::to_string(s.changedAttributes[0]) + " " + std::to_string(s.changedAttributes[1]) +
+          " given " + std::to_string(s.changedAttributesGiven) + " whole " +
+          std::to_string(s.wholeLines) + " markers " + Text(s.oneStart) + "|" + Text(s.oneEnd) +
+          "|" + Text(s.twoStart) + "|" + Text(s.twoEnd) + " edit " +
           std::to_string(s.maxEditDistance) + " limits " + std::to_string(s.limits);
   return text;
 }
@@ -272,6 +279,26 @@ TEST(ReadConfigurationFile, CommandsSetTheirFields) {
          std::copy(values, values + 7, s.attributes);
          s.attributesGiven = 1;
        }},
+      // Two more numbers, for the changed text; without them the next command
+      // follows the seventh at once.
+      {"ATTRIBUTES 7 112 15 7 112 112 15 1\n9",
+       [](Settings& s) {
+         const uint8_t values[] = {7, 112, 15, 7, 112, 112, 15};
+         std::copy(values, values + 7, s.attributes);
+         s.attributesGiven = 1;
+         s.changedAttributes[0] = 1;
+         s.changedAttributes[1] = 9;
+         s.changedAttributesGiven = 1;
+       }},
+      {"A 0,1,2,3,4,5,6 TABW 4",
+       [](Settings& s) {
+         const uint8_t values[] = {0, 1, 2, 3, 4, 5, 6};
+         std::copy(values, values + 7, s.attributes);
+         s.attributesGiven = 1;
+         s.tabWidth = 4;
+       }},
+      {"WHOLELINES", [](Settings& s) { s.wholeLines = 1; }},
+      {"wh CASE", [](Settings& s) { s.wholeLines = s.ignoreCase = 1; }},
       {"SHADOW yes", [](Settings& s) { s.shadow = 1; }},
       {"SH No", [](Settings& s) { s.shadow = 0; }},
       {"WORKING NO", [](Settings& s) { s.showWorking = 0; }},
@@ -322,6 +349,11 @@ TEST(ReadConfigurationFile, MissingValuesNameTheKeywordsLine) {
       {"\nSHADOW\n\n\nTABSOUT", "\"YES\" or \"NO\" expected on line 2"},
       {"ATTRIBUTES 1 2\n3\n4 5\n256 7", "Invalid number \"256\" on line 4"},
       {"TABWIDTH\n\n99", "Invalid number \"99\" on line 3"},
+      {"ATTRIBUTES 1 2 3 4 5 6 7\n8\n", "Number expected on line 1"},
+      {"ATTRIBUTES 1 2 3 4 5 6 7 8\nCASE", "Number expected on line 1"},
+      {"ATTRIBUTES 1 2 3 4 5 6 7 8 256", "Invalid number \"256\" on line 1"},
+      {"ATTRIBUTES 1 2 3 4 5 6 7\n\n300 1", "Invalid number \"300\" on line 3"},
+      {"ATTRIBUTES 1 2 3 4 5 6 7 'x'", "Command expected on line 1"},
       {"CASE\r\n  YES", "Command expected on line 2"},
   };
   for (const Row& row : rows) {

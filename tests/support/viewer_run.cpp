@@ -168,6 +168,7 @@ const std::vector<Snapshot>& ViewerTest::RunKeys(const std::vector<KeyCode>& key
                                                  TerminalSize size,
                                                  const std::vector<TerminalSize>& resizes) {
   terminal_ = std::make_unique<RecordingTerminal>(size.rows, size.columns);
+  terminal_->info.utf8 = utf8Terminal_;
   UseTerminal(terminal_.get());
   size_t resize = 0;
   for (KeyCode key : keys) {

@@ -90,6 +90,9 @@ class ViewerTest : public ::testing::Test {
   // is passed over.
   const std::vector<Snapshot>& RunKeys(const std::vector<KeyCode>& keys, TerminalSize size,
                                        const std::vector<TerminalSize>& resizes);
+  // The terminal of the next runs shows UTF-8 (the test sets a UTF-8
+  // locale for the widths of its characters).
+  bool utf8Terminal_ = false;
 
  private:
   std::string one_ = "/w/one.txt";

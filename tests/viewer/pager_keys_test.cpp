@@ -53,8 +53,9 @@ TEST_F(PagerKeysTest, SplitViewMovesWithJAndK) {
     keys.push_back(twin.standsFor);
     const Snapshot expected = After(keys);
     keys.back() = twin.key;
-    EXPECT_EQ(After(keys).text, expected.text) << static_cast<char>(twin.key);
-    EXPECT_NE(After(keys).text, After(start).text) << static_cast<char>(twin.key);
+    const Snapshot actual = After(keys);
+    EXPECT_EQ(actual.text, expected.text) << static_cast<char>(twin.key);
+    EXPECT_NE(actual.text, After(start).text) << static_cast<char>(twin.key);
   }
 }
 

@@ -520,8 +520,11 @@ TEST_F(SplitViewTest, WindowsTakeTheirSizesFromTheTerminal) {
       EXPECT_EQ(side.text[row].substr(p + 2), line.substr(0, w - p - 2)) << context;
     }
     EXPECT_EQ(side.text[0].substr(p + 2, 4), "Two=") << context;
-    // The layout's name follows "F10=" at once, at every width.
-    EXPECT_EQ(RenderRow(side.text[r - 1]), std::string(kSplitStatus) + "Horizontal") << context;
+    // The layout's name follows "F10=" at once, at every width; wider than
+    // 80 columns the other form of the layout is named after it.
+    EXPECT_EQ(RenderRow(side.text[r - 1]),
+              std::string(kSplitStatus) + "Horizontal" + (w > 80 ? "  a=Aligned" : ""))
+        << context;
     EXPECT_EQ(side.attributes[r - 1], std::string(w, static_cast<char>(kOuter))) << context;
 
     const Snapshot& stacked = screens[2];

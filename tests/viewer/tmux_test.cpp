@@ -792,6 +792,81 @@ TEST_F(TmuxViewerTest, KeysWorkUnderOtherTerminalDescriptions) {
   }
 }
 
+// The changed word of a paired line stands in its line's colours swapped,
+// the deleted one light blue on red, the inserted one on green, after a tab
+// as it was expanded, in the composite view and in the split view; w turns
+// the marking off.
+TEST_F(TmuxViewerTest, AChangedWordShowsHighlightedInBothViews) {
+  dir_.Write("pair.one", "first\n\tint count = 0;\nlast\n");
+  dir_.Write("pair.two", "first\n\tint total = 0;\nlast\n");
+  TmuxSession session(dir_.path());
+  const Pane plain = StartViewer(session, "pair.one", "pair.two");
+  ASSERT_EQ(plain[2], "        int count = 0;") << Joined(plain);
+  auto styledRows = [&session] {
+    Pane styled;
+    std::istringstream lines(session.Tmux("capture-pane -e -p -t main"));
+    for (std::string line; std::getline(lines, line);) styled.push_back(line);
+    styled.resize(25);
+    return styled;
+  };
+  Pane styled = styledRows();
+  EXPECT_NE(styled[2].find(" int \x1b[94m\x1b[41mcount\x1b[91m\x1b[44m = 0;"), std::string::npos)
+      << styled[2];
+  EXPECT_NE(styled[3].find(" int \x1b[94m\x1b[42mtotal\x1b[92m\x1b[44m = 0;"), std::string::npos)
+      << styled[3];
+
+  session.Keys("F9");
+  const Pane split = session.WaitFor([](const Pane& pane) { return Contains(pane, "F10="); });
+  ASSERT_NE(split[2].find("int total"), std::string::npos) << Joined(split);
+  styled = styledRows();
+  EXPECT_NE(styled[2].find("\x1b[94m\x1b[41mcount"), std::string::npos) << styled[2];
+  EXPECT_NE(styled[2].find("\x1b[94m\x1b[42mtotal"), std::string::npos) << styled[2];
+
+  session.Keys("w");
+  session.WaitFor(
+      [&](const Pane&) { return styledRows()[2].find("41mcount") == std::string::npos; });
+  EXPECT_EQ(styledRows()[2].find("41mcount"), std::string::npos);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+
+  // Without colours the changed words are underlined.
+  TmuxSession mono(dir_.path());
+  StartViewer(mono, "pair.one", "pair.two", "NO_COLOR=1 ");
+  std::istringstream lines(mono.Tmux("capture-pane -e -p -t main"));
+  Pane monoStyled;
+  for (std::string line; std::getline(lines, line);) monoStyled.push_back(line);
+  ASSERT_GE(monoStyled.size(), 4u);
+  EXPECT_NE(monoStyled[2].find("4m\x1b[39m\x1b[49mcount"), std::string::npos) << monoStyled[2];
+  EXPECT_NE(monoStyled[3].find("\x1b[4mtotal"), std::string::npos) << monoStyled[3];
+  mono.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(mono.WaitFor(ShellIsBack)));
+}
+
+// The aligned form of the split view: a block of ten deleted lines stands
+// beside ten filler rows, and the common line after it beside itself.
+TEST_F(TmuxViewerTest, TheAlignedFormShowsADeletedBlockBesideFillerRows) {
+  dir_.Write("block.one", "top\n" + Numbered("old line ", 1, 10) + "bottom\n");
+  dir_.Write("block.two", "top\nbottom\n");
+  TmuxSession session(dir_.path());
+  StartViewer(session, "block.one", "block.two");
+  session.Keys("F9");
+  session.WaitFor([](const Pane& pane) { return Contains(pane, "F10=Horizontal"); });
+  session.Keys("a");
+  std::string filler;
+  for (int i = 0; i < 39; ++i) filler += "░";
+  const Pane pane =
+      session.WaitFor([&](const Pane& p) { return p[2].find(filler) != std::string::npos; });
+  EXPECT_EQ(pane[1].rfind("top", 0), 0u) << Joined(pane);
+  EXPECT_NE(pane[1].find("││top"), std::string::npos) << Joined(pane);
+  for (int row = 2; row <= 11; ++row) {
+    const std::string line = "old line " + std::to_string(row - 1);
+    EXPECT_EQ(pane[row], line + std::string(39 - line.size(), ' ') + "││" + filler) << row;
+  }
+  EXPECT_NE(pane[12].find("││bottom"), std::string::npos) << Joined(pane);
+  session.Keys("F3");
+  EXPECT_TRUE(ShellIsBack(session.WaitFor(ShellIsBack)));
+}
+
 // NO_COLOR, or a terminal without colours, is the monochrome mode: common
 // lines normal, deletions in reverse video, insertions bold, and no colour.
 TEST_F(TmuxViewerTest, NoColourIsTheMonochromeMode) {

@@ -145,7 +145,11 @@ TEST_F(ViewerKeysTest, HelpPagesAndStatusLineNameEveryKeyOfTheCompositeView) {
   Names shown;
   for (int page = 1; page <= 3; ++page)
     shown.merge(NamesOnScreen(kCompositeViewKeys, screens[page]));
-  EXPECT_EQ(shown, WithoutEsc(NamesOf(kCompositeViewKeys)));
+  // The third page lists the split view's own character keys too.
+  Names expected = WithoutEsc(NamesOf(kCompositeViewKeys));
+  for (const ViewKey& key : kSplitViewKeys)
+    if (IsCharacterKey(key)) expected.emplace(key.name);
+  EXPECT_EQ(shown, expected);
 }
 
 // The character keys that the split view answers too are listed with the

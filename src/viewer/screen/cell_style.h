@@ -12,6 +12,7 @@ struct CellStyle {
   bool bold;
   bool blink;
   bool reverse;
+  bool underline = false;
 };
 
 // `colour` false: the terminal shows no colours (or must not), and the byte

@@ -29,6 +29,11 @@ constexpr uint8_t kShadowAttribute = 0x07;
 constexpr uint8_t kBlankAttribute = 0x07;
 // Entries 0 to 5 on a monochrome display; entry 6 keeps its colour.
 constexpr uint8_t kMonochromeAttributes[6] = {0x07, 0x70, 0x0F, 0x07, 0x70, 0x70};
+// The changed text of deleted and inserted lines on a monochrome display:
+// underlined, and bright underlined.
+constexpr uint8_t kMonochromeChanged[2] = {0x01, 0x09};
+constexpr int kFileOneAttr = 1;
+constexpr int kChangedOneAttr = 7;
 constexpr int kHighlightedKeysAttr = 6;
 // What a terminal too small for the viewer shows, on its first line.
 constexpr char kLargerTerminal[] = "Osprel needs a terminal of at least 80 x 24";
@@ -138,12 +143,33 @@ void TakeSize(int columns, int rows, bool dirty) {
 
 // The monochrome option wins over everything the configuration gave; a
 // monochrome-compatible display keeps only the colours and shadow given.
+// A colour byte with its foreground and background swapped; the bright bit
+// stays with the foreground, so that the background never blinks.
+uint8_t Swapped(uint8_t attribute) {
+  return static_cast<uint8_t>((attribute & 0x07) << 4 | (attribute >> 4 & 0x07) |
+                              (attribute & 0x08));
+}
+
+void ResolveChangedColours(bool monochromeCompatible) {
+  uint8_t* changed = screenColours.attributes + kChangedOneAttr;
+  if (settings.monochrome == 1 || (monochromeCompatible && settings.changedAttributesGiven == 0)) {
+    std::memcpy(changed, kMonochromeChanged, sizeof kMonochromeChanged);
+  } else if (settings.changedAttributesGiven == 1) {
+    std::memcpy(changed, settings.changedAttributes, sizeof settings.changedAttributes);
+  } else {
+    for (int i = 0; i < 2; ++i) changed[i] = Swapped(screenColours.attributes[kFileOneAttr + i]);
+  }
+}
+
 void ResolveColours(bool monochromeCompatible) {
-  static_assert(sizeof screenColours.attributes == sizeof settings.attributes);
-  std::memcpy(screenColours.attributes, settings.attributes, sizeof screenColours.attributes);
+  static_assert(sizeof screenColours.attributes ==
+                sizeof settings.attributes + sizeof settings.changedAttributes);
+  std::memcpy(screenColours.attributes, settings.attributes, sizeof settings.attributes);
   const bool monochrome = settings.monochrome == 1;
+  screenColours.monochrome = monochrome || monochromeCompatible;
   if (monochrome || (monochromeCompatible && settings.attributesGiven == 0))
     std::memcpy(screenColours.attributes, kMonochromeAttributes, sizeof kMonochromeAttributes);
+  ResolveChangedColours(monochromeCompatible);
   if (monochrome) {
     screenColours.shadow = false;
   } else if (settings.shadow == kShadowNotGiven) {

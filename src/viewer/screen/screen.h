@@ -123,10 +123,15 @@ extern int16_t lowerPaneTop;
 
 // The colours the viewer draws in: the settings' attribute entries and
 // shadow as OpenScreen resolved them for the display and the monochrome
-// option. The settings themselves stay as the user gave them.
+// option, then the changed text of deleted and of inserted lines: as given,
+// else in monochrome underlined (0x01 and 0x09, read as a monochrome
+// display reads them), else the colours of deleted and inserted lines with
+// foreground and background swapped. The settings themselves stay as the
+// user gave them.
 struct ScreenColours {
-  uint8_t attributes[7];
-  bool shadow;  // DrawBox casts a shadow
+  uint8_t attributes[9];
+  bool shadow;      // DrawBox casts a shadow
+  bool monochrome;  // the monochrome attributes are in use
 };
 extern ScreenColours screenColours;
 

@@ -526,8 +526,8 @@ void CursesTerminal::BuildAttributeTables() {
   int first = COLOR_PAIRS > 8 * foregrounds ? 1 : 0;
   for (int byte = 0; byte < 256; ++byte) {
     CellStyle style = StyleOfAttribute(static_cast<uint8_t>(byte), colour_, sixteenColours_);
-    look_[byte] =
-        (style.bold ? A_BOLD : 0) | (style.blink ? A_BLINK : 0) | (style.reverse ? A_REVERSE : 0);
+    look_[byte] = (style.bold ? A_BOLD : 0) | (style.blink ? A_BLINK : 0) |
+                  (style.reverse ? A_REVERSE : 0) | (style.underline ? A_UNDERLINE : 0);
     pair_[byte] = 0;
     if (colour_) {
       int number = first + style.background * foregrounds + style.foreground;

@@ -77,21 +77,51 @@ TextForm FormOfText(const uint8_t* text, int length) {
   return IsValidUtf8(text, length) ? TextForm::Utf8 : TextForm::Legacy;
 }
 
+namespace {
+
+// The attribute of each character by the byte it begins at: `attr`, or
+// `markedAttr` within the sorted, disjoint spans.
+class ByteAttributes {
+ public:
+  ByteAttributes(uint8_t attr, const MarkedSpan* spans, int spanCount, uint8_t markedAttr)
+      : attr_(attr), spans_(spans), left_(spanCount), markedAttr_(markedAttr) {}
+  // Bytes are asked for in increasing order.
+  bool Marked(int byte) {
+    while (left_ > 0 && spans_->end <= byte) {
+      ++spans_;
+      --left_;
+    }
+    return left_ > 0 && spans_->begin <= byte;
+  }
+  uint8_t Of(bool marked) const { return marked ? markedAttr_ : attr_; }
+
+ private:
+  uint8_t attr_;
+  const MarkedSpan* spans_;
+  int left_;
+  uint8_t markedAttr_;
+};
+
 // `column` counts the text's cells from its start; a mark joins the last
 // cell written when its character was written whole, the window's last cell
-// too.
-int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr,
-               TextForm form) {
+// too, and a marked mark marks that cell.
+int LayOut(const uint8_t* text, int length, int skip, Cell* out, int width,
+           ByteAttributes attributes, TextForm form) {
   int written = 0;
   int column = 0;
   bool baseWritten = false;
   for (int at = 0; at < length;) {
     const Unit unit = NextUnit(text + at, length - at, column > 0, form);
     if (unit.width > 0 && written == width) break;
+    const bool marked = attributes.Marked(at);
+    const uint8_t attr = attributes.Of(marked);
     at += unit.bytes;
     if (unit.width == 0) {
-      if (baseWritten)
-        JoinMark(out[written - (out[written - 1].ch == kWideRightHalf ? 2 : 1)], unit.ch);
+      if (baseWritten) {
+        Cell& base = out[written - (out[written - 1].ch == kWideRightHalf ? 2 : 1)];
+        JoinMark(base, unit.ch);
+        if (marked) base.attr = out[written - 1].attr = attr;
+      }
       continue;
     }
     const int first = column;
@@ -109,6 +139,19 @@ int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, 
     baseWritten = true;
   }
   return written;
+}
+
+}  // namespace
+
+int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr,
+               TextForm form) {
+  return LayOut(text, length, skip, out, width, ByteAttributes(attr, nullptr, 0, attr), form);
+}
+
+int LayOutMarkedText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr,
+                     const MarkedSpan* spans, int spanCount, uint8_t markedAttr, TextForm form) {
+  return LayOut(text, length, skip, out, width, ByteAttributes(attr, spans, spanCount, markedAttr),
+                form);
 }
 
 int TextCells(const uint8_t* text, int length, TextForm form) {

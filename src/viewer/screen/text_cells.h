@@ -54,6 +54,20 @@ TextForm FormOfText(const uint8_t* text, int length);
 int LayOutText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr,
                TextForm form = TextForm::Utf8);
 
+// Bytes begin to end - 1 of a text.
+struct MarkedSpan {
+  int begin;
+  int end;
+};
+
+// LayOutText with the characters that begin within `spans` (sorted and
+// disjoint) in `markedAttr`: every cell such a character takes, the blanks
+// of one cut by an edge included, and the cell that a marked combining
+// character joins.
+int LayOutMarkedText(const uint8_t* text, int length, int skip, Cell* out, int width, uint8_t attr,
+                     const MarkedSpan* spans, int spanCount, uint8_t markedAttr,
+                     TextForm form = TextForm::Utf8);
+
 // The number of cells `length` bytes of `text` take.
 int TextCells(const uint8_t* text, int length, TextForm form = TextForm::Utf8);
 

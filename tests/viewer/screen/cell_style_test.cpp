@@ -47,6 +47,11 @@ constexpr StyleCase kCases[] = {
     {0x30, false, true, {7, 0, false, false, true}},
     {0x71, false, true, {7, 0, false, false, true}},
     {0x4F, false, true, {7, 0, true, false, false}},
+    // The monochrome display's underline: foreground 1 on background 0
+    {0x01, false, true, {7, 0, false, false, false, true}},
+    {0x09, false, false, {7, 0, true, false, false, true}},
+    {0x11, false, true, {7, 0, false, false, false}},
+    {0x01, true, true, {4, 0, false, false, false}},
 };
 
 TEST(StyleOfAttribute, MapsThePcLayoutOntoTheTerminal) {
@@ -61,6 +66,7 @@ TEST(StyleOfAttribute, MapsThePcLayoutOntoTheTerminal) {
     EXPECT_EQ(got.bold, c.expected.bold) << context;
     EXPECT_EQ(got.blink, c.expected.blink) << context;
     EXPECT_EQ(got.reverse, c.expected.reverse) << context;
+    EXPECT_EQ(got.underline, c.expected.underline) << context;
   }
 }
 

@@ -193,6 +193,47 @@ TEST_F(ScreenTest, ColoursAndShadowFollowTheDisplayAndTheSettings) {
   }
 }
 
+// The changed text of deleted and inserted lines: the two numbers given
+// after the seven, else underlined in monochrome, else the lines' colours
+// swapped (the bright bit staying with the foreground).
+TEST_F(ScreenTest, ChangedTextTakesItsOwnColours) {
+  struct Case {
+    uint8_t monochrome;
+    bool terminalColour;
+    uint8_t attributesGiven;
+    uint8_t changedGiven;
+    uint8_t expected[2];
+  };
+  constexpr Case kCases[] = {
+      {0, true, 0, 0, {0x49, 0x29}},  // swapped defaults 0x1C and 0x1A
+      {0, true, 1, 0, {0x69, 0x53}},  // swapped given 0x1E and 0x35
+      {0, true, 1, 1, {0x5E, 0x6F}},  {0, true, 0, 1, {0x5E, 0x6F}},
+      {1, true, 1, 1, {0x01, 0x09}},  // /B wins
+      {0, false, 0, 0, {0x01, 0x09}}, {0, false, 1, 0, {0x01, 0x09}},
+      {0, false, 1, 1, {0x5E, 0x6F}},  // given for this display
+  };
+  for (const Case& c : kCases) {
+    settings = Settings{};
+    if (c.attributesGiven == 1) {
+      settings.attributes[1] = 0x1E;
+      settings.attributes[2] = 0x35;
+      settings.attributesGiven = 1;
+    }
+    settings.changedAttributes[0] = 0x5E;
+    settings.changedAttributes[1] = 0x6F;
+    settings.changedAttributesGiven = c.changedGiven;
+    settings.monochrome = c.monochrome;
+    Open(25, 80, c.terminalColour);
+    const std::string context = "monochrome " + std::to_string(c.monochrome) +
+                                (c.terminalColour ? " colour" : " no colour") + " given " +
+                                std::to_string(c.attributesGiven) + " changed given " +
+                                std::to_string(c.changedGiven);
+    EXPECT_EQ(screenColours.attributes[7], c.expected[0]) << context;
+    EXPECT_EQ(screenColours.attributes[8], c.expected[1]) << context;
+    Close();
+  }
+}
+
 TEST_F(ScreenTest, FlushWritesOnlyTheRowsThatChanged) {
   Open();
   ClearRows(0, 24, 0x07);

@@ -225,4 +225,40 @@ TEST_F(TextCellsTest, TheTailOfANameIsWholeCharacters) {
   EXPECT_EQ(name.substr(TailOffset(bytes, length, 5)), ".txt");
 }
 
+// The attribute plane of marked text: 'm' for a cell in the marked
+// attribute, '.' for one in the line's.
+struct MarkedCase {
+  const char* name;
+  std::string text;
+  std::vector<MarkedSpan> spans;
+  int skip;
+  int width;
+  std::string plane;
+};
+
+// 中 is bytes 1 to 3 of "x中y" and takes cells 1 and 2; é in "ye\xCC\x81z"
+// is the e at byte 1 and the combining acute at bytes 2 and 3.
+const MarkedCase kMarkedCases[] = {
+    {"a wide character marks both its cells", "x\xE4\xB8\xADy", {{1, 4}}, 0, 80, ".mm."},
+    {"a marked run of bytes", "abcdef", {{1, 3}, {4, 5}}, 0, 80, ".mm.m."},
+    {"scrolled: the cells shift with the text", "abcdef", {{1, 3}, {4, 5}}, 2, 80, "m.m."},
+    {"cut by the left edge: its blank is marked", "x\xE4\xB8\xADy", {{1, 4}}, 2, 80, "m."},
+    {"cut by the right edge: its blank is marked", "x\xE4\xB8\xADy", {{1, 4}}, 0, 2, ".m"},
+    {"a marked combining character marks its base", "ye\xCC\x81z", {{1, 4}}, 0, 80, ".m."},
+    {"only the combining character is marked", "ye\xCC\x81z", {{2, 4}}, 0, 80, ".m."},
+    {"an unmarked mark leaves its marked base", "ye\xCC\x81z", {{0, 2}}, 0, 80, "mm."},
+};
+
+TEST_F(TextCellsTest, MarkedTextTakesTheMarkedAttributeInEveryCellOfACharacter) {
+  for (const MarkedCase& c : kMarkedCases) {
+    std::vector<Cell> cells(static_cast<size_t>(c.width));
+    const int count = LayOutMarkedText(
+        reinterpret_cast<const uint8_t*>(c.text.data()), static_cast<int>(c.text.size()), c.skip,
+        cells.data(), c.width, 0x1B, c.spans.data(), static_cast<int>(c.spans.size()), 0xB1);
+    std::string plane;
+    for (int i = 0; i < count; ++i) plane += cells[static_cast<size_t>(i)].attr == 0xB1 ? 'm' : '.';
+    EXPECT_EQ(plane, c.plane) << c.name;
+  }
+}
+
 }  // namespace

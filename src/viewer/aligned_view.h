@@ -1,0 +1,28 @@
+// The split view's aligned form: the side-by-side windows row for row, each
+// row a common line on both sides, a deleted line beside the inserted line
+// it is paired with, or a line of one file beside a filler row. The rows are
+// built from the composite the first time the form is shown and kept while
+// the viewer runs; only what the removed lines' visibility hides is decided
+// as they are drawn.
+#pragma once
+
+#include "viewer/screen/screen.h"
+
+// Forgets the rows, for the run tables' composite as it is now.
+void ResetAlignedRows();
+void FreeAlignedRows();
+
+// The form drawn from the first row that shows `entry` or a later one (the
+// last rows filling the screen when too few follow).
+void ShowAlignedFrom(int entry);
+
+// The text rows of both windows drawn again from the top row.
+void DrawAlignedRows();
+
+// The first entry of the top row: the composite view's line for F9, and the
+// windows' start when the form is left.
+int AlignedTopEntry();
+
+// The keys that move through the form: ↓ ↑ j k by a row, PgDn PgUp by a
+// page, End, Alt-N and Alt-P; false for any other key.
+bool RunAlignedKey(KeyCode key);
