@@ -1,5 +1,8 @@
 // Writes the benchmark's file pairs into a directory: <case>.one and
 // <case>.two for every case, and a file `cases` naming them in table order.
+// With --scale it writes the pairs at scale instead (100 000 and 1 000 000
+// lines, and lines of 100 000 columns), named in `scale-cases`; they pass
+// every old limit, which only the first set keeps.
 //
 // Every pair is accepted by osprelp: no line is longer than 2048 columns (no
 // tabs are written, so columns are bytes), no file has more than 16368 lines,
@@ -107,13 +110,13 @@ class SourceText {
   uint32_t serial_ = 0;
 };
 
-// Initialiser rows of 1984 to 2047 columns.
+// Initialiser rows of 1984 to 2047 columns, or of `least` to least + 63.
 class LongText {
  public:
-  explicit LongText(uint64_t seed) : random_(seed) {}
+  explicit LongText(uint64_t seed, size_t least = 1984) : random_(seed), least_(least) {}
 
   std::string Next() {
-    size_t target = 1984 + random_.Below(64);
+    size_t target = least_ + random_.Below(64);
     std::string line = "    " + std::string(kWords[random_.Below(kWordCount)]) + "_" +
                        std::to_string(random_.Below(100000)) + " = {";
     while (line.size() + 16 < target) {
@@ -127,6 +130,7 @@ class LongText {
 
  private:
   Random random_;
+  size_t least_;
 };
 
 struct Pair {
@@ -151,14 +155,14 @@ std::string Touched(const std::string& line) {
 // File one from `base`; each of its lines is edited with the given chance:
 // changed (a deletion and an insertion), deleted, or preceded in file two by
 // a new line from `fresh`. Lines are taken until the composite bound is
-// reached.
+// reached, or until file one has `lines` lines.
 template <typename Base, typename Fresh>
 Pair ScatteredEdits(const char* name, uint32_t perMille, Base base, Fresh fresh,
-                    std::string (*change)(const std::string&), uint64_t seed) {
+                    std::string (*change)(const std::string&), uint64_t seed, size_t lines = 0) {
   Random random(seed);
   Pair pair{name, {}, {}};
   size_t inserted = 0;
-  while (pair.one.size() + inserted + 2 <= kMaxComposite) {
+  while (lines > 0 ? pair.one.size() < lines : pair.one.size() + inserted + 2 <= kMaxComposite) {
     std::string line = base.Next();
     pair.one.push_back(line);
     if (!random.Chance(perMille)) {
@@ -234,6 +238,17 @@ Pair BlockMoved() {
   return pair;
 }
 
+// A third of file one, its first, moved to the end in file two.
+Pair ThirdMoved(const char* name, size_t lines, uint64_t seed) {
+  Pair pair{name, Take(SourceText(seed), lines), {}};
+  const size_t third = lines / 3;
+  pair.two.assign(pair.one.begin() + static_cast<std::ptrdiff_t>(third), pair.one.end());
+  pair.two.insert(pair.two.end(), pair.one.begin(),
+                  pair.one.begin() + static_cast<std::ptrdiff_t>(third));
+  pair.common = lines - third;
+  return pair;
+}
+
 void Fail(const char* name, const char* what) {
   std::fprintf(stderr, "gen: case %s: %s\n", name, what);
   std::exit(1);
@@ -273,31 +288,50 @@ void WriteLines(const std::string& path, const Lines& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: gen DIRECTORY\n");
+  const bool scale = argc == 3 && std::string(argv[1]) == "--scale";
+  if (argc != 2 && !scale) {
+    std::fprintf(stderr, "usage: gen [--scale] DIRECTORY\n");
     return 1;
   }
-  const std::string directory = argv[1];
+  const std::string directory = argv[argc - 1];
   std::vector<Pair> pairs;
-  pairs.push_back(ScatteredEdits("scatter1", 10, SourceText(1), SourceText(2), Edited, 3));
-  pairs.push_back(ScatteredEdits("scatter10", 100, SourceText(4), SourceText(5), Edited, 6));
-  pairs.push_back(ScatteredEdits("scatter30", 300, SourceText(7), SourceText(8), Edited, 9));
-  pairs.push_back(NoCommon());
-  pairs.push_back(HalfShared());
-  pairs.push_back(BlockMoved());
-  pairs.push_back(Identical());
-  pairs.push_back(ScatteredEdits("longlines", 1, LongText(51), LongText(52), Touched, 53));
+  if (scale) {
+    for (size_t lines : {size_t{100000}, size_t{1000000}}) {
+      const bool million = lines == 1000000;
+      const uint64_t seed = million ? 200 : 100;
+      pairs.push_back(ScatteredEdits(million ? "m-scatter0.1" : "k-scatter0.1", 1, SourceText(seed),
+                                     SourceText(seed + 1), Edited, seed + 2, lines));
+      pairs.push_back(ScatteredEdits(million ? "m-scatter1" : "k-scatter1", 10,
+                                     SourceText(seed + 3), SourceText(seed + 4), Edited, seed + 5,
+                                     lines));
+      pairs.push_back(ScatteredEdits(million ? "m-scatter10" : "k-scatter10", 100,
+                                     SourceText(seed + 6), SourceText(seed + 7), Edited, seed + 8,
+                                     lines));
+      pairs.push_back(ThirdMoved(million ? "m-moved" : "k-moved", lines, seed + 9));
+    }
+    pairs.push_back(ScatteredEdits("longline", 10, LongText(301, 100000), LongText(302, 100000),
+                                   Touched, 303, 400));
+  } else {
+    pairs.push_back(ScatteredEdits("scatter1", 10, SourceText(1), SourceText(2), Edited, 3));
+    pairs.push_back(ScatteredEdits("scatter10", 100, SourceText(4), SourceText(5), Edited, 6));
+    pairs.push_back(ScatteredEdits("scatter30", 300, SourceText(7), SourceText(8), Edited, 9));
+    pairs.push_back(NoCommon());
+    pairs.push_back(HalfShared());
+    pairs.push_back(BlockMoved());
+    pairs.push_back(Identical());
+    pairs.push_back(ScatteredEdits("longlines", 1, LongText(51), LongText(52), Touched, 53));
+  }
 
   std::string cases;
   for (const Pair& pair : pairs) {
-    Check(pair);
+    if (!scale) Check(pair);
     WriteLines(directory + "/" + pair.name + ".one", pair.one);
     WriteLines(directory + "/" + pair.name + ".two", pair.two);
     cases += std::string(pair.name) + "\n";
     std::printf("%-10s %5zu %5zu lines, composite at most %zu\n", pair.name, pair.one.size(),
                 pair.two.size(), pair.one.size() + pair.two.size() - pair.common);
   }
-  std::FILE* list = std::fopen((directory + "/cases").c_str(), "wb");
+  std::FILE* list = std::fopen((directory + (scale ? "/scale-cases" : "/cases")).c_str(), "wb");
   if (list == nullptr || std::fputs(cases.c_str(), list) < 0 || std::fclose(list) != 0) {
     std::perror("cases");
     return 1;

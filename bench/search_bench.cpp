@@ -42,7 +42,8 @@ int64_t dotCount = 0;
 void CountDot() { ++dotCount; }
 [[noreturn]] void BoundExceeded() { Fatal("Maximum edit distance exceeded\n"); }
 [[noreturn]] void SearchOutOfMemory() { OutOfMemory(); }
-constexpr SearchHooks kHooks = {NoSearchBegins, CountDot, BoundExceeded, SearchOutOfMemory};
+constexpr SearchHooks kHooks = {NoSearchBegins, CountDot, BoundExceeded, SearchOutOfMemory,
+                                NoSearchBegins};
 
 // The run's search, counted in `counts`.
 EditNode* SearchPair(const LoadedPair& pair, SearchCounts& counts) {

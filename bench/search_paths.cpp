@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   int n2 = 0;
   LineRef* one = LoadTable(argv[1], n1);
   LineRef* two = LoadTable(argv[2], n2);
-  constexpr SearchHooks kHooks = {NoSearchBegins, NoDot, Stopped, SearchOutOfMemory};
+  constexpr SearchHooks kHooks = {NoSearchBegins, NoDot, Stopped, SearchOutOfMemory, NoDot};
   SearchSetup setup;
   setup.counts = &counts;
   FreeEditList(SearchEditList(one, n1, two, n2, settings.maxEditDistance, kHooks, setup));

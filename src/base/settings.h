@@ -7,8 +7,8 @@
 // The shadow setting before the viewer resolves it: neither YES nor NO given.
 inline constexpr int16_t kShadowNotGiven = 2;
 
-// maxEditDistance when /E gives none.
-inline constexpr uint16_t kNoEditLimit = 0xFFFF;
+// maxEditDistance when /E gives none; /E gives 0 to 65535.
+inline constexpr int32_t kNoEditLimit = INT32_MAX;
 
 // The options of the run: built-in defaults, then OSPREL.INI, then the
 // command line. Flags hold 0 or 1. Tests reset it with `settings = Settings{}`.
@@ -17,7 +17,7 @@ struct Settings {
   uint8_t stripTrailing = 1;
   uint8_t ignoreLeading = 0;
   uint8_t ignoreCase = 0;
-  uint16_t maxEditDistance = kNoEditLimit;
+  int32_t maxEditDistance = kNoEditLimit;
   uint8_t showWorking = 1;
   uint8_t quiet = 0;         // no banner and no progress text
   char* oneStart = nullptr;  // owned marker texts, or none
@@ -35,6 +35,9 @@ struct Settings {
   uint8_t changedAttributesGiven = 0;
   uint8_t wholeLines = 0;            // changed lines are drawn whole, their words unmarked
   int16_t shadow = kShadowNotGiven;  // 1 YES, 0 NO; the viewer resolves the rest
+  // LIMITS YES: files of at most kMaxLines lines of at most kMaxColumns
+  // columns, no empty file, and a composite of at most kMaxComposite lines.
+  uint8_t limits = 0;
 };
 
 extern Settings settings;

@@ -23,19 +23,18 @@ void ForEachBlock(int n1, int n2, const EditNode* head, Visit visit) {
 }
 
 CompositeEntry* WriteEntries(CompositeEntry* out, Kind kind, int first, int last) {
-  for (int line = first; line <= last; ++line)
-    *out++ = CompositeEntry{kind, static_cast<int16_t>(line)};
+  for (int line = first; line <= last; ++line) *out++ = CompositeEntry{kind, line};
   return out;
 }
 
 }  // namespace
 
-int16_t CountComposite(int n1, int n2, const EditNode* head) {
-  int inserted = 0;
+int64_t CountComposite(int n1, int n2, const EditNode* head) {
+  int64_t inserted = 0;
   ForEachBlock(n1, n2, head, [&](int, int previousTwo, const EditNode& node) {
     if (node.startTwo > previousTwo) inserted += node.startTwo - previousTwo;
   });
-  return static_cast<int16_t>(inserted);
+  return inserted;
 }
 
 // The entries first, in file order; then the lines, from the end down: entry
@@ -46,13 +45,13 @@ int16_t CountComposite(int n1, int n2, const EditNode* head) {
 void BuildComposite(RunTables& tables, const EditNode* head, int count) {
   const int n1 = tables.lineCountOne;
   const int n2 = tables.lineCountTwo;
-  LineRef* compositeLines =
-      static_cast<LineRef*>(CheckedRealloc(tables.lineTableOne, sizeof(LineRef) * count));
+  LineRef* compositeLines = static_cast<LineRef*>(
+      CheckedRealloc(tables.lineTableOne, sizeof(LineRef) * static_cast<size_t>(count)));
   tables.lineTableOne = nullptr;
   tables.compositeLines = compositeLines;
-  tables.compositeCount = static_cast<int16_t>(count);
-  CompositeEntry* list =
-      static_cast<CompositeEntry*>(CheckedMalloc(sizeof(CompositeEntry) * count));
+  tables.compositeCount = count;
+  CompositeEntry* list = static_cast<CompositeEntry*>(
+      CheckedMalloc(sizeof(CompositeEntry) * static_cast<size_t>(count)));
   tables.compositeList = list;
   CompositeEntry* out = list;
   ForEachBlock(n1, n2, head, [&](int previousOne, int previousTwo, const EditNode& node) {

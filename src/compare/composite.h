@@ -7,6 +7,7 @@
 #include "compare/edit_search.h"
 #include "input/line_store.h"
 
+// The longest composite under LIMITS YES.
 inline constexpr int kMaxComposite = 16368;
 
 enum class Kind : uint8_t {
@@ -19,7 +20,7 @@ enum class Kind : uint8_t {
 
 struct CompositeEntry {
   Kind kind;
-  int16_t line;  // file one's number for Common and deletions, file two's for insertions
+  int32_t line;  // file one's number for Common and deletions, file two's for insertions
 };
 
 // The run's tables: the two files' line tables, in which entry i designates
@@ -31,18 +32,19 @@ struct CompositeEntry {
 // run ends before either changes. Tests reset it with `runTables = RunTables{}`.
 struct RunTables {
   LineRef* lineTableOne = nullptr;
-  int16_t lineCountOne = 0;
+  int32_t lineCountOne = 0;
   LineRef* lineTableTwo = nullptr;
-  int16_t lineCountTwo = 0;
+  int32_t lineCountTwo = 0;
   CompositeEntry* compositeList = nullptr;
-  int16_t compositeCount = 0;
+  int32_t compositeCount = 0;
   LineRef* compositeLines = nullptr;  // entry i: the stored line of composite entry i
 };
 
 extern RunTables runTables;
 
-// The number of Inserted entries the build will write.
-int16_t CountComposite(int n1, int n2, const EditNode* head);
+// The number of Inserted entries the build will write (int64_t: with the
+// lines of file one it may pass what an int holds).
+int64_t CountComposite(int n1, int n2, const EditNode* head);
 
 // Builds the composite of `count` entries (n1 + CountComposite) from the
 // edit list: compositeList, and compositeLines made of file one's table,

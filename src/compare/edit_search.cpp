@@ -65,10 +65,10 @@ void AppendCommonRun(EditSearch& search, const LineClass* a, const LineClass* b,
   search.runEndOne = baseOne + u;
   search.runEndTwo = baseTwo + v;
   EditNode* tail = search.tail;
-  tail->startOne = static_cast<int16_t>(baseOne + x);
-  tail->startTwo = static_cast<int16_t>(baseTwo + y);
-  tail->endOne = static_cast<int16_t>(baseOne + u);
-  tail->endTwo = static_cast<int16_t>(baseTwo + v);
+  tail->startOne = baseOne + x;
+  tail->startTwo = baseTwo + y;
+  tail->endOne = baseOne + u;
+  tail->endTwo = baseTwo + v;
   EditNode* node = static_cast<EditNode*>(std::malloc(sizeof(EditNode)));
   if (node == nullptr) {
     EndWorker(search);
@@ -146,13 +146,22 @@ int16_t* NewSearchVector(int n1, int n2) {
 // forward pass can reach a total equal to the limit.
 int IterationBound(EditSearch& search, int n, int m) {
   int bound = n + m + 1;
-  int limit = search.editLimit;
+  const int32_t limit = search.editLimit;
   if (limit != kNoEditLimit && bound > limit) {
     bound = limit;
     if (limit % 2 != 0 && (n - m) % 2 != 0) ++bound;
   }
   search.editLimit = kNoEditLimit;
   return bound;
+}
+
+// A file of no lines leaves nothing to search: the script deletes or
+// inserts every line of the other, which the limit still bounds.
+void ExceedsOnAnEmptySide(int n1, int n2, int32_t maxEditDistance, const SearchHooks& hooks) {
+  if ((n1 == 0 || n2 == 0) && int64_t{n1} + n2 > maxEditDistance) {
+    hooks.boundExceeded();
+    std::abort();  // the hook ends the process
+  }
 }
 
 bool ProcessorHasVectorPasses() {
@@ -226,13 +235,16 @@ MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const
 }
 
 EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
-                         uint16_t maxEditDistance, const SearchHooks& hooks) {
+                         int32_t maxEditDistance, const SearchHooks& hooks) {
   return SearchEditList(one, n1, two, n2, maxEditDistance, hooks, SearchSetup{});
 }
 
 EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
-                         uint16_t maxEditDistance, const SearchHooks& hooks,
+                         int32_t maxEditDistance, const SearchHooks& hooks,
                          const SearchSetup& setup) {
+  if (n1 > setup.tuning.narrowLines || n2 > setup.tuning.narrowLines) {
+    return SearchWideEditList(one, n1, two, n2, maxEditDistance, hooks, setup.tuning.stepBudget);
+  }
   // The classes first: the memory their table leaves behind serves the
   // vectors and the head node, allocated in that order.
   SelectCompareText();
@@ -263,9 +275,9 @@ EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
   }
 
   hooks.searchBegins();
+  ExceedsOnAnEmptySide(n1, n2, maxEditDistance, hooks);
   SearchEdits(search, classes.one, n1, classes.two, n2, kUnknownDistance);
-  *search.tail = EditNode{nullptr, static_cast<int16_t>(n1), static_cast<int16_t>(n2),
-                          static_cast<int16_t>(n1), static_cast<int16_t>(n2)};
+  *search.tail = EditNode{nullptr, n1, n2, n1, n2};
   EndWorker(search);
   std::free(search.marks);
   std::free(search.unmatchedOne);  // the block of both counts

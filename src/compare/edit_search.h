@@ -12,10 +12,10 @@
 // (N1, N2, N1, N2) with no successor.
 struct EditNode {
   EditNode* next;
-  int16_t startOne;
-  int16_t startTwo;
-  int16_t endOne;
-  int16_t endTwo;
+  int32_t startOne;
+  int32_t startTwo;
+  int32_t endOne;
+  int32_t endTwo;
 };
 
 // How the search reports to its caller; the engine itself does no I/O. Every
@@ -25,6 +25,10 @@ struct SearchHooks {
   void (*progressDot)();    // iterations 0, 160, 320, ... of every call
   void (*boundExceeded)();  // must not return
   void (*outOfMemory)();    // no node for a common run; must not return
+  // Once, when the search of files past kMaxLines lines spends its step
+  // budget (SearchTuning::stepBudget): the rest is solved by a bounded
+  // method, and the list may not be a shortest one.
+  void (*budgetSpent)();
 };
 
 // The edit list of file one's table `one` (n1 lines) and file two's table
@@ -36,7 +40,7 @@ struct SearchHooks {
 // allocation that fails before hooks.searchBegins ends the run through
 // OutOfMemory, one after it through hooks.outOfMemory.
 EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
-                         uint16_t maxEditDistance, const SearchHooks& hooks);
+                         int32_t maxEditDistance, const SearchHooks& hooks);
 
 // Builds the line classes of the two tables (line_equality.h).
 using BuildClassesFunction = LineClasses (*)(const LineRef* one, int n1, const LineRef* two,
@@ -46,6 +50,8 @@ using BuildClassesFunction = LineClasses (*)(const LineRef* one, int n1, const L
 bool ProcessorHasVectorPasses();
 
 inline constexpr int kNoMatchFreeSolving = 1 << 30;
+// About two seconds of the 32-bit search on a current processor.
+inline constexpr int64_t kSearchStepBudget = int64_t{1} << 30;
 inline constexpr int kNoSharedCalls = 1 << 30;
 
 // How the search takes its shortcuts. Every way gives the same list, the
@@ -92,6 +98,20 @@ struct SearchTuning {
   // short, and the vector passes cost more to set up. Tests set 0 to compare
   // the two kinds on every call.
   int vectorCallMinimum = 64;
+  // Files of at most this many lines each are searched on 16-bit classes
+  // and rows, with every shortcut above; larger ones on 32-bit ones, one
+  // diagonal at a time, to the same list and dots. Tests set 0 to compare
+  // the two on small files.
+  int narrowLines = kMaxLines;
+  // The steps (diagonals visited and lines slid over) that the 32-bit search
+  // may take. It searches the whole files exactly with half of them; past
+  // that, the files are cut at a longest chain of lines that each file holds
+  // once, in the same order in both, and the stretches between are searched
+  // exactly with the other half, and once it is spent solved by a bounded
+  // method (their common ends kept, the rest deleted and inserted). The work is counted, not timed,
+  // so every machine gives the same list. The 16-bit search (files within kMaxLines) has no budget.
+  // Tests set a small one.
+  int64_t stepBudget = kSearchStepBudget;
 };
 
 // How often a search took its shortcuts; the search adds to them, and the
@@ -119,9 +139,11 @@ struct SearchSetup {
   SearchCounts* counts = nullptr;  // null: not counted
 };
 
-// SearchEditList with the classes, the vectors and the tuning of `setup`.
+// SearchEditList with the classes, the vectors and the tuning of `setup`
+// (the classes and vectors apply to the 16-bit search alone, the step
+// budget to the 32-bit one).
 EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
-                         uint16_t maxEditDistance, const SearchHooks& hooks,
+                         int32_t maxEditDistance, const SearchHooks& hooks,
                          const SearchSetup& setup);
 
 void FreeEditList(EditNode* head);

@@ -39,7 +39,7 @@ struct EditSearch {
   SearchHooks hooks;
   // The limit the next FindMiddleSnake applies: maxEditDistance for the
   // top-level call, kNoEditLimit for every later one.
-  uint16_t editLimit;
+  int32_t editLimit;
   EditNode* tail;  // the open last node, filled by the next common run
   // Per class, the tag of the last stretch that carried it (`mark`, counted
   // up from 1, shifted left by two) with, in its two low bits, which side of
@@ -70,6 +70,14 @@ struct EditSearch {
   SearchWorker* worker = nullptr;
   bool workerFailed = false;
 };
+
+// The search on 32-bit classes and rows (wide_search.cpp), as SearchEditList.
+EditNode* SearchWideEditList(const LineRef* one, int n1, const LineRef* two, int n2,
+                             int32_t maxEditDistance, const SearchHooks& hooks, int64_t stepBudget);
+
+// Ends the search through hooks.boundExceeded when one file has no lines and
+// the other more than maxEditDistance.
+void ExceedsOnAnEmptySide(int n1, int n2, int32_t maxEditDistance, const SearchHooks& hooks);
 
 struct MiddleSnake {
   int d;           // length of a shortest edit script of the subproblem

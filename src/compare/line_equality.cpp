@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "base/characters.h"
 #include "base/memory.h"
@@ -117,40 +118,49 @@ uint64_t HashLine(LineRef line, bool withIndent) {
 }
 
 // The class table: open addressing over at least twice as many entries as
-// lines. An entry holds the high 16 bits of a line's hash and its class + 1,
-// 0 for a free entry. A candidate whose hash bits agree is confirmed with
-// LinesEqual against the first line of its class, so a collision never joins
-// unequal lines.
+// lines. An entry holds the high bits of a line's hash and its class + 1,
+// 0 for a free entry, in a word twice as wide as a class (16-bit classes:
+// the high 16 bits of the hash in a 32-bit entry). A candidate whose hash
+// bits agree is confirmed with LinesEqual against the first line of its
+// class, so a collision never joins unequal lines.
+template <typename Class>
 struct ClassTable {
-  uint32_t* entries;
+  using Entry = std::conditional_t<sizeof(Class) == 2, uint32_t, uint64_t>;
+  static constexpr int kClassBits = 8 * sizeof(Class);
+  static constexpr Entry kClassMask = (Entry{1} << kClassBits) - 1;
+
+  Entry* entries;
   uint64_t mask;
   LineRef* representatives;  // the first line of every class
   // Per class, its line in file one (from 0) when it is the only one there;
   // -1 when file one has it twice or more, or not at all.
-  int16_t* onlyPlace;
+  Class* onlyPlace;
   int count;
   const LineRef* one;  // the two files' line tables
   const LineRef* two;
-  LineClass* classOne;  // where the classes of each file go
-  LineClass* classTwo;
+  Class* classOne;  // where the classes of each file go
+  Class* classTwo;
 };
 
 // The class of `line`, whose hash is `hash`; a new class when no line met so
 // far is equal. `place` is the line's index in file one, -1 for file two.
-inline LineClass ClassOf(ClassTable& table, LineRef line, uint64_t hash, int place) {
-  uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
+template <typename Class>
+inline Class ClassOf(ClassTable<Class>& table, LineRef line, uint64_t hash, int place) {
+  using Table = ClassTable<Class>;
+  using Entry = typename Table::Entry;
+  const Entry tag = static_cast<Entry>(hash >> (64 - Table::kClassBits)) << Table::kClassBits;
   for (uint64_t index = hash & table.mask;; index = (index + 1) & table.mask) {
-    uint32_t entry = table.entries[index];
+    Entry entry = table.entries[index];
     if (entry == 0) {
-      table.entries[index] = tag | static_cast<uint32_t>(table.count + 1);
+      table.entries[index] = tag | static_cast<Entry>(table.count + 1);
       table.representatives[table.count] = line;
-      table.onlyPlace[table.count] = static_cast<int16_t>(place);
-      return static_cast<LineClass>(table.count++);
+      table.onlyPlace[table.count] = static_cast<Class>(place);
+      return static_cast<Class>(table.count++);
     }
-    int lineClass = static_cast<int>(entry & 0xFFFF) - 1;
-    if ((entry & 0xFFFF0000u) == tag && LinesEqual(table.representatives[lineClass], line)) {
+    int lineClass = static_cast<int>(entry & Table::kClassMask) - 1;
+    if ((entry & ~Table::kClassMask) == tag && LinesEqual(table.representatives[lineClass], line)) {
       if (place >= 0) table.onlyPlace[lineClass] = -1;
-      return static_cast<LineClass>(lineClass);
+      return static_cast<Class>(lineClass);
     }
   }
 }
@@ -159,8 +169,8 @@ inline LineClass ClassOf(ClassTable& table, LineRef line, uint64_t hash, int pla
 // the table's cache misses overlap.
 inline constexpr int kClassBatch = 16;
 
-template <bool kFolded>
-void ClassFileOne(ClassTable& table, int n1, bool withIndent) {
+template <bool kFolded, typename Class>
+void ClassFileOne(ClassTable<Class>& table, int n1, bool withIndent) {
   for (int first = 0; first < n1; first += kClassBatch) {
     int count = std::min(kClassBatch, n1 - first);
     uint64_t hashes[kClassBatch];
@@ -180,8 +190,8 @@ void ClassFileOne(ClassTable& table, int n1, bool withIndent) {
 // and one whose class has a single line in file one puts the diagonal
 // through that line (a line repeated in file one could put it anywhere).
 // Equal lines share a class, so a wrong diagonal costs time, never a class.
-template <bool kFolded>
-void ClassFileTwo(ClassTable& table, int n1, int n2, bool withIndent) {
+template <bool kFolded, typename Class>
+void ClassFileTwo(ClassTable<Class>& table, int n1, int n2, bool withIndent) {
   int offset = 0;  // line i of file two is first tried against line i + offset of file one
   for (int i = 0; i < n2; ++i) {
     int guess = i + offset;
@@ -189,29 +199,81 @@ void ClassFileTwo(ClassTable& table, int n1, int n2, bool withIndent) {
       table.classTwo[i] = table.classOne[guess];
       continue;
     }
-    LineClass lineClass =
-        ClassOf(table, table.two[i], HashLine<kFolded>(table.two[i], withIndent), -1);
+    Class lineClass = ClassOf(table, table.two[i], HashLine<kFolded>(table.two[i], withIndent), -1);
     table.classTwo[i] = lineClass;
     if (table.onlyPlace[lineClass] >= 0) offset = table.onlyPlace[lineClass] - i;
   }
 }
 
-template <bool kFolded>
-void ClassBothFiles(ClassTable& table, int n1, int n2, bool withIndent) {
+template <bool kFolded, typename Class>
+void ClassBothFiles(ClassTable<Class>& table, int n1, int n2, bool withIndent) {
   ClassFileOne<kFolded>(table, n1, withIndent);
   ClassFileTwo<kFolded>(table, n1, n2, withIndent);
 }
 
 // The block of n1 + n2 + 3 classes with its three stand-ins in place.
-LineClasses NewLineClasses(int n1, int n2) {
-  LineClasses classes{};
-  classes.block =
-      static_cast<LineClass*>(CheckedMalloc(sizeof(LineClass) * static_cast<size_t>(n1 + n2 + 3)));
+template <typename Classes>
+Classes NewLineClasses(int n1, int n2) {
+  using Class = std::remove_pointer_t<decltype(Classes::block)>;
+  Classes classes{};
+  classes.block = static_cast<Class*>(
+      CheckedMalloc(sizeof(Class) * (static_cast<size_t>(n1) + static_cast<size_t>(n2) + 3)));
   classes.one = classes.block + 1;
   classes.two = classes.one + n1 + 1;
   classes.one[-1] = kNoLineOne;
   classes.two[-1] = kNoLineTwo;
   classes.two[n2] = kNoLineTwo;
+  return classes;
+}
+
+// The exact classes of both files, in a block of `Classes`.
+template <typename Classes>
+Classes BuildClassesOf(const LineRef* one, int n1, const LineRef* two, int n2) {
+  using Class = std::remove_pointer_t<decltype(Classes::block)>;
+  using Table = ClassTable<Class>;
+  const size_t lines = static_cast<size_t>(n1) + static_cast<size_t>(n2);
+  uint64_t capacity = 16;
+  while (capacity < 2 * static_cast<uint64_t>(lines)) capacity *= 2;
+  size_t classBytes = sizeof(Class) * (lines + 3);
+  PrefaultHeap(classBytes + sizeof(typename Table::Entry) * capacity);
+  Classes classes = NewLineClasses<Classes>(n1, n2);
+  Table table;
+  // Cleared by writing rather than calloc: a fresh page read first and
+  // written after would fault twice.
+  table.entries =
+      static_cast<typename Table::Entry*>(CheckedMalloc(sizeof(typename Table::Entry) * capacity));
+  std::memset(table.entries, 0, sizeof(typename Table::Entry) * capacity);
+  table.mask = capacity - 1;
+  table.onlyPlace = static_cast<Class*>(CheckedMalloc(sizeof(Class) * lines));
+  table.representatives = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * lines));
+  table.count = 0;
+  table.one = one;
+  table.two = two;
+  table.classOne = classes.one;
+  table.classTwo = classes.two;
+  // Folding the hash is safe under any comparison; skipping it only under the
+  // exact one.
+  bool withIndent = settings.ignoreLeading == 0;
+  if (CompareText == CompareExact) {
+    ClassBothFiles<false>(table, n1, n2, withIndent);
+  } else {
+    ClassBothFiles<true>(table, n1, n2, withIndent);
+  }
+  std::free(table.entries);
+  std::free(table.onlyPlace);
+  std::free(table.representatives);
+  classes.count = table.count;
+  return classes;
+}
+
+// BuildSearchClasses in a block of `Classes`.
+template <typename Classes>
+Classes BuildSearchClassesOf(const LineRef* one, int n1, const LineRef* two, int n2) {
+  using Class = std::remove_pointer_t<decltype(Classes::block)>;
+  if (!LinesAgreeInOrder(one, n1, two, n2)) return BuildClassesOf<Classes>(one, n1, two, n2);
+  Classes classes = NewLineClasses<Classes>(n1, n1);
+  for (int i = 0; i < n1; ++i) classes.one[i] = classes.two[i] = static_cast<Class>(i);
+  classes.count = n1;
   return classes;
 }
 
@@ -256,39 +318,7 @@ bool LinesEqual(LineRef lineOne, LineRef lineTwo) {
 }
 
 LineClasses BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
-  uint64_t capacity = 16;
-  while (capacity < 2 * static_cast<uint64_t>(n1 + n2)) capacity *= 2;
-  size_t classBytes = sizeof(LineClass) * static_cast<size_t>(n1 + n2 + 3);
-  size_t placeBytes = sizeof(int16_t) * static_cast<size_t>(n1 + n2);
-  PrefaultHeap(classBytes + sizeof(uint32_t) * capacity);
-  LineClasses classes = NewLineClasses(n1, n2);
-  ClassTable table;
-  // Cleared by writing rather than calloc: a fresh page read first and
-  // written after would fault twice.
-  table.entries = static_cast<uint32_t*>(CheckedMalloc(sizeof(uint32_t) * capacity));
-  std::memset(table.entries, 0, sizeof(uint32_t) * capacity);
-  table.mask = capacity - 1;
-  table.onlyPlace = static_cast<int16_t*>(CheckedMalloc(placeBytes));
-  table.representatives =
-      static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * static_cast<size_t>(n1 + n2)));
-  table.count = 0;
-  table.one = one;
-  table.two = two;
-  table.classOne = classes.one;
-  table.classTwo = classes.two;
-  // Folding the hash is safe under any comparison; skipping it only under the
-  // exact one.
-  bool withIndent = settings.ignoreLeading == 0;
-  if (CompareText == CompareExact) {
-    ClassBothFiles<false>(table, n1, n2, withIndent);
-  } else {
-    ClassBothFiles<true>(table, n1, n2, withIndent);
-  }
-  std::free(table.entries);
-  std::free(table.onlyPlace);
-  std::free(table.representatives);
-  classes.count = table.count;
-  return classes;
+  return BuildClassesOf<LineClasses>(one, n1, two, n2);
 }
 
 // File two's lines that share file one's records agree by their LineRefs,
@@ -311,7 +341,7 @@ bool LinesAgreeInOrder(const LineRef* one, int n1, const LineRef* two, int n2) {
     const uint8_t* pieceTwo = two[i] - sizeof(LineHeader);
     size_t size = 0;
     do {
-      int16_t length = LineLength(one[i]);
+      int32_t length = LineLength(one[i]);
       if (length != LineLength(two[i])) return false;
       size += sizeof(LineHeader) + static_cast<size_t>(length);
       ++i;
@@ -326,11 +356,16 @@ bool LinesAgreeInOrder(const LineRef* one, int n1, const LineRef* two, int n2) {
 }
 
 LineClasses BuildSearchClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
-  if (!LinesAgreeInOrder(one, n1, two, n2)) return BuildLineClasses(one, n1, two, n2);
-  LineClasses classes = NewLineClasses(n1, n1);
-  for (int i = 0; i < n1; ++i) classes.one[i] = classes.two[i] = static_cast<LineClass>(i);
-  classes.count = n1;
-  return classes;
+  return BuildSearchClassesOf<LineClasses>(one, n1, two, n2);
+}
+
+WideLineClasses BuildWideSearchClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
+  return BuildSearchClassesOf<WideLineClasses>(one, n1, two, n2);
+}
+
+WideLineClasses BuildWideLineClasses(const LineRef* one, int n1, const LineRef* two, int n2) {
+  return BuildClassesOf<WideLineClasses>(one, n1, two, n2);
 }
 
 void FreeLineClasses(const LineClasses& classes) { std::free(classes.block); }
+void FreeLineClasses(const WideLineClasses& classes) { std::free(classes.block); }

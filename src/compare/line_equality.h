@@ -22,9 +22,11 @@ bool LinesEqual(LineRef lineOne, LineRef lineTwo);
 
 // The search compares line classes instead of lines: two lines share a class
 // exactly when LinesEqual holds for them, so one integer compare decides.
-// Classes are numbered from 0 in the order lines are met (file one first);
-// with at most 16368 lines a file they fit 16 bits.
+// Classes are numbered from 0 in the order lines are met (file one first).
+// Files of at most kMaxLines lines each are searched with 16-bit classes,
+// larger ones with 32-bit ones (WideLineClass).
 using LineClass = int16_t;
+using WideLineClass = int32_t;
 
 // Stand for a line outside a stretch, of file one and of file two: they equal
 // no class and each other neither.
@@ -42,11 +44,24 @@ struct LineClasses {
   int count;  // the number of classes
 };
 
+// The same block of 32-bit classes, for files of more lines.
+struct WideLineClasses {
+  WideLineClass* block;
+  WideLineClass* one;
+  WideLineClass* two;
+  int count;
+};
+
 // Classes the lines of file one's table `one` (n1 lines) and file two's
 // table `two` (n2 lines) under the comparison SelectCompareText chose and
 // ignoreLeading. FreeLineClasses releases the block.
 LineClasses BuildLineClasses(const LineRef* one, int n1, const LineRef* two, int n2);
 void FreeLineClasses(const LineClasses& classes);
+void FreeLineClasses(const WideLineClasses& classes);
+
+// BuildLineClasses and BuildSearchClasses in 32-bit classes.
+WideLineClasses BuildWideLineClasses(const LineRef* one, int n1, const LineRef* two, int n2);
+WideLineClasses BuildWideSearchClasses(const LineRef* one, int n1, const LineRef* two, int n2);
 
 // Whether the two files agree line for line: as many lines, and LinesEqual
 // for line i of file one and line i of file two, for every i.

@@ -67,6 +67,11 @@ constexpr const char kHelpTail[] =
     "Text      In a UTF-8 locale a file that is not valid UTF-8 shows as\n"
     "\t  Windows-1252 (Latin-1) text.\n"
     "\n"
+    "Limits    None but memory: files of any number of lines of any length, empty\n"
+    "\t  ones included, and /En taken as given (no limit without it).  LIMITS YES\n"
+    "\t  in OSPREL.INI brings back 16368 lines of 2048 columns a file, a composite\n"
+    "\t  of 16368 lines, and the refusal of empty files.\n"
+    "\n"
     "Status    0 identical files, 1 differences, 2 trouble.\n";
 
 constexpr const char kVersion[] = "Osprel, Version 1.40\n";
@@ -77,8 +82,6 @@ constexpr const char kBannerTail[] =
     "A line-by-line comparator of two text files with a full-screen viewer.\n"
     "Report problems to the Osprel project's issue tracker.\n"
     "\n";
-
-constexpr uint16_t kEditDistanceClamp = 32737;
 
 // Letters match in either case, every other character exactly, and nothing
 // may follow the form.
@@ -259,7 +262,7 @@ bool ApplyOption(const char* argument, OutputChoice& choice) {
   if (LetterNumber(form, 'T', n) && n >= 2 && n <= 64) {
     settings.tabWidth = static_cast<int16_t>(n);
   } else if (LetterNumber(form, 'E', n)) {
-    settings.maxEditDistance = n > kEditDistanceClamp ? kEditDistanceClamp : n;
+    settings.maxEditDistance = n;
   } else if (MatchesForm(form, "25")) {
     settings.screenLines = 25;
   } else if (MatchesForm(form, "43")) {

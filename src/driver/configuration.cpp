@@ -215,6 +215,9 @@ void ApplyCommand(ConfigWindow& window, int keyword, int line) {
     case kTrailing:
       settings.stripTrailing = ReadYesOrNo(window, line);
       break;
+    case kLimits:
+      settings.limits = ReadYesOrNo(window, line);
+      break;
     default:  // SNOWCONTROL, EXPANDED, EXTENDED: checked, with no effect
       ReadYesOrNo(window, line);
       break;

@@ -99,6 +99,7 @@ enum KeywordIndex : int {
   kCase,
   kTrailing,
   kQuiet,
+  kLimits,
   kYes,
   kNo,
   kWholeLines,
@@ -125,6 +126,7 @@ inline constexpr Keyword keywordTable[] = {
     {"CASE", 1, ValueKind::None},
     {"TRAILING", 2, ValueKind::YesOrNo},
     {"QUIET", 1, ValueKind::None},
+    {"LIMITS", 1, ValueKind::YesOrNo},
     {"YES", 3, ValueKind::NotACommand},
     {"NO", 2, ValueKind::NotACommand},
     // No other keyword begins with WH.

@@ -98,6 +98,11 @@ void StartProgressLine() {
   OutOfMemory();
 }
 
+// Said after the progress text, so that nobody takes the result for a
+// shortest script.
+bool budgetSpent = false;
+void NoteBudgetSpent() { budgetSpent = true; }
+
 // File one is loaded first, then file two, which takes over file one's
 // records for the lines the two files begin with in common. When that is all
 // of both files, they are identical and the run ends after the search, which
@@ -112,17 +117,17 @@ int LoadInput(const char* path, const char* name, PrefixSharing& sharing, ReadFo
     table = tables.lineTableOne;
   } else {
     PrefaultHeap(sizeof(LineRef) * static_cast<size_t>(count));
-    table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * count));
+    table = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * static_cast<size_t>(count)));
   }
   BuildLineTable(table, count, first, &sharing);
   if (tables.lineTableOne == nullptr) {
     tables.lineTableOne = table;
-    tables.lineCountOne = static_cast<int16_t>(count);
+    tables.lineCountOne = count;
     sharing.tableOne = table;
     sharing.countOne = count;
   } else {
     tables.lineTableTwo = table;
-    tables.lineCountTwo = static_cast<int16_t>(count);
+    tables.lineCountTwo = count;
   }
   return count;
 }
@@ -132,16 +137,21 @@ int LoadInput(const char* path, const char* name, PrefixSharing& sharing, ReadFo
 // reports "Out of memory" alone.
 EditNode* SearchFiles(int n1, int n2) {
   constexpr SearchHooks kHooks = {StartProgressLine, WriteProgressDot, ReportBoundExceeded,
-                                  ReportSearchOutOfMemory};
+                                  ReportSearchOutOfMemory, NoteBudgetSpent};
   EditNode* head = SearchEditList(runTables.lineTableOne, n1, runTables.lineTableTwo, n2,
                                   settings.maxEditDistance, kHooks);
   EndProgressLine();
+  if (budgetSpent) {
+    std::fputs("Search step budget spent: the script may not be a shortest one\n", stderr);
+  }
   return head;
 }
 
 // A head of the form (1, 1, N1, N2) says that everything after the first
-// lines is one common run, so the first lines decide.
+// lines is one common run, so the first lines decide. Two empty files are
+// identical.
 bool FilesIdentical(const EditNode* head, int n1, int n2) {
+  if (n1 == 0 || n2 == 0) return n1 == n2;
   return head->startOne == 1 && head->startTwo == 1 && head->endOne == n1 && head->endTwo == n2 &&
          LinesEqual(runTables.lineTableOne[0], runTables.lineTableTwo[0]);
 }
@@ -151,9 +161,13 @@ bool FilesIdentical(const EditNode* head, int n1, int n2) {
 // are reached through nothing else, and their storage lives until the
 // process ends.
 void BuildRunComposite(const EditNode* head, int n1, int n2) {
-  int count = n1 + CountComposite(n1, n2, head);
-  if (count > kMaxComposite) Fatal("Composite file contains more than %d lines\n", kMaxComposite);
-  BuildComposite(runTables, head, count);
+  const int64_t count = n1 + CountComposite(n1, n2, head);
+  if (settings.limits != 0 && count > kMaxComposite) {
+    Fatal("Composite file contains more than %d lines\n", kMaxComposite);
+  }
+  // Past what the composite's count holds no memory would hold it either.
+  if (count > INT32_MAX) OutOfMemory();
+  BuildComposite(runTables, head, static_cast<int>(count));
 }
 
 }  // namespace

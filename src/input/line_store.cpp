@@ -2,6 +2,7 @@
 // line table built from them.
 #include "input/line_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,12 +16,18 @@ void FinishBlock(TextBlock* block) {
   block->data = static_cast<uint8_t*>(CheckedRealloc(block->data, block->used + 1));
 }
 
-TextBlock* NewTextBlock() {
+TextBlock* NewTextBlock(size_t size) {
   TextBlock* block = static_cast<TextBlock*>(CheckedMalloc(sizeof(TextBlock)));
   block->next = nullptr;
-  block->data = static_cast<uint8_t*>(CheckedMalloc(kBlockSize + kCopyReach));
+  block->size = std::max(size, static_cast<size_t>(kBlockSize));
+  block->data = static_cast<uint8_t*>(CheckedMalloc(block->size + kCopyReach));
   block->used = 0;
   return block;
+}
+
+void GrowTextBlock(TextBlock* block, size_t size) {
+  block->data = static_cast<uint8_t*>(CheckedRealloc(block->data, size + kCopyReach));
+  block->size = size;
 }
 
 void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock,
@@ -30,11 +37,11 @@ void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock,
     std::memcpy(table, sharing->tableOne, sizeof(LineRef) * static_cast<size_t>(shared));
   }
   TextBlock* block = firstBlock;
-  int offset = 0;
+  size_t offset = 0;
   for (int i = shared; i < count; ++i) {
     LineRef line = block->data + offset + sizeof(LineHeader);
     table[i] = line;
-    offset += static_cast<int>(sizeof(LineHeader)) + LineLength(line);
+    offset += sizeof(LineHeader) + static_cast<size_t>(LineLength(line));
     if (offset == block->used && block->next != nullptr) {
       TextBlock* next = block->next;
       std::free(block);

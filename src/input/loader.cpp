@@ -11,6 +11,8 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/fatal.h"
@@ -28,12 +30,62 @@ namespace {
 struct RecordWriter {
   TextBlock* block;
   uint8_t* data;
-  int used;
+  size_t used;
 };
 
+// The columns and lines a file may have: the old limits under LIMITS YES,
+// else what the line store's counts hold.
+struct LoadLimits {
+  int64_t columns;
+  int lines;
+};
+
+LoadLimits LimitsOfRun() {
+  if (settings.limits != 0) return LoadLimits{kMaxColumns, kMaxLines};
+  return LoadLimits{INT32_MAX - kScanReach, kMostLines};
+}
+
+// Past a limit: its message under LIMITS YES; without it, only a line or a
+// count too large for the store's fields, which no memory would hold.
 [[noreturn]] void ReportLongLine(int number, const char* name) {
+  if (settings.limits == 0) OutOfMemory();
   Fatal("Line %d in file %s exceeds %d characters\n", number, name, kMaxColumns);
 }
+
+[[noreturn]] void ReportManyLines(const char* name) {
+  if (settings.limits == 0) OutOfMemory();
+  Fatal("File %s contains more than %d lines\n", name, kMaxLines);
+}
+
+// The line being assembled once it has left the bytes it was read from,
+// with kScanReach bytes of room after its columns: on the stack up to
+// kMaxColumns columns (all a line has under LIMITS YES), on the heap beyond.
+struct LineBuffer {
+  uint8_t local[kMaxColumns + kScanReach] = {};
+  uint8_t* bytes = local;
+  size_t size = sizeof local;
+
+  LineBuffer() = default;
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+  ~LineBuffer() {
+    if (bytes != local) std::free(bytes);
+  }
+
+  // Room for `columns` columns; what the buffer held stays.
+  uint8_t* Reserve(int64_t columns) {
+    const size_t wanted = static_cast<size_t>(columns) + kScanReach;
+    if (wanted <= size) return bytes;
+    const size_t grown = std::max(wanted, 2 * size);
+    auto* larger = static_cast<uint8_t*>(CheckedMalloc(grown));
+    std::memcpy(larger, bytes, size);
+    std::memset(larger + size, 0, grown - size);
+    if (bytes != local) std::free(bytes);
+    bytes = larger;
+    size = grown;
+    return bytes;
+  }
+};
 
 // The first byte of text..end that is not a blank, or end; the 15 bytes
 // after end may be read.
@@ -71,7 +123,7 @@ inline void CopyText(uint8_t* to, const uint8_t* from, int count) {
 
 // Stores the line of `column` characters from `first` (kScanReach bytes
 // after it may be read).
-inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int column) {
+inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int64_t column) {
   const uint8_t* end = first + column;
   const uint8_t* text = SkipBlanks(first, end);
   LineHeader header{0, 0};
@@ -80,14 +132,19 @@ inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int colu
     if (settings.stripTrailing == 1) {
       while (end[-1] == ' ') --end;
     }
-    header.length = static_cast<int16_t>(end - text);
-    header.indent = static_cast<int16_t>(text - first);
+    header.length = static_cast<int32_t>(end - text);
+    header.indent = static_cast<int32_t>(text - first);
   }
-  int recordSize = static_cast<int>(sizeof header) + header.length;
-  if (recordSize > kBlockSize - writer.used) {
+  size_t recordSize = sizeof header + static_cast<size_t>(header.length);
+  if (recordSize > writer.block->size - writer.used && writer.used == 0) {
+    // No block of the chain stays empty: BuildLineTable reads a record from
+    // every one.
+    GrowTextBlock(writer.block, recordSize);
+    writer.data = writer.block->data;
+  } else if (recordSize > writer.block->size - writer.used) {
     writer.block->used = writer.used;
     FinishBlock(writer.block);
-    TextBlock* fresh = NewTextBlock();
+    TextBlock* fresh = NewTextBlock(recordSize);
     writer.block->next = fresh;
     writer = RecordWriter{fresh, fresh->data, 0};
   }
@@ -167,9 +224,11 @@ const uint8_t* FindSpecial(SpecialFinder& finder, const uint8_t* scan) {
 int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSharing* sharing,
              ReadForm* form) {
   RecordWriter writer{firstBlock, firstBlock->data, 0};
+  const LoadLimits limits = LimitsOfRun();
   int stored = 0;
-  int column = 0;
-  uint8_t line[kMaxColumns + kScanReach] = {};
+  int64_t column = 0;
+  LineBuffer lineBuffer;
+  uint8_t* line = lineBuffer.bytes;
   // Only what is read is touched: a small file needs the first page alone,
   // a mapped one none. Kept off the stack, which a small limit leaves no
   // room for it; files are loaded one at a time.
@@ -217,7 +276,10 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
   } else if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
     PrefaultHeap(std::min(static_cast<size_t>(status.st_size), kMaxMappedBytes));
   }
-  if (stored == 0 && *scan == kEndOfFile) Fatal("File %s is empty\n", name);
+  // Without the limits an empty file is a file of no lines.
+  if (settings.limits != 0 && stored == 0 && *scan == kEndOfFile) {
+    Fatal("File %s is empty\n", name);
+  }
   const uint8_t* inPlace = scan;
   SpecialFinder finder;
   ReadFormRecorder recorder;
@@ -225,6 +287,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
 
   auto takeOutOfPlace = [&] {
     if (inPlace == nullptr) return;
+    line = lineBuffer.Reserve(column);
     std::memcpy(line, inPlace, static_cast<size_t>(column));
     inPlace = nullptr;
   };
@@ -244,9 +307,12 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
   for (;;) {
     // A run of other bytes, taken at once.
     const uint8_t* special = FindSpecial(finder, scan);
-    int count = static_cast<int>(special - scan);
-    if (column + count > kMaxColumns) ReportLongLine(stored + 1, name);
-    if (inPlace == nullptr) std::memcpy(line + column, scan, static_cast<size_t>(count));
+    int64_t count = special - scan;
+    if (column + count > limits.columns) ReportLongLine(stored + 1, name);
+    if (inPlace == nullptr) {
+      line = lineBuffer.Reserve(column + count);
+      std::memcpy(line + column, scan, static_cast<size_t>(count));
+    }
     if (recorder.tabbed) AppendRawBytes(recorder, scan, static_cast<size_t>(count));
     column += count;
     scan = special;
@@ -255,8 +321,9 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     if (c == kTab) {
       takeOutOfPlace();
       if (form != nullptr) RecordTab(recorder, line, column);
-      int blanks = settings.tabWidth - column % settings.tabWidth;
-      if (column + blanks > kMaxColumns) ReportLongLine(stored + 1, name);
+      int64_t blanks = settings.tabWidth - column % settings.tabWidth;
+      if (column + blanks > limits.columns) ReportLongLine(stored + 1, name);
+      line = lineBuffer.Reserve(column + blanks);
       std::memset(line + column, ' ', static_cast<size_t>(blanks));
       column += blanks;
       ++scan;
@@ -268,9 +335,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     }
     if (c == kEndOfFile && column == 0) break;
     if (c == kReturn && ++scan == end) nextChunk();
-    if (stored == kMaxLines) {
-      Fatal("File %s contains more than %d lines\n", name, kMaxLines);
-    }
+    if (stored == limits.lines) ReportManyLines(name);
     const LineHeader header = StoreLine(writer, inPlace != nullptr ? inPlace : line, column);
     ++stored;
     if (form != nullptr) {

@@ -8,8 +8,10 @@
 
 #include "input/line_store.h"
 
-// The largest file that is mapped whole rather than read: as many lines as a
-// file may have, of the greatest length, with CR LF.
+// The largest file that is mapped whole rather than read: as many lines as
+// LIMITS YES lets a file have, of the greatest length, with CR LF. A larger
+// file is read in chunks, so that its pages never count twice beside its
+// stored lines.
 inline constexpr size_t kMaxMappedBytes = size_t{kMaxLines} * (kMaxColumns + 2);
 
 // A regular file of 1 to kMaxMappedBytes bytes is mapped whole instead of
@@ -55,7 +57,8 @@ struct PrefixSharing {
 };
 
 // Reads the whole file at `path` into the chain that starts at firstBlock and
-// returns its line count (1 to kMaxLines); messages name it `name`. Every
+// returns its line count (0 to kMostLines; 1 to kMaxLines under LIMITS YES,
+// which refuses an empty file); messages name it `name`. Every
 // failure ends the process. With `sharing`, file one's load (tableOne null)
 // fills bytesOne when its file was mapped, and file two's load shares the
 // lines it can; the chain then holds only the lines after the shared ones.

@@ -41,9 +41,9 @@ void RecordSharedLines(ReadForm& form, const ReadForm& one, int count);
 // A run of the line's bytes after its first tab.
 void AppendRawBytes(ReadFormRecorder& recorder, const uint8_t* bytes, size_t count);
 // A tab after the `column` bytes `line` holds so far.
-void RecordTab(ReadFormRecorder& recorder, const uint8_t* line, int column);
+void RecordTab(ReadFormRecorder& recorder, const uint8_t* line, int64_t column);
 // The line just stored as `header` from `column` columns, with its end.
-void RecordLine(ReadFormRecorder& recorder, LineHeader header, int column, LineEnd end);
+void RecordLine(ReadFormRecorder& recorder, LineHeader header, int64_t column, LineEnd end);
 // The modification time of the file open at `handle`.
 void RecordModificationTime(ReadForm& form, int handle);
 // Frees the recorder's line bytes.

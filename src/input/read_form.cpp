@@ -158,7 +158,7 @@ void AppendRawBytes(ReadFormRecorder& recorder, const uint8_t* bytes, size_t cou
   recorder.used += count;
 }
 
-void RecordTab(ReadFormRecorder& recorder, const uint8_t* line, int column) {
+void RecordTab(ReadFormRecorder& recorder, const uint8_t* line, int64_t column) {
   if (!recorder.tabbed) {
     recorder.used = 0;
     AppendRawBytes(recorder, line, static_cast<size_t>(column));
@@ -191,7 +191,7 @@ RawLine TabbedLine(ReadForm& form, const uint8_t* bytes, size_t length, LineHead
 
 }  // namespace
 
-void RecordLine(ReadFormRecorder& recorder, LineHeader header, int column, LineEnd end) {
+void RecordLine(ReadFormRecorder& recorder, LineHeader header, int64_t column, LineEnd end) {
   ReadForm& form = *recorder.form;
   const int index = form.lines;
   AddEnd(form, end);

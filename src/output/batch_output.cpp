@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -66,10 +67,18 @@ int RunLength(const ChangedRun& run) { return run.last - run.first + 1; }
 
 void EndLine(std::FILE* out) { std::fputs("\r\n", out); }
 
-// The line's full form, then CR LF.
+// The line's full form, then CR LF: formed on the stack, or on the heap when
+// it is longer than kMaxColumns.
 void WriteStoredLine(std::FILE* out, LineRef line) {
   uint8_t bytes[kMaxColumns + 2];
-  std::fwrite(bytes, 1, static_cast<size_t>(FormLine(line, BlankForm::Blanks, bytes)), out);
+  const size_t size = FormedSize(line);
+  if (size <= sizeof bytes) {
+    std::fwrite(bytes, 1, FormLine(line, BlankForm::Blanks, bytes), out);
+    return;
+  }
+  auto* formed = static_cast<uint8_t*>(CheckedMalloc(size));
+  std::fwrite(formed, 1, FormLine(line, BlankForm::Blanks, formed), out);
+  std::free(formed);
 }
 
 void WriteRunLines(std::FILE* out, const ChangedRun& run) {
@@ -100,7 +109,8 @@ void WriteCommand(std::FILE* out, const ChangedRun& run) {
   WriteRunLines(out, run);
 }
 
-// The entry's number field, "line:" padded on the right to 7 characters,
+// The entry's number field, "line:" padded on the right to 7 characters, or
+// followed by one blank when it is longer (numbers of six digits and more),
 // then the line; an empty line gets the bare "line:".
 void WriteNumberedLine(std::FILE* out, int index) {
   LineRef line = runTables.compositeLines[index];
@@ -110,8 +120,8 @@ void WriteNumberedLine(std::FILE* out, int index) {
     return;
   }
   char field[16];
-  std::snprintf(field, sizeof field, "%d:", runTables.compositeList[index].line);
-  std::fprintf(out, "%-7s", field);
+  int length = std::snprintf(field, sizeof field, "%d:", runTables.compositeList[index].line);
+  std::fprintf(out, "%-*s", std::max(7, length + 1), field);
   WriteStoredLine(out, line);
 }
 

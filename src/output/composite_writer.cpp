@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/memory.h"
 #include "base/settings.h"
 #include "compare/composite.h"
 #include "input/line_store.h"
@@ -28,8 +29,8 @@ bool IsWritten(Kind kind) {
   return kind == Kind::Common || kind == Kind::Inserted || kind == Kind::Deleted;
 }
 
-// The file's bytes gather here and go to it in large writes. The largest
-// line (kMaxColumns columns, then CR LF) always fits.
+// The file's bytes gather here and go to it in large writes. A line of up
+// to kMaxColumns columns (then CR LF) always fits; a longer one may not.
 struct Output {
   int fd;
   bool failed;
@@ -108,8 +109,15 @@ void PutLineEnd(LineEnd end) {
 void WriteLineBytes(const LineBytes& bytes, LineRef stored, BlankForm form) {
   if (form == BlankForm::Tabs) {
     const LineHeader header = HeaderOf(stored);
-    uint8_t* out = OutputRoom(static_cast<size_t>(header.indent + header.length));
-    output.used += static_cast<size_t>(BlanksToTabs(stored, out));
+    const size_t most = static_cast<size_t>(header.indent) + static_cast<size_t>(header.length);
+    if (most <= sizeof(output.bytes)) {
+      output.used += BlanksToTabs(stored, OutputRoom(most));
+      return;
+    }
+    // Longer than the gathered bytes can hold: formed apart.
+    auto* formed = static_cast<uint8_t*>(CheckedMalloc(most));
+    PutBytes(formed, BlanksToTabs(stored, formed));
+    std::free(formed);
     return;
   }
   PutBlanks(static_cast<size_t>(bytes.leadingBlanks));

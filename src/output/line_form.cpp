@@ -2,42 +2,40 @@
 
 #include <cstring>
 
-#include "base/assert.h"
 #include "base/characters.h"
 #include "base/settings.h"
 
 namespace {
 
 // The line's full form, its indent as blanks.
-int FullForm(LineRef line, uint8_t* out) {
+size_t FullForm(LineRef line, uint8_t* out) {
   const LineHeader header = HeaderOf(line);
   std::memset(out, ' ', static_cast<size_t>(header.indent));
   std::memcpy(out + header.indent, line, static_cast<size_t>(header.length));
-  return header.indent + header.length;
+  return static_cast<size_t>(header.indent) + static_cast<size_t>(header.length);
 }
 
 }  // namespace
 
-int FormLine(LineRef line, BlankForm form, uint8_t* out) {
-  OSPREL_ASSERT(FormedSize(line) <= kMaxColumns + 2);
-  int count = form == BlankForm::Tabs ? BlanksToTabs(line, out) : FullForm(line, out);
+size_t FormLine(LineRef line, BlankForm form, uint8_t* out) {
+  size_t count = form == BlankForm::Tabs ? BlanksToTabs(line, out) : FullForm(line, out);
   out[count++] = kReturn;
   out[count++] = kLineFeed;
   return count;
 }
 
-int BlanksToTabs(LineRef line, uint8_t* out) {
+size_t BlanksToTabs(LineRef line, uint8_t* out) {
   const LineHeader header = HeaderOf(line);
   const int width = settings.tabWidth;
-  int count = 0;
+  size_t count = 0;
   for (int tab = 0; tab < header.indent / width; ++tab) out[count++] = '\t';
   for (int blank = 0; blank < header.indent % width; ++blank) out[count++] = ' ';
-  int column = header.indent;
+  int64_t column = header.indent;
   for (int at = 0; at < header.length;) {
     const uint8_t character = line[at];
     if (character == '\'' || character == '"') {
       std::memcpy(out + count, line + at, static_cast<size_t>(header.length - at));
-      return count + header.length - at;
+      return count + static_cast<size_t>(header.length - at);
     }
     if (character != ' ') {
       out[count++] = character;
@@ -47,7 +45,7 @@ int BlanksToTabs(LineRef line, uint8_t* out) {
     }
     // A run of blanks up to the next tab stop at most; one blank just
     // before a stop stays a blank.
-    const int toStop = width - column % width;
+    const int toStop = width - static_cast<int>(column % width);
     int run = 0;
     while (run < toStop && at + run < header.length && line[at + run] == ' ') ++run;
     column += run;

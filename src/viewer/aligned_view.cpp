@@ -162,8 +162,7 @@ void DrawSide(Pane side, int row, int entry, int beside) {
   pane = side;
   viewState.viewMode = right ? ViewMode::FileTwoView : ViewMode::FileOneView;
   if (Shows(entry)) {
-    if (right)
-      viewState.fileTwoNumbers[row - 1] = static_cast<int16_t>(aligned.fileTwoNumber[entry]);
+    if (right) viewState.fileTwoNumbers[row - 1] = aligned.fileTwoNumber[entry];
     DrawLine(row, entry);
     return;
   }
@@ -239,7 +238,7 @@ void PageUp() {
 // The widest line shown ends in the last column of its window.
 void ScrollEnd() {
   int scroll = 0;
-  const int numbers = viewState.showNumbers == 1 ? kNumberColumns : 0;
+  const int numbers = viewState.showNumbers == 1 ? NumberColumns() : 0;
   ForEachShownRow([&](int, int row) {
     if (row < 0) return;
     for (const bool right : {false, true}) {
@@ -251,7 +250,7 @@ void ScrollEnd() {
       scroll = std::max(scroll, cells - width);
     }
   });
-  viewState.hScroll = static_cast<int16_t>(std::min<int>(scroll, INT16_MAX));
+  viewState.hScroll = scroll;
   Redrawn();
 }
 

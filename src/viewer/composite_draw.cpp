@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kRemovedMarkColumn = 6;  // of the number field
-
 enum class Visibility : uint8_t { Never, WhileNotHidden, Always };
 using enum Visibility;
 
@@ -41,12 +39,12 @@ bool IsRemoved(Kind kind) {
 
 // Writes `number` in decimal from the start of `field`, then ':'.
 void WriteNumber(Cell* field, int number, uint8_t attr) {
-  char digits[8];
+  char digits[12];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + number % 10);
     number /= 10;
-  } while (number > 0 && count < 7);
+  } while (number > 0 && count < 11);
   for (int i = 0; i < count; ++i)
     field[i] = GlyphCell(static_cast<uint8_t>(digits[count - 1 - i]), attr);
   field[count] = GlyphCell(':', attr);
@@ -54,7 +52,8 @@ void WriteNumber(Cell* field, int number, uint8_t attr) {
 
 void WriteNumberField(Cell* cells, int row, const CompositeEntry& entry, uint8_t attr) {
   WriteNumber(cells, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : entry.line, attr);
-  if (IsRemoved(entry.kind)) cells[kRemovedMarkColumn] = GlyphCell(kCheckMark, attr);
+  // The mark stands after the colon of the widest number.
+  if (IsRemoved(entry.kind)) cells[NumberColumns() - 2] = GlyphCell(kCheckMark, attr);
 }
 
 // The marks drawn on entry `index` when it shows `line`: none while the
@@ -75,6 +74,14 @@ void ClearTextRows(int first, int last) {
 }
 
 }  // namespace
+
+int NumberColumns() {
+  int columns = kNumberColumns;
+  for (int beyond = std::max(runTables.lineCountOne, runTables.lineCountTwo) / 100000; beyond > 0;
+       beyond /= 10)
+    ++columns;
+  return columns;
+}
 
 bool IsLineShown(Kind kind) {
   const Visibility visibility =
@@ -147,7 +154,7 @@ TextForm FormOfEntry(int index) {
   return two ? viewState.fileTwoForm : viewState.fileOneForm;
 }
 
-int WidestLineCells(const int16_t* map, int rows) {
+int WidestLineCells(const int32_t* map, int rows) {
   int widest = 0;
   for (int row = 1; row <= rows && map[row - 1] != -1; ++row) {
     const LineRef line = LineOfRow(row, map[row - 1]);
@@ -173,7 +180,7 @@ void DrawLine(int row, int index) {
   int col = 0;
   if (viewState.showNumbers == 1) {
     WriteNumberField(cells, row, entry, attr);
-    col = kNumberColumns;
+    col = NumberColumns();
   }
   const int textStart = col;
   const int hScroll = viewState.hScroll;
@@ -191,7 +198,7 @@ void DrawLine(int row, int index) {
   if (HasSearchPattern() && textStart < width)
     ReverseMatches(line, form, cells, textStart, width, hScroll);
   PutCells(ScreenRowOf(row), columns.first, cells, width);
-  viewState.rowMap[row - 1] = static_cast<int16_t>(index);
+  viewState.rowMap[row - 1] = static_cast<int32_t>(index);
 }
 
 void RedrawText() {
@@ -207,8 +214,8 @@ void RedrawText() {
 void ScrollText(ScrollDirection direction) {
   const int moved = screenRows - 3;
   if (moved <= 0 || moved >= viewState.mapEntries) return;
-  int16_t* map = viewState.rowMap;
-  const size_t bytes = sizeof(int16_t) * static_cast<size_t>(moved);
+  int32_t* map = viewState.rowMap;
+  const size_t bytes = sizeof(int32_t) * static_cast<size_t>(moved);
   if (direction == ScrollDirection::Up) {
     ScrollRowsUp();
     std::memmove(map, map + 1, bytes);

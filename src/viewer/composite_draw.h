@@ -6,6 +6,10 @@
 #include "input/line_store.h"
 #include "viewer/view_state.h"
 
+// The number field's width: kNumberColumns while no line number of either
+// file has more than five digits, one column more for each further digit.
+int NumberColumns();
+
 // Whether an entry of `kind` is shown in the current view with the current
 // hideRemoved; IsChangeLine: whether Alt-N and Alt-P stop on it.
 bool IsLineShown(Kind kind);
@@ -35,7 +39,7 @@ TextForm FormOfEntry(int index);
 
 // The widest, in cells as drawn, of the lines that `map` puts on text rows 1
 // to `rows` (up to its first empty row).
-int WidestLineCells(const int16_t* map, int rows);
+int WidestLineCells(const int32_t* map, int rows);
 
 // Composes entry `index` on text row `row` of the current pane and records it
 // in rowMap.

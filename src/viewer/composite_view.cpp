@@ -62,7 +62,7 @@ int StatusRow() { return screenRows - 1; }
 // the cursor stands when the view shows no line at all.
 int EntryOnRow(int row) { return viewState.rowMap[row - 1]; }
 int TopEntry() { return std::max<int>(viewState.rowMap[0], 0); }
-void SetTopEntry(int index) { viewState.rowMap[0] = static_cast<int16_t>(index); }
+void SetTopEntry(int index) { viewState.rowMap[0] = static_cast<int32_t>(index); }
 
 }  // namespace
 
@@ -244,7 +244,7 @@ namespace {
 // Common entries take the numbers of one file: a count from 1 that grows at
 // each entry that has a line of that file.
 void NumberCommonLines(Kind ownKind, Kind removedKind) {
-  int16_t number = 1;
+  int32_t number = 1;
   for (int index = 0; index < runTables.compositeCount; ++index) {
     CompositeEntry& entry = runTables.compositeList[index];
     if (entry.kind == Kind::Common) entry.line = number;
@@ -434,7 +434,7 @@ int FirstPage(int) {
 }
 
 int ScrollRight(int cursorRow) {
-  if (viewState.hScroll < INT16_MAX) ++viewState.hScroll;
+  if (viewState.hScroll < INT32_MAX) ++viewState.hScroll;
   return Redrawn(cursorRow);
 }
 
@@ -452,9 +452,9 @@ int ScrollHome(int cursorRow) {
 // The longest line on screen ends in the last column; lines are measured in
 // cells, as DrawLine shows them.
 int ScrollEnd(int cursorRow) {
-  const int width = screenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0);
+  const int width = screenColumns - (viewState.showNumbers == 1 ? NumberColumns() : 0);
   const int longest = WidestLineCells(viewState.rowMap, TextRows());
-  viewState.hScroll = static_cast<int16_t>(longest > width ? longest - width : 0);
+  viewState.hScroll = longest > width ? longest - width : 0;
   return Redrawn(cursorRow);
 }
 
@@ -469,7 +469,7 @@ int ScrollToChange(int cursorRow) {
   if (column < 0) return cursorRow;
   const int width = screenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0);
   if (column >= viewState.hScroll && column < viewState.hScroll + width) return cursorRow;
-  viewState.hScroll = static_cast<int16_t>(std::max(column - kChangeContext, 0));
+  viewState.hScroll = std::max(column - kChangeContext, 0);
   return Redrawn(cursorRow);
 }
 
@@ -517,7 +517,7 @@ void ShowStatusNote(const char* note) {
 
 LineRef ShownLineOf(int index) { return LineOfRow(1, index); }
 
-int TextWidth() { return screenColumns - (viewState.showNumbers == 1 ? kNumberColumns : 0); }
+int TextWidth() { return screenColumns - (viewState.showNumbers == 1 ? NumberColumns() : 0); }
 
 // The text row that shows exactly `index`, or 0.
 int RowShowing(int index) {
@@ -761,7 +761,7 @@ void CommandLoop() {
   }
 }
 
-std::array<int16_t**, 4> Maps() {
+std::array<int32_t**, 4> Maps() {
   return {&viewState.rowMap, &viewState.paneOneMap, &viewState.paneTwoMap,
           &viewState.fileTwoNumbers};
 }
@@ -771,9 +771,9 @@ std::array<int16_t**, 4> Maps() {
 void FitBuffersToScreen() {
   const int entries = screenRows - 2;
   const int kept = std::min<int>(entries, viewState.mapEntries);
-  for (int16_t** map : Maps()) {
+  for (int32_t** map : Maps()) {
     *map =
-        static_cast<int16_t*>(CheckedRealloc(*map, sizeof(int16_t) * static_cast<size_t>(entries)));
+        static_cast<int32_t*>(CheckedRealloc(*map, sizeof(int32_t) * static_cast<size_t>(entries)));
     std::fill(*map + kept, *map + entries, map == &viewState.fileTwoNumbers ? 0 : -1);
   }
   viewState.mapEntries = static_cast<int16_t>(entries);
@@ -786,7 +786,7 @@ void FitBuffersToScreen() {
 namespace {
 
 void FreeBuffers() {
-  for (int16_t** map : Maps()) {
+  for (int32_t** map : Maps()) {
     std::free(*map);
     *map = nullptr;
   }

@@ -211,7 +211,7 @@ void ScrollToShow(MatchCells match, int width) {
   int scroll = viewState.hScroll;
   if (match.last > scroll + width) scroll = match.last - width;
   if (match.first < scroll) scroll = match.first;
-  viewState.hScroll = static_cast<int16_t>(std::clamp(scroll, 0, static_cast<int>(INT16_MAX)));
+  viewState.hScroll = std::max(scroll, 0);
 }
 
 bool ParseLineNumber(const char* text, int& number) {

@@ -53,13 +53,13 @@ constexpr Window kWindows[] = {Window::One, Window::Two};
 // composite view and the stacked layout while the side-by-side one scrolls
 // its own.
 int16_t lowerPaneRows = 0;
-int16_t savedHScroll = 0;
+int32_t savedHScroll = 0;
 
 Kind KindOf(int index) { return runTables.compositeList[index].kind; }
 bool Vertical() { return viewState.splitLayout == kVertical; }
 // Side by side, the windows row for row.
 bool AlignedShown() { return !Vertical() && viewState.splitAligned == 1; }
-int16_t* MapOf(Window window) {
+int32_t* MapOf(Window window) {
   return window == Window::One ? viewState.paneOneMap : viewState.paneTwoMap;
 }
 int TopOf(Window window) { return MapOf(window)[0]; }
@@ -120,7 +120,7 @@ void ComputeFileTwoNumbers() {
   for (int index = top; index < runTables.compositeCount && row < WindowRows(); ++index) {
     const Kind kind = KindOf(index);
     if (IsLineShown(kind)) {
-      viewState.fileTwoNumbers[row++] = static_cast<int16_t>(number++);
+      viewState.fileTwoNumbers[row++] = static_cast<int32_t>(number++);
     } else if (kind == Kind::RemovedInsertion) {
       ++number;
     }
@@ -131,7 +131,7 @@ void ComputeFileTwoNumbers() {
 // shows (the last one before it when none follows), its page filled, drawn.
 void PositionPane(int start) {
   start = std::clamp(start, 0, runTables.compositeCount - 1);
-  viewState.rowMap[0] = static_cast<int16_t>(ShownTopFrom(start));
+  viewState.rowMap[0] = static_cast<int32_t>(ShownTopFrom(start));
   FillLastPage();
   if (viewState.viewMode == ViewMode::FileTwoView && NumbersNeeded()) ComputeFileTwoNumbers();
   RedrawText();
@@ -365,10 +365,10 @@ bool ScrollWindowDown(Window window) {
   const int next = NextShown(last);
   if (next < 0) return false;
   if (window == Window::Two && NumbersNeeded()) {
-    int16_t* numbers = viewState.fileTwoNumbers;
+    int32_t* numbers = viewState.fileTwoNumbers;
     const int number = numbers[lastRow - 1] + 1 + FileTwoLinesBetween(last, next);
-    std::memmove(numbers, numbers + 1, sizeof(int16_t) * static_cast<size_t>(lastRow - 1));
-    numbers[lastRow - 1] = static_cast<int16_t>(number);
+    std::memmove(numbers, numbers + 1, sizeof(int32_t) * static_cast<size_t>(lastRow - 1));
+    numbers[lastRow - 1] = static_cast<int32_t>(number);
   }
   LoadMap(window);
   ScrollText(ScrollDirection::Up);
@@ -383,10 +383,10 @@ bool ScrollWindowUp(Window window, int above) {
   Select(window);
   const int lastRow = WindowRows();
   if (window == Window::Two && NumbersNeeded()) {
-    int16_t* numbers = viewState.fileTwoNumbers;
+    int32_t* numbers = viewState.fileTwoNumbers;
     const int number = numbers[0] - 1 - FileTwoLinesBetween(above, TopOf(window));
-    std::memmove(numbers + 1, numbers, sizeof(int16_t) * static_cast<size_t>(lastRow - 1));
-    numbers[0] = static_cast<int16_t>(number);
+    std::memmove(numbers + 1, numbers, sizeof(int32_t) * static_cast<size_t>(lastRow - 1));
+    numbers[0] = static_cast<int32_t>(number);
   }
   LoadMap(window);
   ScrollText(ScrollDirection::Down);
@@ -450,7 +450,7 @@ void PageUp() { PageOf(LineUp); }
 // ---- Scrolling sideways ----
 
 void ScrollRight() {
-  if (viewState.hScroll < INT16_MAX) ++viewState.hScroll;
+  if (viewState.hScroll < INT32_MAX) ++viewState.hScroll;
   RedrawPanes();
 }
 
@@ -472,10 +472,11 @@ void ScrollEnd() {
   int scroll = 0;
   for (Window window : kWindows) {
     Select(window);
-    const int width = WindowColumns(pane).width - (viewState.showNumbers == 1 ? kNumberColumns : 0);
+    const int width =
+        WindowColumns(pane).width - (viewState.showNumbers == 1 ? NumberColumns() : 0);
     scroll = std::max(scroll, WidestLineCells(MapOf(window), WindowRows()) - width);
   }
-  viewState.hScroll = static_cast<int16_t>(std::min<int>(scroll, INT16_MAX));
+  viewState.hScroll = scroll;
   RedrawPanes();
 }
 
@@ -622,7 +623,7 @@ int SplitTextWidth() {
   const int width = WindowColumns(pane).width;
   Select(Window::Two);
   return std::min(width, WindowColumns(pane).width) -
-         (viewState.showNumbers == 1 ? kNumberColumns : 0);
+         (viewState.showNumbers == 1 ? NumberColumns() : 0);
 }
 
 // From the earlier of the two tops; both windows begin at the line found,
@@ -735,7 +736,7 @@ void BackToCompositeView() {
   if (!Vertical()) viewState.hScroll = savedHScroll;
   viewState.viewMode = ViewMode::CompositeView;
   pane = Pane::WholeScreen;
-  viewState.rowMap[0] = static_cast<int16_t>(AlignedShown() ? AlignedTopEntry() : SmallerTop());
+  viewState.rowMap[0] = AlignedShown() ? AlignedTopEntry() : SmallerTop();
   if (Vertical()) {
     FillLastPage();
     DrawFileTwoLabel(0, ScreenPanes().right.first);

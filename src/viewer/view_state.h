@@ -20,7 +20,10 @@ inline constexpr int kLabelCells = 3;
 inline int LabelNameCells() { return ScreenPanes().left.width - 4; }
 // The longest path the system takes, its NUL included.
 inline constexpr int kPathLimit = PATH_MAX;
-// With numbers on, each text row begins with a number field this wide.
+// With numbers on, each text row begins with a number field: the number,
+// ':', the removal mark and a blank, the number taking at least five
+// columns (eight in all, up to 99999 lines) and as many as the largest
+// number shown needs (NumberColumns, composite_draw.h).
 inline constexpr int kNumberColumns = 8;
 
 // The viewer-wide state, reset when the viewer starts. The window that rows
@@ -29,7 +32,7 @@ struct ViewState {
   ViewMode viewMode = ViewMode::CompositeView;
   uint8_t hideRemoved = 1;  // removed insertions and deletions are not shown
   uint8_t showNumbers = 0;  // each text row begins with the number field
-  int16_t hScroll = 0;      // display columns scrolled off to the left
+  int32_t hScroll = 0;      // display columns scrolled off to the left
   // Leading blanks or letter case were ignored, so a common line may differ
   // in form between the files: file two's view shows file two's own lines.
   bool commonLinesMayDiffer = false;
@@ -54,12 +57,12 @@ struct ViewState {
   int16_t mapEntries = 0;
   // rowMap[r - 1]: the composite entry that text row r shows, -1 for an
   // empty row; rowMap[0] is the top line, from which drawing starts.
-  int16_t* rowMap = nullptr;
+  int32_t* rowMap = nullptr;
   // The split view uses these: one map per window in rowMap's form, and
   // file two's line number on each row of file two's window.
-  int16_t* paneOneMap = nullptr;
-  int16_t* paneTwoMap = nullptr;
-  int16_t* fileTwoNumbers = nullptr;
+  int32_t* paneOneMap = nullptr;
+  int32_t* paneTwoMap = nullptr;
+  int32_t* fileTwoNumbers = nullptr;
   // The lines of file one and of file two, as the composite holds them.
   int fileOneLines = 0;
   int fileTwoLines = 0;

@@ -247,13 +247,14 @@ std::vector<Case> Cases() {
        "Unable to open file {0}/sub\n",
        2},
       {"empty file",
-       {{"one", ""}, {"two", "a\n"}},
+       {{"OSPREL.INI", "LIMITS YES\n"}, {"one", ""}, {"two", "a\n"}},
        {"one", "two"},
        "",
        "File {0}/one is empty\n",
        2},
       {"file beginning with Ctrl-Z",
-       {{"one", "a\n"},
+       {{"OSPREL.INI", "L YES\n"},
+        {"one", "a\n"},
         {"two",
          "\x1a"
          "a\n"}},
@@ -262,19 +263,31 @@ std::vector<Case> Cases() {
        "File {0}/two is empty\n",
        2},
       {"line too long",
-       {{"one", "a\n" + std::string(2049, 'x') + "\n"}, {"two", "a\n"}},
+       {{"OSPREL.INI", "LIMITS YES\n"},
+        {"one", "a\n" + std::string(2049, 'x') + "\n"},
+        {"two", "a\n"}},
        {"one", "two"},
        "",
        "Line 2 in file {0}/one exceeds 2048 characters\n",
        2},
       {"too many lines",
-       {{"one", Repeat("a\n", 16369)}, {"two", "a\n"}},
+       {{"OSPREL.INI", "LIMITS YES\n"}, {"one", Repeat("a\n", 16369)}, {"two", "a\n"}},
        {"one", "two"},
        "",
        "File {0}/one contains more than 16368 lines\n",
        2},
+      {"composite at its limit",
+       {{"OSPREL.INI", "LIMITS YES\n"},
+        {"one", Repeat("a\n", 16367)},
+        {"two", "b\n" + Repeat("a\n", 16367)}},
+       {"one", "two", "/D"},
+       "0 0 2 1\r\n",
+       "Working.\n\n",
+       1},
       {"composite too long",
-       {{"one", Repeat("a\n", 16368)}, {"two", "b\n" + Repeat("a\n", 16367)}},
+       {{"OSPREL.INI", "LIMITS YES\n"},
+        {"one", Repeat("a\n", 16368)},
+        {"two", "b\n" + Repeat("a\n", 16367)}},
        {"one", "two", "/D"},
        "",
        "Working..\n\nComposite file contains more than 16368 lines\n",
@@ -489,7 +502,8 @@ TEST(Cli, HelpIsTheUsageTextWithTheLinuxFormsAndTheKeys) {
   TempDir dir;
   RunResult result = RunOsprel({"--help"}, dir.path());
   EXPECT_EQ(result.out.rfind(kUsage, 0), 0u) << result.out;
-  for (const char* part : {"\n\t  --      ", "\n\t  -       ", "Alt-N", "F3"})
+  for (const char* part :
+       {"\n\t  --      ", "\n\t  -       ", "Alt-N", "F3", "\nLimits    None", "LIMITS YES"})
     EXPECT_NE(result.out.find(part), std::string::npos) << part;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);

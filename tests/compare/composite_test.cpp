@@ -37,10 +37,10 @@ std::vector<Entry> Composite(const std::string& one, const std::string& two) {
   EditList list(SearchLines(table, n1, linesTwo.table(), n2));
   RunTables tables;
   tables.lineTableOne = table;
-  tables.lineCountOne = static_cast<int16_t>(n1);
+  tables.lineCountOne = n1;
   tables.lineTableTwo = linesTwo.table();
-  tables.lineCountTwo = static_cast<int16_t>(n2);
-  BuildComposite(tables, list.head(), n1 + CountComposite(n1, n2, list.head()));
+  tables.lineCountTwo = n2;
+  BuildComposite(tables, list.head(), n1 + static_cast<int>(CountComposite(n1, n2, list.head())));
   EXPECT_EQ(tables.lineTableOne, nullptr) << "the composite's lines take file one's table over";
   compositeCount = tables.compositeCount;
 

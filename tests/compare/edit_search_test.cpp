@@ -99,7 +99,7 @@ TEST_F(EditSearchTest, EditDistanceLimit) {
                  << "/E" << test.limit << " " << test.one << " / " << test.two);
     settings.maxEditDistance = kNoEditLimit;
     std::vector<Node> unlimited = Search(test.one, test.two);
-    settings.maxEditDistance = static_cast<uint16_t>(test.limit);
+    settings.maxEditDistance = static_cast<int32_t>(test.limit);
     if (test.passes) {
       EXPECT_EQ(Search(test.one, test.two), unlimited);
     } else {
@@ -311,7 +311,7 @@ TEST_F(PassKindsTest, RandomPairsGiveShortestScripts) {
         distance = n + static_cast<int>(two.size()) - 2 * common;
       }
       // A limit equal to the distance lets the same search through.
-      settings.maxEditDistance = static_cast<uint16_t>(distance);
+      settings.maxEditDistance = static_cast<int32_t>(distance);
       ASSERT_EQ(Search(one, two, setup), runs) << "/E" << distance;
     }
   }
@@ -446,7 +446,7 @@ TEST_F(MatchFreeTest, SolvedAsThePassesSolveThem) {
     for (int i = 0; i < m; ++i) two += static_cast<char>('b' + i % 3);
     for (int limit : {static_cast<int>(kNoEditLimit), n + m, n + m + 1}) {
       SCOPED_TRACE(::testing::Message() << n << " / " << m << " /E" << limit);
-      settings.maxEditDistance = static_cast<uint16_t>(limit);
+      settings.maxEditDistance = static_cast<int32_t>(limit);
       SearchCounts counts{};
       const Outcome passes = SearchWith(one, two, MatchFreeFrom(kNoMatchFreeSolving));
       const Outcome solved = SearchWith(one, two, MatchFreeFrom(2), &counts);
@@ -467,7 +467,7 @@ TEST_F(MatchFreeTest, StoppedAtTheLimitAsThePassesStop) {
           for (int m = 1; m <= 60 && mismatch.empty(); ++m) {
             std::string one(n, 'a');
             std::string two(m, 'b');
-            settings.maxEditDistance = static_cast<uint16_t>(n + m - 1);
+            settings.maxEditDistance = static_cast<int32_t>(n + m - 1);
             Outcome passes = JumpingSearch(one, two, MatchFreeFrom(kNoMatchFreeSolving));
             Outcome solved = JumpingSearch(one, two, MatchFreeFrom(2));
             if (!passes.stopped || !(solved == passes)) {
@@ -657,7 +657,7 @@ std::string FirstDifferenceAtLimits(uint32_t seed, int rounds, const SearchTunin
     int distance = one == two ? 0 : static_cast<int>(one.size() + two.size()) - 2 * common;
     for (int limit : {distance - 1, distance, distance + 1}) {
       if (limit < 0) continue;
-      settings.maxEditDistance = static_cast<uint16_t>(limit);
+      settings.maxEditDistance = static_cast<int32_t>(limit);
       Outcome first = JumpingSearch(one, two, oneWay);
       Outcome second = JumpingSearch(one, two, otherWay);
       if (!(second == first) || first.stopped != (limit < distance)) {
@@ -799,6 +799,171 @@ TEST_F(SharedCallTest, SharedCallsStopAtTheLimitAsLoneOnes) {
         std::_Exit(0);
       },
       ExitedWithCode(0), "^agree\n$");
+}
+
+// The search on 32-bit classes and rows, which files of more than kMaxLines
+// lines take, against the run's 16-bit one with all its shortcuts: the same
+// runs, the same dots, and the same end at a limit, on pairs of every shape
+// (one or both empty, no line in common, edited copies, very unequal
+// lengths).
+using WideSearchTest = CompareTest;
+
+TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
+  // The limit's stops leave what the search allocated behind: in a child.
+  EXPECT_EXIT(
+      {
+        SearchTuning wide;
+        wide.narrowLines = 0;
+        std::mt19937 random(20270101);
+        constexpr int kRounds = kSanitized ? 300 : 2000;
+        for (int round = 0; round < kRounds; ++round) {
+          const unsigned letters = 2 + random() % 4;
+          auto randomText = [&](unsigned longest) {
+            std::string text(random() % longest, ' ');
+            for (char& c : text) c = static_cast<char>('a' + random() % letters);
+            return text;
+          };
+          std::string one = randomText(round % 3 == 0 ? 400 : 40);
+          std::string two;
+          if (random() % 3 == 0) {
+            two = randomText(random() % 2 == 0 ? 20 : 400);
+          } else {
+            for (char c : one) {
+              const unsigned edit = random() % 20;
+              if (edit == 0) continue;
+              if (edit == 1) two += static_cast<char>('a' + random() % letters);
+              two += edit == 2 ? 'z' : c;
+            }
+          }
+          if (random() % 2 == 0) std::swap(one, two);
+          SCOPED_TRACE(one + " / " + two);
+          settings.maxEditDistance = kNoEditLimit;
+          const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
+          ASSERT_EQ(JumpingSearch(one, two, wide), narrow);
+          if (round % 4 != 0) continue;
+          if (one == two) continue;
+          int common = 0;
+          ASSERT_EQ(CheckList(one, two, narrow.runs, common), "");
+          const int distance = static_cast<int>(one.size() + two.size()) - 2 * common;
+          for (int limit : {distance - 1, distance}) {
+            if (limit < 0) continue;
+            settings.maxEditDistance = limit;
+            ASSERT_EQ(JumpingSearch(one, two, wide), JumpingSearch(one, two, SearchTuning{}))
+                << "/E" << limit;
+          }
+        }
+        std::fputs("agree\n", stderr);
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), "^agree\n$");
+}
+
+// The step budget of the 32-bit search: within it the list is the exact one;
+// past it, once, the hook is called and the list is still a script of the
+// pair (kept lines equal, in order), the same on every run, kept within /E.
+using StepBudgetTest = CompareTest;
+
+SearchTuning WideWithBudget(int64_t budget) {
+  SearchTuning tuning;
+  tuning.narrowLines = 0;
+  tuning.stepBudget = budget;
+  return tuning;
+}
+
+TEST_F(StepBudgetTest, PastTheBudgetTheListIsBoundedAndStillAScript) {
+  // The limit's stops leave what the search allocated behind: in a child.
+  EXPECT_EXIT(
+      {
+        std::mt19937 random(20270102);
+        constexpr int kRounds = kSanitized ? 100 : 600;
+        int fallbacks = 0;
+        for (int round = 0; round < kRounds; ++round) {
+          const unsigned letters = 3 + random() % 20;
+          std::string one(20 + random() % 200, ' ');
+          for (char& c : one) c = static_cast<char>('A' + random() % letters);
+          std::string two;
+          for (char c : one) {
+            const unsigned edit = random() % 6;
+            if (edit == 0) continue;
+            if (edit == 1) two += static_cast<char>('A' + random() % letters);
+            two += edit == 2 ? 'z' : c;
+          }
+          SCOPED_TRACE(one + " / " + two);
+          settings.maxEditDistance = kNoEditLimit;
+          const Outcome exact = JumpingSearch(one, two, SearchTuning{});
+          budgetsSpent = 0;
+          ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(kSearchStepBudget)), exact);
+          ASSERT_EQ(budgetsSpent, 0);
+          const int64_t budget = static_cast<int64_t>(random() % 400);
+          const Outcome bounded = JumpingSearch(one, two, WideWithBudget(budget));
+          ASSERT_FALSE(bounded.stopped);
+          ASSERT_LE(budgetsSpent, 1);
+          fallbacks += budgetsSpent;
+          if (budgetsSpent == 0) {
+            ASSERT_EQ(bounded, exact);
+            continue;
+          }
+          int common = 0;
+          ASSERT_EQ(CheckList(one, two, bounded.runs, common), "");
+          ASSERT_LE(common, CommonLength(one, two));
+          ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(budget)), bounded);
+          // The limit bounds the whole script, however it was found.
+          const int edits = static_cast<int>(one.size() + two.size()) - 2 * common;
+          settings.maxEditDistance = edits - 1;
+          ASSERT_TRUE(JumpingSearch(one, two, WideWithBudget(budget)).stopped);
+          settings.maxEditDistance = edits;
+          ASSERT_EQ(JumpingSearch(one, two, WideWithBudget(budget)).runs, bounded.runs);
+        }
+        EXPECT_GT(fallbacks, kRounds / 3);
+        std::fputs("agree\n", stderr);
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), "^agree\n$");
+}
+
+// The stretches between the anchors get the other half of the budget: when
+// the whole files just miss it, each small stretch is still searched
+// exactly, and the list is a shortest one.
+TEST_F(StepBudgetTest, TheStretchesBetweenAnchorsTakeTheOtherHalf) {
+  std::string one, two;
+  for (char anchor = 'A'; anchor <= 'P'; ++anchor) {
+    one += std::string(1, anchor) + "xy";
+    two += std::string(1, anchor) + "yx";
+  }
+  int64_t budget = 4000;
+  Outcome bounded;
+  do {
+    budget -= 2;
+    budgetsSpent = 0;
+    bounded = JumpingSearch(one, two, WideWithBudget(budget));
+  } while (budgetsSpent == 0 && budget > 0);
+  ASSERT_EQ(budgetsSpent, 1);
+  int common = 0;
+  ASSERT_EQ(CheckList(one, two, bounded.runs, common), "");
+  EXPECT_EQ(common, CommonLength(one, two)) << "budget " << budget;
+}
+
+// The 32-bit search compares lines as the options say, as the 16-bit one.
+TEST_F(StepBudgetTest, TheWideSearchComparesUnderTheOptions) {
+  SearchTuning wide;
+  wide.narrowLines = 0;
+  ASSERT_EQ(Search("ab", "xy").size(), 1u);  // the exact comparison selected
+  settings.ignoreCase = 1;
+  EXPECT_EQ(Search("abc", "ABC", SetupWith(wide)), (std::vector<Node>{{1, 1, 3, 3}, {3, 3, 3, 3}}));
+}
+
+// Past the budget the lines that each file holds once, in order, are kept:
+// a block moved and lines changed around them still leave them common.
+TEST_F(StepBudgetTest, TheFallbackKeepsTheChainOfLinesEachFileHoldsOnce) {
+  const std::string one = "ABCDEFGHxxyyIJKLMNOP";
+  const std::string two = "IJKLxyMNOPABCDyxEFGH";
+  const Outcome bounded = JumpingSearch(one, two, WideWithBudget(0));
+  EXPECT_EQ(budgetsSpent, 1);
+  int common = 0;
+  ASSERT_EQ(CheckList(one, two, bounded.runs, common), "");
+  // The longest chain of once-held lines: IJKLMNOP (8), then x or y.
+  EXPECT_GE(common, 8);
+  EXPECT_EQ(bounded.runs.back(), (Node{20, 20, 20, 20}));
 }
 
 }  // namespace

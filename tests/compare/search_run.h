@@ -56,11 +56,14 @@ inline void CountProgressDot() { ++progressDots; }
   Fatal("Maximum edit distance of %d exceeded\n", settings.maxEditDistance);
 }
 [[noreturn]] inline void ReportOutOfMemory() { OutOfMemory(); }
+// How often the searches of a test spent their step budget.
+inline int budgetsSpent = 0;
+inline void CountBudgetSpent() { ++budgetsSpent; }
 
-// The hooks of the tests: the dots are counted, and an exceeded bound or a
-// failed allocation ends the process as in a run.
+// The hooks of the tests: the dots and the spent budgets are counted, and an
+// exceeded bound or a failed allocation ends the process as in a run.
 inline constexpr SearchHooks kTestHooks = {NoSearchBegins, CountProgressDot, ReportBoundExceeded,
-                                           ReportOutOfMemory};
+                                           ReportOutOfMemory, CountBudgetSpent};
 
 // What the vectors hold before the search: in the forward one more than any
 // x, in the reverse one less, so that a path started from an entry the
@@ -110,5 +113,6 @@ class CompareTest : public ::testing::Test {
   void SetUp() override {
     settings = Settings{};
     progressDots = 0;
+    budgetsSpent = 0;
   }
 };

@@ -18,14 +18,15 @@ TEST(ApplyOption, AcceptedFormsSetTheirFields) {
     const char* argument;
     int tabWidth, maxEditDistance, screenLines, monochrome, ignoreLeading, ignoreCase;
   };
+  // /E is taken as given.
   const Row rows[] = {
-      {"/T8", 8, 0xFFFF, 0, 0, 0, 0},    {"-t2", 2, 0xFFFF, 0, 0, 0, 0},
-      {"/T64", 64, 0xFFFF, 0, 0, 0, 0},  {"/E0", 8, 0, 0, 0, 0, 0},
-      {"/E32736", 8, 32736, 0, 0, 0, 0}, {"/e40000", 8, 32737, 0, 0, 0, 0},
-      {"/E65535", 8, 32737, 0, 0, 0, 0}, {"/25", 8, 0xFFFF, 25, 0, 0, 0},
-      {"-43", 8, 0xFFFF, 43, 0, 0, 0},   {"/50", 8, 0xFFFF, 50, 0, 0, 0},
-      {"/b", 8, 0xFFFF, 0, 1, 0, 0},     {"/I", 8, 0xFFFF, 0, 0, 1, 0},
-      {"-k", 8, 0xFFFF, 0, 0, 0, 1},
+      {"/T8", 8, kNoEditLimit, 0, 0, 0, 0},   {"-t2", 2, kNoEditLimit, 0, 0, 0, 0},
+      {"/T64", 64, kNoEditLimit, 0, 0, 0, 0}, {"/E0", 8, 0, 0, 0, 0, 0},
+      {"/E32736", 8, 32736, 0, 0, 0, 0},      {"/e40000", 8, 40000, 0, 0, 0, 0},
+      {"/E65535", 8, 65535, 0, 0, 0, 0},      {"/25", 8, kNoEditLimit, 25, 0, 0, 0},
+      {"-43", 8, kNoEditLimit, 43, 0, 0, 0},  {"/50", 8, kNoEditLimit, 50, 0, 0, 0},
+      {"/b", 8, kNoEditLimit, 0, 1, 0, 0},    {"/I", 8, kNoEditLimit, 0, 0, 1, 0},
+      {"-k", 8, kNoEditLimit, 0, 0, 0, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.argument);

@@ -242,7 +242,7 @@ std::string Describe(const Settings& s) {
           " given " + std::to_string(s.changedAttributesGiven) + " whole " +
           std::to_string(s.wholeLines) + " markers " + Text(s.oneStart) + "|" + Text(s.oneEnd) +
           "|" + Text(s.twoStart) + "|" + Text(s.twoEnd) + " edit " +
-          std::to_string(s.maxEditDistance);
+          std::to_string(s.maxEditDistance) + " limits " + std::to_string(s.limits);
   return text;
 }
 
@@ -304,6 +304,8 @@ TEST(ReadConfigurationFile, CommandsSetTheirFields) {
       {"WORKING NO", [](Settings& s) { s.showWorking = 0; }},
       {"WORKING NO W YES", [](Settings&) {}},
       {"TRAILING no", [](Settings& s) { s.stripTrailing = 0; }},
+      {"LIMITS YES", [](Settings& s) { s.limits = 1; }},
+      {"l yes LIMITS NO", [](Settings& s) { s.limits = 0; }},
       {"IGNORE CASE BLACKANDWHITE TABSOUT",
        [](Settings& s) { s.ignoreLeading = s.ignoreCase = s.monochrome = s.tabsOut = 1; }},
       {"SNOWCONTROL YES EXPANDED NO EXTENDED yes", [](Settings&) {}},

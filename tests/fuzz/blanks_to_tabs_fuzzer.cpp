@@ -57,7 +57,7 @@ std::unique_ptr<uint8_t[]> StoreLine(const std::string& line, bool stripTrailing
   if (first != std::string::npos) {
     const size_t last = stripTrailing ? line.find_last_not_of(' ') : line.size() - 1;
     text = line.substr(first, last - first + 1);
-    header = {static_cast<int16_t>(text.size()), static_cast<int16_t>(first)};
+    header = {static_cast<int32_t>(text.size()), static_cast<int32_t>(first)};
   }
   std::unique_ptr<uint8_t[]> record(new uint8_t[sizeof header + text.size()]);
   std::memcpy(record.get(), &header, sizeof header);
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string(reinterpret_cast<const char*>(stored), static_cast<size_t>(length));
 
   std::unique_ptr<uint8_t[]> out(new uint8_t[static_cast<size_t>(indent + length)]);
-  const int count = BlanksToTabs(stored, out.get());
+  const int count = static_cast<int>(BlanksToTabs(stored, out.get()));
   FUZZ_CHECK(count >= 0 && count <= indent + length);
   FUZZ_CHECK(Expanded(out.get(), count, width) == fullForm);
 

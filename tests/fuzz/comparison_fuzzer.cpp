@@ -33,7 +33,7 @@ constexpr size_t kLargestInput = 4096;
 
 void NoReport() {}
 [[noreturn]] void Unexpected() { FuzzCheckFailed("a search hook that must not be called", "", 0); }
-constexpr SearchHooks kHooks = {NoReport, NoReport, Unexpected, Unexpected};
+constexpr SearchHooks kHooks = {NoReport, NoReport, Unexpected, Unexpected, NoReport};
 
 int LongestCommonSubsequence(const ReferenceLoad& one, const ReferenceLoad& two) {
   const size_t n1 = one.lines.size(), n2 = two.lines.size();
@@ -63,6 +63,7 @@ bool AgreeLineForLine(const ReferenceLoad& one, const ReferenceLoad& two) {
 // The run's identical test (a head of the form (1, 1, N1, N2) and equal
 // first lines).
 bool RunFindsIdentical(const EditNode* head, const LoadedFile& one, const LoadedFile& two) {
+  if (one.count == 0 || two.count == 0) return one.count == two.count;
   return head->startOne == 1 && head->startTwo == 1 && head->endOne == one.count &&
          head->endTwo == two.count && LinesEqual(one.table[0], two.table[0]);
 }
@@ -130,8 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* bytesTwo = fileTwo.data();
   const size_t sizeTwo = fileTwo.size();
   const bool strip = settings.stripTrailing == 1;
-  ReferenceLoad referenceOne = ReferenceLoadBytes(bytesOne, sizeOne, settings.tabWidth, strip);
-  ReferenceLoad referenceTwo = ReferenceLoadBytes(bytesTwo, sizeTwo, settings.tabWidth, strip);
+  ReferenceLoad referenceOne =
+      ReferenceLoadBytes(bytesOne, sizeOne, settings.tabWidth, strip, false);
+  ReferenceLoad referenceTwo =
+      ReferenceLoadBytes(bytesTwo, sizeTwo, settings.tabWidth, strip, false);
 
   PrefixSharing sharing;
   LoadedFile one, two;
@@ -164,10 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<LineRef> tableOne(one.table, one.table + one.count);
   RunTables tables;
   tables.lineTableOne = one.table;
-  tables.lineCountOne = static_cast<int16_t>(one.count);
+  tables.lineCountOne = one.count;
   tables.lineTableTwo = two.table;
-  tables.lineCountTwo = static_cast<int16_t>(two.count);
-  const int count = one.count + CountComposite(one.count, two.count, head);
+  tables.lineCountTwo = two.count;
+  const int count = one.count + static_cast<int>(CountComposite(one.count, two.count, head));
   BuildComposite(tables, head, count);
   FreeEditList(head);
   FUZZ_CHECK(tables.lineTableOne == nullptr && tables.compositeCount == count);

@@ -1,6 +1,6 @@
 // The loader on arbitrary bytes: every file either loads into exactly the
 // lines that a plain byte-by-byte reading gives, or ends in the error that
-// reading meets. The first two bytes choose the tab width, whether trailing
+// reading meets. The first two bytes choose the tab width, LIMITS, whether trailing
 // blanks are removed, whether the file is mapped or read in chunks, and how
 // far a filler of long lines pushes the rest of the input towards the end of
 // the first chunk, so that line ends and tabs straddle the chunk boundary.
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   static InputFile input;
   settings = Settings{};
-  settings.tabWidth = static_cast<int16_t>(2 + data[0] % 63);
+  settings.tabWidth = static_cast<int16_t>(2 + (data[0] & 0x7F) % 63);
+  settings.limits = data[0] >> 7;
   settings.stripTrailing = data[1] & 1;
   mapInputFiles = (data[1] & 2) != 0;
   std::string bytes;
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bytes.append(reinterpret_cast<const char*>(data + 2), size - 2);
   const auto* file = reinterpret_cast<const uint8_t*>(bytes.data());
 
-  ReferenceLoad reference =
-      ReferenceLoadBytes(file, bytes.size(), settings.tabWidth, settings.stripTrailing == 1);
+  ReferenceLoad reference = ReferenceLoadBytes(file, bytes.size(), settings.tabWidth,
+                                               settings.stripTrailing == 1, settings.limits == 1);
   PrefixSharing sharing;
   LoadedFile loaded;
   if (!LoadAsTheRunDoes(input.Fill(file, bytes.size()), sharing, loaded)) {

@@ -1,6 +1,8 @@
 #include "reference_loader.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -30,18 +32,23 @@ uint8_t Folded(uint8_t byte) {
 
 }  // namespace
 
-ReferenceLoad ReferenceLoadBytes(const uint8_t* data, size_t size, int tabWidth,
-                                 bool stripTrailing) {
+ReferenceLoad ReferenceLoadBytes(const uint8_t* data, size_t size, int tabWidth, bool stripTrailing,
+                                 bool limited) {
   ReferenceLoad load;
   // Past the bytes stands the end of the file.
   auto at = [&](size_t i) { return i < size ? data[i] : kEndOfFile; };
-  if (at(0) == kEndOfFile) {
+  if (limited && at(0) == kEndOfFile) {
     load.outcome = ReferenceOutcome::Empty;
     return load;
   }
   // No std::string here: its inline members may come from a copy built
-  // with coverage, which slows this loop tenfold.
-  char full[kMaxColumns];
+  // with coverage, which slows this loop tenfold. Without the limits a line
+  // is no longer than the bytes after tab expansion.
+  const size_t room = limited ? size_t{kMaxColumns} : (size + 1) * static_cast<size_t>(tabWidth);
+  std::unique_ptr<char[]> buffer(new char[room]);
+  char* full = buffer.get();
+  const size_t columns = limited ? size_t{kMaxColumns} : room;
+  const size_t lines = limited ? size_t{kMaxLines} : SIZE_MAX;
   size_t column = 0;
   auto fail = [&](ReferenceOutcome outcome) {
     load.outcome = outcome;
@@ -52,19 +59,19 @@ ReferenceLoad ReferenceLoadBytes(const uint8_t* data, size_t size, int tabWidth,
     uint8_t c = at(i);
     if (c == kTab) {
       size_t blanks = static_cast<size_t>(tabWidth) - column % static_cast<size_t>(tabWidth);
-      if (column + blanks > kMaxColumns) return fail(ReferenceOutcome::LongLine);
+      if (column + blanks > columns) return fail(ReferenceOutcome::LongLine);
       for (; blanks > 0; --blanks) full[column++] = ' ';
       ++i;
     } else if (c == kReturn || c == kLineFeed || c == kEndOfFile) {
       if (c == kEndOfFile && column == 0) break;
       if (c == kReturn) ++i;
-      if (load.lines.size() == kMaxLines) return fail(ReferenceOutcome::TooManyLines);
+      if (load.lines.size() == lines) return fail(ReferenceOutcome::TooManyLines);
       load.lines.push_back(Normalised(full, column, stripTrailing));
       column = 0;
       if (at(i) == kEndOfFile) break;
       if (at(i) == kLineFeed) ++i;
     } else {
-      if (column == kMaxColumns) return fail(ReferenceOutcome::LongLine);
+      if (column == columns) return fail(ReferenceOutcome::LongLine);
       full[column++] = static_cast<char>(c);
       ++i;
     }

@@ -1,7 +1,8 @@
 // A plain reading of an input file's bytes into lines, one byte at a time,
 // to hold the loader's records against: tabs expanded, CR LF, LF and CR as
-// line ends, Ctrl-Z (or the end of the bytes) ending the file, and the
-// limits of 2048 columns and 16368 lines.
+// line ends, Ctrl-Z (or the end of the bytes) ending the file, and, when
+// `limited` (LIMITS YES), the limits of 2048 columns and 16368 lines and the
+// refusal of an empty file.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +24,8 @@ struct ReferenceLoad {
   std::vector<ReferenceLine> lines;
 };
 
-ReferenceLoad ReferenceLoadBytes(const uint8_t* data, size_t size, int tabWidth,
-                                 bool stripTrailing);
+ReferenceLoad ReferenceLoadBytes(const uint8_t* data, size_t size, int tabWidth, bool stripTrailing,
+                                 bool limited);
 
 // Whether the stored lines of `table` are the reference's lines.
 bool StoredAsTheReference(const LineRef* table, int count, const ReferenceLoad& reference);

@@ -30,7 +30,7 @@ void PrintTo(const Line& line, std::ostream* out) {
 
 struct Loaded {
   std::vector<Line> lines;
-  std::vector<int> used;         // of each data area, in chain order
+  std::vector<size_t> used;      // of each data area, in chain order
   std::vector<size_t> capacity;  // what each data area holds after trimming
 };
 
@@ -60,7 +60,7 @@ Loaded LoadOnce(const std::string& path) {
   BuildLineTable(table.data(), count, first);
 
   size_t area = 0;
-  int offset = 0;
+  size_t offset = 0;
   for (LineRef line : table) {
     if (offset == loaded.used[area]) {
       if (++area == areas.size()) {
@@ -70,13 +70,15 @@ Loaded LoadOnce(const std::string& path) {
       offset = 0;
     }
     EXPECT_EQ(line, areas[area] + offset + sizeof(LineHeader));
-    offset += static_cast<int>(sizeof(LineHeader)) + LineLength(line);
+    offset += sizeof(LineHeader) + static_cast<size_t>(LineLength(line));
     EXPECT_LE(offset, loaded.used[area]);
   }
   loaded.lines = LinesOf(table);
   EXPECT_EQ(area + 1, areas.size());
   EXPECT_EQ(offset, loaded.used.back());
-  for (uint8_t* data : areas) std::free(data);
+  // BuildLineTable frees an area that holds nothing (an empty file's).
+  for (size_t i = 0; i < areas.size(); ++i)
+    if (loaded.used[i] > 0) std::free(areas[i]);
   return loaded;
 }
 
@@ -185,10 +187,15 @@ TEST_F(LineStoreTest, LineEndsAcrossTheChunkBoundary) {
   }
 }
 
+// A file of no lines unless LIMITS YES refuses it.
 TEST_F(LineStoreTest, EmptyFile) {
   for (const std::string& bytes : {""s, "\x1a"s, "\x1a\r\nabc"s}) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
     std::string path = dir.Write("in.txt", bytes);
+    EXPECT_EQ(LoadPath(path).lines, std::vector<Line>{});
+    settings.limits = 1;
     ExpectLoadEnds(path, "^File in.txt is empty\n$");
+    settings.limits = 0;
   }
 }
 
@@ -236,21 +243,47 @@ TEST_F(LineStoreTest, LongerLinesEndTheRun) {
       {8, "\t" + std::string(2041, 'a')},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.line.size());
     settings.tabWidth = static_cast<int16_t>(row.tabWidth);
     std::string path = dir.Write("in.txt", "one\r\n\ttwo\r\n" + row.line + "\r\nfour\r\n");
+    settings.limits = 1;
     ExpectLoadEnds(path, "^Line 3 in file in.txt exceeds 2048 characters\n$");
+    settings.limits = 0;
+    EXPECT_EQ(LoadPath(path).lines.size(), size_t{4});
   }
+}
+
+// Without the limits a line may pass a chunk and a data area many times
+// over, and keeps its tabs' columns: read in chunks and mapped alike.
+TEST_F(LineStoreTest, LinesOfAnyLength) {
+  settings.stripTrailing = 0;
+  const std::string longText = std::string(100000, 'a') + "\tb" + std::string(70000, 'c');
+  auto expanded = [](int blanks) {
+    return std::string(100000, 'a') + std::string(static_cast<size_t>(blanks), ' ') + "b" +
+           std::string(70000, 'c');
+  };
+  const std::string path = dir.Write("in.txt", "x\n  " + longText + "\r\n\tz\n" + longText);
+  // Indented by two, the tab stands at column 100002.
+  const std::vector<Line> expected = {{0, "x"}, {2, expanded(6)}, {8, "z"}, {0, expanded(8)}};
+  EXPECT_TRUE(LoadPath(path).lines == expected);
 }
 
 TEST_F(LineStoreTest, LineCountLimit) {
   std::string full;
   for (int i = 0; i < kMaxLines; ++i) full += "\r\n";
+  settings.limits = 1;
   EXPECT_EQ(LoadBytes(full).size(), size_t{kMaxLines});
   EXPECT_EQ(LoadBytes(full + "\x1a" + "x").size(), size_t{kMaxLines});
   for (const std::string& more : {"\r\n"s, "x"s}) {
     std::string path = dir.Write("in.txt", full + more);
     ExpectLoadEnds(path, "^File in.txt contains more than 16368 lines\n$");
   }
+  settings.limits = 0;
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += std::to_string(i) + "\n";
+  std::vector<Line> lines = LoadBytes(many);
+  ASSERT_EQ(lines.size(), size_t{100000});
+  EXPECT_EQ(lines.back().text, "99999");
 }
 
 std::string Numbered(int number, int length) {
@@ -260,22 +293,26 @@ std::string Numbered(int number, int length) {
 }
 
 TEST_F(LineStoreTest, RecordsFillSeveralDataAreas) {
-  constexpr int kFullRecord = 4 + kMaxColumns;
-  // Seven full records leave room for exactly one of 1952 characters.
+  constexpr int kFullRecord = 8 + kMaxColumns;
+  // Seven full records leave room for exactly one of 1920 characters; a
+  // record longer than an area gets one of its own.
   std::vector<std::string> texts;
   for (int i = 0; i < 7; ++i) texts.push_back(Numbered(i, kMaxColumns));
-  texts.push_back(Numbered(7, kBlockSize - 7 * kFullRecord - 4));
+  texts.push_back(Numbered(7, kBlockSize - 7 * kFullRecord - 8));
   for (int i = 8; i < 21; ++i) texts.push_back(Numbered(i, kMaxColumns));
   texts.push_back("last");
+  texts.push_back(Numbered(22, 2 * kBlockSize));
+  texts.push_back("after");
   std::string bytes;
   for (const std::string& text : texts) bytes += text + "\r\n";
 
   Loaded loaded = LoadPath(dir.Write("in.txt", bytes));
   EXPECT_EQ(loaded.lines, Plain(texts));
-  EXPECT_EQ(loaded.used, (std::vector<int>{kBlockSize, 7 * kFullRecord, 6 * kFullRecord + 8}));
+  EXPECT_EQ(loaded.used, (std::vector<size_t>{kBlockSize, 7 * kFullRecord, 6 * kFullRecord + 12,
+                                              8 + 2 * kBlockSize, 8 + 5}));
   // Each area is trimmed to what it uses, give or take the allocator's rounding.
   for (size_t i = 0; i < loaded.used.size(); ++i) {
-    EXPECT_LT(loaded.capacity[i], static_cast<size_t>(loaded.used[i]) + 64);
+    EXPECT_LT(loaded.capacity[i], loaded.used[i] + 64);
   }
 }
 
@@ -360,14 +397,18 @@ TEST_F(LineStoreTest, FileTwoSharesTheLinesOfTheCommonStart) {
        1},
       {"\tx  \n y\t\n", "\tx  \n y\t\n", 2},
       {"a\n", "\x1a", 0},
+      // File two's first own line is longer than a data area.
+      {"a\n" + std::string(kBlockSize, 'l') + "\n", "a\n" + std::string(kBlockSize, 'l') + "z\n",
+       1},
   };
   for (const SharingCase& test : cases) {
     SCOPED_TRACE(testing::PrintToString(test.one) + " / " + testing::PrintToString(test.two));
     std::string pathOne = dir.Write("one.txt", test.one);
     std::string pathTwo = dir.Write("two.txt", test.two);
     if (test.two == "\x1a") {
+      settings.limits = 1;
       EXPECT_EXIT(LoadShared(pathOne, pathTwo), ExitedWithCode(2), "^File two.txt is empty\n$");
-      continue;
+      settings.limits = 0;
     }
     LoadedPair loaded = LoadShared(pathOne, pathTwo);
     EXPECT_EQ(loaded.two, LoadBytes(test.two));
@@ -399,6 +440,7 @@ TEST_F(LineStoreTest, SharedLinesAreTheLinesFileTwoHasAlone) {
 }
 
 TEST_F(LineStoreTest, FileTwoCountsItsSharedLinesInItsMessages) {
+  settings.limits = 1;
   std::string lines;
   for (int i = 0; i < kMaxLines; ++i) lines += "x\n";
   std::string pathOne = dir.Write("one.txt", lines);

@@ -166,7 +166,7 @@ TEST_F(ReadFormTest, TheUsualLineEndIsTheMostCommonOne) {
 
 // A file that the loader did not read reads as its stored lines with LF.
 TEST_F(ReadFormTest, AnUnrecordedLineIsItsStoredFormWithAnLf) {
-  const uint8_t record[] = {5, 0, 3, 0, 'a', 'b', 'c', 'd', 'e'};
+  const uint8_t record[] = {5, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c', 'd', 'e'};
   const LineBytes bytes = LineAsRead(ReadForm{}, 0, record + sizeof(LineHeader));
   EXPECT_EQ(bytes.leadingBlanks, 3);
   EXPECT_EQ(bytes.head.length + bytes.tail.length + bytes.trailingBlanks, 0U);

@@ -715,9 +715,8 @@ TEST(BlanksToTabsTest, TurnsRunsOfBlanksUpToTabStopsIntoTabs) {
     settings.tabWidth = c.tabWidth;
     StoredLines lines({c.line});
     uint8_t out[64];
-    const int count = BlanksToTabs(lines.table()[0], out);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(count)),
-              c.written);
+    const size_t count = BlanksToTabs(lines.table()[0], out);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), count), c.written);
   }
   settings = Settings{};
 }

@@ -11,8 +11,8 @@ StoredLines::StoredLines(const std::vector<std::string>& lines) {
     if (first != std::string::npos) {
       size_t last = line.find_last_not_of(' ');
       text = line.substr(first, last - first + 1);
-      header.length = static_cast<int16_t>(text.size());
-      header.indent = static_cast<int16_t>(first);
+      header.length = static_cast<int32_t>(text.size());
+      header.indent = static_cast<int32_t>(first);
     }
     std::vector<uint8_t> record(sizeof header + text.size());
     std::memcpy(record.data(), &header, sizeof header);

@@ -81,7 +81,7 @@ CompositeLines LettersComposite(const std::string& kinds, const std::vector<std:
     const bool inFileOne = letter == 'C' || letter == 'D' || letter == 'd';
     const bool inFileTwo = letter == 'C' || letter == 'I' || letter == 'i';
     const int number = inFileOne ? one : two;
-    composite.entries.push_back({KindOfLetter(letter), static_cast<int16_t>(number)});
+    composite.entries.push_back({KindOfLetter(letter), number});
     const size_t index = composite.texts.size();
     if (index < texts.size() && !texts[index].empty()) {
       composite.texts.push_back(texts[index]);
@@ -137,12 +137,14 @@ void ViewerTest::UseFiles(const std::string& one, const std::string& two) {
   }
   loaded_.push_back(tables[1]);
   runTables.lineTableOne = tables[0];
-  runTables.lineCountOne = static_cast<int16_t>(counts[0]);
+  runTables.lineCountOne = counts[0];
   runTables.lineTableTwo = tables[1];
-  runTables.lineCountTwo = static_cast<int16_t>(counts[1]);
-  constexpr SearchHooks kHooks = {NoSearchHook, NoSearchHook, SearchFailed, SearchFailed};
+  runTables.lineCountTwo = counts[1];
+  constexpr SearchHooks kHooks = {NoSearchHook, NoSearchHook, SearchFailed, SearchFailed,
+                                  NoSearchHook};
   EditNode* head = SearchEditList(tables[0], counts[0], tables[1], counts[1], kNoEditLimit, kHooks);
-  BuildComposite(runTables, head, counts[0] + CountComposite(counts[0], counts[1], head));
+  BuildComposite(runTables, head,
+                 counts[0] + static_cast<int>(CountComposite(counts[0], counts[1], head)));
   FreeEditList(head);
   loaded_.push_back(runTables.compositeLines);
   loaded_.push_back(runTables.compositeList);
@@ -153,13 +155,13 @@ void ViewerTest::UseComposite(CompositeLines composite) {
   stored_ = std::make_unique<StoredLines>(composite.texts);
   runTables.compositeLines = stored_->table();
   runTables.compositeList = entries_.data();
-  runTables.compositeCount = static_cast<int16_t>(entries_.size());
+  runTables.compositeCount = static_cast<int32_t>(entries_.size());
 }
 
 void ViewerTest::SetFileTwo(const std::vector<std::string>& lines) {
   storedTwo_ = std::make_unique<StoredLines>(lines);
   runTables.lineTableTwo = storedTwo_->table();
-  runTables.lineCountTwo = static_cast<int16_t>(storedTwo_->count());
+  runTables.lineCountTwo = storedTwo_->count();
 }
 
 const std::vector<Snapshot>& ViewerTest::RunKeys(const std::vector<KeyCode>& keys,

@@ -50,7 +50,7 @@ class ScrollTextTest : public ::testing::Test {
   }
 
   FakeTerminal terminal_;
-  std::vector<int16_t> map_ = std::vector<int16_t>(23);
+  std::vector<int32_t> map_ = std::vector<int32_t>(23);
 };
 
 // Screen row r holds 'A' + r, and each text row's map entry names the screen
@@ -69,7 +69,7 @@ TEST_F(ScrollTextTest, RowMapMovesWithTheRowsOfEachWindow) {
       const int top = c.window == Pane::LowerPane ? c.lowerPaneTop : 1;
       for (int row = 0; row < 25; ++row)
         FillChars(row, 0, static_cast<uint8_t>('A' + row), kMinimumColumns);
-      for (int entry = 0; entry < 23; ++entry) map_[entry] = static_cast<int16_t>(top + entry);
+      for (int entry = 0; entry < 23; ++entry) map_[entry] = top + entry;
 
       ScrollText(direction);
       const int moved = c.rows - 3;

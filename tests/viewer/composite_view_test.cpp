@@ -309,6 +309,32 @@ TEST_F(CompositeViewTest, ShowingRemovedLinesMarksThemWhenNumbered) {
   EXPECT_EQ(screens[4].text[24].substr(35, 7), "F5=Show");
 }
 
+// The number field fits the largest line number of either file: as today
+// up to 99999 lines, one column wider for a sixth digit, the removal mark
+// after the colon of the widest number.
+TEST_F(CompositeViewTest, TheNumberColumnWidensPast99999Lines) {
+  struct WidthCase {
+    int lines;
+    std::string numbered, marked;
+  };
+  const WidthCase cases[] = {
+      {99999, "99998:  c\n99999:  d\n99999:  i\n", "99999:√ i"},
+      {100000, "99999:   c\n100000:  d\n100000:  i\n", "100000:√ i"},
+  };
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(c.lines);
+    UseComposite(
+        {{{Kind::Common, c.lines - 1}, {Kind::Deleted, c.lines}, {Kind::Inserted, c.lines}},
+         {"c", "d", "i"}});
+    runTables.lineCountOne = c.lines;
+    runTables.lineCountTwo = c.lines;
+    // The viewer starts on the change; Down takes it to the insertion.
+    const auto& screens = Run({Key::F4, Key::Down, Key::Del, Key::F5});
+    EXPECT_EQ(Rows(screens[1], 1, 3), c.numbered);
+    EXPECT_EQ(RenderRow(screens[4].text[3]), c.marked);
+  }
+}
+
 TEST_F(CompositeViewTest, DelRemovesTheRunAndInsRestoresItWithRemovedLinesShown) {
   Build("CDdDIC");
   const auto& screens = Run({Key::F4, Key::F5, Key::Down, Key::Down, Key::Del, Key::Ins});

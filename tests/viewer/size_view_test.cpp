@@ -1,0 +1,77 @@
+// The viewer on files past the old limits: an empty file against another,
+// 100 000 lines, and a line of 100 000 characters.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/screen_text.h"
+#include "support/viewer_run.h"
+#include "viewer/screen/screen.h"
+
+namespace {
+
+class SizeViewTest : public LettersViewTest {};
+
+std::string TextRow(const Snapshot& screen, int row) {
+  return RenderRow(screen.text[static_cast<size_t>(row)]);
+}
+
+// File one empty: every line is inserted; file one's view and its window of
+// the split view are empty, and keys there find no line to stand on.
+TEST_F(SizeViewTest, AnEmptyFileAgainstTwoLines) {
+  Build("II");
+  runTables.lineCountTwo = 2;
+  const auto& screens = Run(
+      {Key::F9, Key::Down, Key::F9, Key::F6, Key::Down, Key::AltN, Key::Esc, Key::Del, Key::F6});
+  EXPECT_EQ(TextRow(screens[0], 1), "i1");
+  EXPECT_EQ(TextRow(screens[0], 2), "i2");
+  // Side by side: file one's window holds nothing, file two's both lines.
+  const Snapshot& split = screens[1];
+  const int half = (static_cast<int>(split.text[0].size()) - 2) / 2;
+  EXPECT_EQ(RenderRow(split.text[1].substr(0, static_cast<size_t>(half))), "");
+  EXPECT_EQ(RenderRow(split.text[1].substr(static_cast<size_t>(half) + 2)), "i1");
+  EXPECT_EQ(RenderRow(split.text[3].substr(static_cast<size_t>(half) + 2)), "");
+  // File one's view: no line at all.
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(TextRow(screens[4], row), "") << row;
+  EXPECT_NE(TextRow(screens[6], 12).find("No more deletions"), std::string::npos);
+  EXPECT_EQ(TextRow(screens[9], 1), "i1");
+  EXPECT_EQ(TextRow(screens[9], 2), "i2");
+}
+
+// 100 000 entries, the one change last: the viewer opens on it, Ctrl-PgUp
+// and Ctrl-PgDn reach either end, and Alt-N finds the change again, all
+// numbered with the sixth digit's wider field.
+TEST_F(SizeViewTest, OneHundredThousandLines) {
+  std::string kinds(100000, 'C');
+  kinds.back() = 'D';
+  Build(kinds);
+  runTables.lineCountOne = 100000;
+  runTables.lineCountTwo = 99999;
+  const auto& screens = Run({Key::F4, Key::CtrlPgUp, Key::CtrlPgDn, Key::CtrlPgUp, Key::AltN});
+  EXPECT_EQ(TextRow(screens[1], 1), "99978:   c99978");
+  EXPECT_EQ(TextRow(screens[1], 23), "100000:  d100000");
+  EXPECT_EQ(TextRow(screens[2], 1), "1:       c1");
+  EXPECT_EQ(TextRow(screens[2], 23), "23:      c23");
+  EXPECT_EQ(TextRow(screens[3], 22), "99999:   c99999");
+  EXPECT_EQ(TextRow(screens[3], 23), "100000:  d100000");
+  EXPECT_EQ(TextRow(screens[5], 23), "100000:  d100000");
+  EXPECT_EQ(screens[5].cursorRow, 23);
+}
+
+// A line of 100 000 characters: End brings its last columns in, Home its
+// first, and Right goes on past what the old 16-bit scroll could reach.
+TEST_F(SizeViewTest, ALineOf100000Characters) {
+  const std::string longLine = std::string(99990, 'a') + "0123456789";
+  Build("CDC", {"short", longLine, "end"});
+  const auto& screens = Run({Key::End, Key::Left, Key::Home});
+  const std::string end = TextRow(screens[1], 2);
+  EXPECT_EQ(end.size(), 80u);
+  EXPECT_EQ(end.substr(70), "0123456789");
+  EXPECT_EQ(TextRow(screens[1], 1), "");
+  EXPECT_EQ(TextRow(screens[2], 2).substr(71), "012345678");
+  EXPECT_EQ(TextRow(screens[3], 2), std::string(80, 'a'));
+  EXPECT_EQ(TextRow(screens[3], 1), "short");
+}
+
+}  // namespace
