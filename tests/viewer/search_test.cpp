@@ -308,8 +308,8 @@ TEST_F(SearchTest, ThePositionEndsAWideStatusLineOnly) {
   tail(wide[6], "4/8  change 1/1");  // file two's view: its numbering
   EXPECT_EQ(wide[1].text[24].substr(0, 75), wide[0].text[24].substr(0, 75));
   // A key that moves nothing writes nothing, the position included.
-  EXPECT_EQ(Run({Key::CtrlPgUp, Key::Left}, 25, 120)[2].writes,
-            Run({Key::CtrlPgUp}, 25, 120)[1].writes);
+  const int writesBefore = Run({Key::CtrlPgUp}, 25, 120)[1].writes;
+  EXPECT_EQ(Run({Key::CtrlPgUp, Key::Left}, 25, 120)[2].writes, writesBefore);
   const auto& narrow = Run({Key::CtrlPgUp, Key::Down, Key::Down, Key::Down}, 25, 80);
   for (const Snapshot& screen : narrow) EXPECT_EQ(Row(screen, 24), kStatus);
 }
