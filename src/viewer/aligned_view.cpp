@@ -318,7 +318,7 @@ void ResetAlignedRows() { FreeAlignedRows(); }
 
 void ShowAlignedFrom(int entry) {
   if (!aligned.built) Build();
-  aligned.matchRow = -1;
+  aligned.matchTop = -1;
   SetTop(aligned.count > 0 ? aligned.rowOfEntry[std::clamp(entry, 0, aligned.count - 1)] : 0);
   DrawAlignedRows();
 }
@@ -335,8 +335,7 @@ void DrawAlignedRows() {
 
 SearchHit FindAlignedMatch(SearchDirection direction) {
   if (aligned.count == 0) return {-1, false, false, false};
-  const bool onFromMatch = aligned.matchRow >= 0 && aligned.top == aligned.matchTop;
-  const int row = onFromMatch ? aligned.matchRow : aligned.top;
+  const int row = aligned.top == aligned.matchTop ? aligned.matchRow : aligned.top;
   const int from = direction == SearchDirection::Forward ? aligned.firstOrder[row + 1] - 1
                                                          : aligned.firstOrder[row];
   SearchHit hit = FindEntry(from, direction, OrderedShown, OrderedLine);

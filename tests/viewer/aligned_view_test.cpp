@@ -156,16 +156,18 @@ bool Says(const Snapshot& screen, const std::string& text) {
   return RenderScreen(screen.text).find(text) != std::string::npos;
 }
 
-// 30 common lines, the change of kTexts, 60 common lines: 94 rows, the
-// last page from c71 on. "zeta" stands on the right of the paired row and
-// on the last page, on rows 21 and 23 there.
+// 30 common lines, a change (kTexts' by default), 60 common lines: with
+// kTexts' change 94 rows, the last page from c71 on. "zeta" stands on the
+// right of the paired row and on the last page, on rows 21 and 23 there.
 class AlignedSearchTest : public AlignedViewTest {
  protected:
-  void BuildLong(const std::string& change = "DDDII") {
-    std::vector<std::string> texts(95);
-    std::copy(kTexts.begin() + 1, kTexts.end() - 1, texts.begin() + 30);
-    texts[92] = "zeta late";
-    texts[94] = "zeta last";
+  void BuildLong(const std::string& change = "DDDII",
+                 const std::vector<std::string>& changeTexts = {kTexts.begin() + 1,
+                                                                kTexts.end() - 1}) {
+    std::vector<std::string> texts(90 + change.size());
+    std::copy(changeTexts.begin(), changeTexts.end(), texts.begin() + 30);
+    texts[texts.size() - 3] = "zeta late";
+    texts.back() = "zeta last";
     Build(std::string(30, 'C') + change + std::string(60, 'C'), texts);
   }
 };
@@ -184,6 +186,7 @@ TEST_F(AlignedSearchTest, AMatchPutsItsRowAtTheTopAndGoesRoundTheEnds) {
   const size_t back = keys.size();
   keys = keys + std::vector<KeyCode>{'?'} + Typed("brand");
   const auto& screens = Run(keys);
+  ASSERT_EQ(screens.size(), keys.size() + 1);
   EXPECT_EQ(Left(screens[pair], 1), "delta epsilon");
   EXPECT_EQ(Right(screens[pair], 1), "delta epsilon zeta");
   const Snapshot& late = screens[pair + 1];
@@ -205,6 +208,34 @@ TEST_F(AlignedSearchTest, AMatchPutsItsRowAtTheTopAndGoesRoundTheEnds) {
   EXPECT_EQ(Status(screens.back()), "Search went on from the last line");
 }
 
+// A row's left side is searched before its right, and the next search
+// goes on after the row; after the form is left and shown again it goes on
+// from the top row, not from the last match.
+TEST_F(AlignedSearchTest, RowsAreSearchedInTheirOrder) {
+  // The first deleted line is paired, the second is not.
+  BuildLong("DDII", {"delta epsilon", "nothing here", "delta epsilon zeta", "brand new line"});
+  const std::vector<KeyCode> keys =
+      std::vector<KeyCode>{Key::F9, 'a', '/'} + Typed("e") + std::vector<KeyCode>{'n'};
+  const Snapshot& next = After(keys);
+  EXPECT_EQ(Left(next, 1), "nothing here");
+  EXPECT_EQ(Right(next, 1), RenderRow(kFiller));
+  const std::vector<KeyCode> last = std::vector<KeyCode>{Key::F9, 'a', '/'} + Typed("zeta l") +
+                                    std::vector<KeyCode>{'n', Key::F9, Key::F9, 'n'};
+  const auto& screens = Run(last);
+  const Snapshot& lastPage = screens[screens.size() - 4];
+  EXPECT_EQ(Left(lastPage, 1), "c70");
+  EXPECT_EQ(screens.back().text, lastPage.text);  // "zeta late" again, no note
+}
+
+// A first line that is an insertion has its place in the search.
+TEST_F(AlignedViewTest, AFirstInsertedLineIsFound) {
+  Build("I" + std::string(40, 'C'), {"zeta first"});
+  const Snapshot& screen =
+      After(std::vector<KeyCode>{Key::F9, 'a', Key::PgDn, '?'} + Typed("zeta"));
+  EXPECT_EQ(Right(screen, 1), "zeta first");
+  EXPECT_EQ(Left(screen, 1), RenderRow(kFiller));
+}
+
 // Removed lines are searched only while F5 shows them; where nothing
 // matches, the message says so and nothing moves.
 TEST_F(AlignedSearchTest, RemovedLinesAreSearchedOnlyWhileShown) {
@@ -222,15 +253,14 @@ TEST_F(AlignedSearchTest, RemovedLinesAreSearchedOnlyWhileShown) {
 // partner, a hidden removed line's next shown row, past the end the last
 // page.
 TEST_F(AlignedSearchTest, GoToALineTakesFileOnesNumbering) {
-  const std::vector<KeyCode> open = {Key::F9, 'a', ':'};
+  const std::vector<KeyCode> open = {Key::F9, 'a', Key::PgDn, ':'};
   const struct {
     const char* change;
     const char* number;
     const char* left;
   } cases[] = {
-      {"DDDII", "33", "delta epsilon"},
-      {"DDDII", "35", "c35"},
-      {"dDDII", "31", "nothing here"},
+      {"DDDII", "1", "c1"},    {"DDDII", "33", "delta epsilon"},
+      {"DDDII", "35", "c35"},  {"dDDII", "31", "nothing here"},
       {"DDDII", "999", "c71"},
   };
   for (const auto& c : cases) {
