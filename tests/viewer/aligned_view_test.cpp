@@ -234,6 +234,7 @@ TEST_F(AlignedViewTest, AFirstInsertedLineIsFound) {
       After(std::vector<KeyCode>{Key::F9, 'a', Key::PgDn, '?'} + Typed("zeta"));
   EXPECT_EQ(Right(screen, 1), "zeta first");
   EXPECT_EQ(Left(screen, 1), RenderRow(kFiller));
+  EXPECT_EQ(Status(screen).find("F1=Help"), 0u);  // found before the first line, not round the end
 }
 
 // Removed lines are searched only while F5 shows them; where nothing
