@@ -34,7 +34,17 @@ struct AlignedRows {
   AlignedRow* rows = nullptr;
   int* rowOfEntry = nullptr;
   int* fileTwoNumber = nullptr;  // each entry's line in file two, 0 for none
+  // The entries row by row, a row's left side before its right, as the
+  // search walks them, and where each row's entries begin in that order.
+  int* order = nullptr;
+  int* firstOrder = nullptr;
+  int ordered = 0;
   int top = 0;
+  // The row of the last match found, where the next search goes on from
+  // while the top row is still the one that match put there (on the last
+  // page the match may stand below the top row).
+  int matchRow = -1;
+  int matchTop = -1;
 };
 AlignedRows aligned;
 
@@ -56,6 +66,9 @@ int TextRows() { return fullScreenRows - 2; }
 void Emit(AlignedRow row) {
   if (row.one >= 0) aligned.rowOfEntry[row.one] = aligned.count;
   if (row.two >= 0) aligned.rowOfEntry[row.two] = aligned.count;
+  aligned.firstOrder[aligned.count] = aligned.ordered;
+  if (row.one >= 0) aligned.order[aligned.ordered++] = row.one;
+  if (row.two >= 0 && row.two != row.one) aligned.order[aligned.ordered++] = row.two;
   aligned.rows[aligned.count++] = row;
 }
 
@@ -98,6 +111,8 @@ void Build() {
   aligned.rows = static_cast<AlignedRow*>(CheckedMalloc(sizeof(AlignedRow) * slots));
   aligned.rowOfEntry = static_cast<int*>(CheckedMalloc(sizeof(int) * slots));
   aligned.fileTwoNumber = static_cast<int*>(CheckedMalloc(sizeof(int) * slots));
+  aligned.order = static_cast<int*>(CheckedMalloc(sizeof(int) * slots));
+  aligned.firstOrder = static_cast<int*>(CheckedMalloc(sizeof(int) * (slots + 1)));
   int number = 0;
   for (int i = 0; i < entries; ++i)
     aligned.fileTwoNumber[i] = IsFileOneKind(KindOf(i)) ? 0 : ++number;
@@ -109,6 +124,7 @@ void Build() {
       i = EmitChange(i);
     }
   }
+  aligned.firstOrder[aligned.count] = aligned.ordered;
   aligned.built = true;
 }
 
@@ -282,12 +298,18 @@ void PreviousChange() {
   Redrawn();
 }
 
+// The search's view of the entries, by their place in the rows' order.
+bool OrderedShown(int place) { return Shows(aligned.order[place]); }
+LineRef OrderedLine(int place) { return runTables.compositeLines[aligned.order[place]]; }
+
 }  // namespace
 
 void FreeAlignedRows() {
   std::free(aligned.rows);
   std::free(aligned.rowOfEntry);
   std::free(aligned.fileTwoNumber);
+  std::free(aligned.order);
+  std::free(aligned.firstOrder);
   aligned = AlignedRows{};
 }
 
@@ -295,6 +317,7 @@ void ResetAlignedRows() { FreeAlignedRows(); }
 
 void ShowAlignedFrom(int entry) {
   if (!aligned.built) Build();
+  aligned.matchTop = -1;
   SetTop(aligned.count > 0 ? aligned.rowOfEntry[std::clamp(entry, 0, aligned.count - 1)] : 0);
   DrawAlignedRows();
 }
@@ -307,6 +330,22 @@ void DrawAlignedRows() {
     DrawSide(Pane::RightPane, text, shown.two, shown.one);
   });
   pane = Pane::WholeScreen;
+}
+
+SearchHit FindAlignedMatch(SearchDirection direction) {
+  if (aligned.count == 0) return {-1, false, false, false};
+  const int row = aligned.top == aligned.matchTop ? aligned.matchRow : aligned.top;
+  const int from = direction == SearchDirection::Forward ? aligned.firstOrder[row + 1] - 1
+                                                         : aligned.firstOrder[row];
+  SearchHit hit = FindEntry(from, direction, OrderedShown, OrderedLine);
+  if (hit.index >= 0) hit.index = aligned.order[hit.index];
+  return hit;
+}
+
+void ShowAlignedMatch(int entry) {
+  ShowAlignedFrom(entry);
+  aligned.matchRow = aligned.rowOfEntry[entry];
+  aligned.matchTop = aligned.top;
 }
 
 int AlignedTopEntry() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "viewer/screen/screen.h"
+#include "viewer/search.h"
 
 // Forgets the rows, for the run tables' composite as it is now.
 void ResetAlignedRows();
@@ -18,6 +19,15 @@ void ShowAlignedFrom(int entry);
 
 // The text rows of both windows drawn again from the top row.
 void DrawAlignedRows();
+
+// The next match (the one before, for Backward) in the rows after the top
+// one, each row's left side before its right, going round the ends: the
+// entry found in the hit's index. After a match the search goes on from its
+// row while the top row stays.
+SearchHit FindAlignedMatch(SearchDirection direction);
+// The row holding `entry` at the top, as far as the last page allows, and
+// the search going on from that row.
+void ShowAlignedMatch(int entry);
 
 // The first entry of the top row: the composite view's line for F9, and the
 // windows' start when the form is left.

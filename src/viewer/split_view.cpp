@@ -633,7 +633,9 @@ void SplitSearch(SearchDirection direction) {
     ShowSplitNotice(kNoPattern);
     return;
   }
-  const SearchHit hit = FindEntry(SmallerTop(), direction, ShownInEitherWindow, CompositeLineOf);
+  const SearchHit hit =
+      AlignedShown() ? FindAlignedMatch(direction)
+                     : FindEntry(SmallerTop(), direction, ShownInEitherWindow, CompositeLineOf);
   pane = Pane::WholeScreen;
   RestoreFullScreen();
   if (hit.progressShown) DrawStatusAndLayoutName();
@@ -646,7 +648,11 @@ void SplitSearch(SearchDirection direction) {
   viewState.viewMode = ViewMode::CompositeView;  // the form of the entry's own file
   FirstMatch(CompositeLineOf(hit.index), FormOfEntry(hit.index), match);
   ScrollToShow(match, SplitTextWidth());
-  for (Window window : kWindows) PositionWindow(window, hit.index);
+  if (AlignedShown()) {
+    ShowAlignedMatch(hit.index);
+  } else {
+    for (Window window : kWindows) PositionWindow(window, hit.index);
+  }
   pane = Pane::WholeScreen;
   RestoreFullScreen();
   if (hit.wrapped) {
@@ -700,7 +706,7 @@ void SearchForward() { AskAndSearch('/', SearchDirection::Forward); }
 void SearchBackward() { AskAndSearch('?', SearchDirection::Backward); }
 
 // Each window goes to the line of its own file, the first shown at or
-// after it.
+// after it; the aligned form to the row of file one's line.
 void GoToLine() {
   char answer[kStatusAnswerCharacters + 1];
   if (AskForAnswer(':', answer, sizeof answer) != Key::Enter || answer[0] == '\0') return;
@@ -709,9 +715,14 @@ void GoToLine() {
     ShowSplitNotice(kNotALineNumber);
     return;
   }
-  for (Window window : kWindows) {
-    const int index = EntryOfLine(number, window == Window::Two);
-    if (index >= 0) PositionWindow(window, index);
+  if (AlignedShown()) {
+    const int index = EntryOfLine(number, false);
+    if (index >= 0) ShowAlignedFrom(index);
+  } else {
+    for (Window window : kWindows) {
+      const int index = EntryOfLine(number, window == Window::Two);
+      if (index >= 0) PositionWindow(window, index);
+    }
   }
   RestoreFullScreen();
   FlushScreen();

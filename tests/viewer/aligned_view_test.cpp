@@ -3,6 +3,7 @@
 // the keys that move through it and leave it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,156 @@ TEST_F(AlignedViewTest, TheFormIsKeptAndDrawnAgainAtANewSize) {
   EXPECT_EQ(RenderRow(wide.text[3].substr(0, 49)), "nothing here");
   EXPECT_EQ(wide.text[3].substr(51), std::string(49, '\xB0'));
   EXPECT_EQ(RenderRow(screens[8].text[29].substr(51)), "");
+}
+
+// `text` typed key by key, then Enter.
+std::vector<KeyCode> Typed(const std::string& text) {
+  std::vector<KeyCode> keys(text.begin(), text.end());
+  keys.push_back(Key::Enter);
+  return keys;
+}
+
+std::vector<KeyCode> operator+(std::vector<KeyCode> keys, const std::vector<KeyCode>& more) {
+  keys.insert(keys.end(), more.begin(), more.end());
+  return keys;
+}
+
+std::string Status(const Snapshot& screen) { return RenderRow(screen.text[24]); }
+
+bool Says(const Snapshot& screen, const std::string& text) {
+  return RenderScreen(screen.text).find(text) != std::string::npos;
+}
+
+// 30 common lines, a change (kTexts' by default), 60 common lines: with
+// kTexts' change 94 rows, the last page from c71 on. "zeta" stands on the
+// right of the paired row and on the last page, on rows 21 and 23 there.
+class AlignedSearchTest : public AlignedViewTest {
+ protected:
+  void BuildLong(const std::string& change = "DDDII",
+                 const std::vector<std::string>& changeTexts = {kTexts.begin() + 1,
+                                                                kTexts.end() - 1}) {
+    std::vector<std::string> texts(90 + change.size());
+    std::copy(changeTexts.begin(), changeTexts.end(), texts.begin() + 30);
+    texts[texts.size() - 3] = "zeta late";
+    texts.back() = "zeta last";
+    Build(std::string(30, 'C') + change + std::string(60, 'C'), texts);
+  }
+};
+
+constexpr char kCommon = 0x1B, kCommonReversed = 0x31;
+
+// A match in either side puts its row at the top, as far as the last page
+// allows, its matches reversed on both sides; n goes on from the match on
+// the last page, then round from the first line with a note; ? goes back,
+// and round from the last line.
+TEST_F(AlignedSearchTest, AMatchPutsItsRowAtTheTopAndGoesRoundTheEnds) {
+  BuildLong();
+  std::vector<KeyCode> keys = std::vector<KeyCode>{Key::F9, 'a', '/'} + Typed("zeta");
+  const size_t pair = keys.size();
+  keys = keys + std::vector<KeyCode>{'n', 'n', 'n', '?'} + Typed("alpha");
+  const size_t back = keys.size();
+  keys = keys + std::vector<KeyCode>{'?'} + Typed("brand");
+  const auto& screens = Run(keys);
+  ASSERT_EQ(screens.size(), keys.size() + 1);
+  EXPECT_EQ(Left(screens[pair], 1), "delta epsilon");
+  EXPECT_EQ(Right(screens[pair], 1), "delta epsilon zeta");
+  const Snapshot& late = screens[pair + 1];
+  EXPECT_EQ(Left(late, 1), "c71");
+  EXPECT_EQ(Left(late, 21), "zeta late");
+  for (const size_t side : {size_t{0}, size_t{41}}) {
+    EXPECT_EQ(late.attributes[21].substr(side, 5), std::string(4, kCommonReversed) + kCommon);
+    EXPECT_EQ(late.attributes[23].substr(side, 5), std::string(4, kCommonReversed) + kCommon);
+  }
+  EXPECT_EQ(screens[pair + 2].text, late.text);  // "zeta last", on the same page
+  const Snapshot& round = screens[pair + 3];
+  EXPECT_EQ(Right(round, 1), "delta epsilon zeta");
+  EXPECT_EQ(Status(round), "Search went on from the first line");
+  EXPECT_EQ(Left(screens[back], 1), "alpha beta gamma");
+  EXPECT_EQ(Right(screens[back], 1), RenderRow(kFiller));
+  EXPECT_EQ(Status(screens[back]).find("F1=Help"), 0u);
+  EXPECT_EQ(Left(screens.back(), 1), RenderRow(kFiller));
+  EXPECT_EQ(Right(screens.back(), 1), "brand new line");
+  EXPECT_EQ(Status(screens.back()), "Search went on from the last line");
+}
+
+// A row's left side is searched before its right, and the next search
+// goes on after the row; after the form is left and shown again it goes on
+// from the top row, not from the last match.
+TEST_F(AlignedSearchTest, RowsAreSearchedInTheirOrder) {
+  // The first deleted line is paired, the second is not.
+  BuildLong("DDII", {"delta epsilon", "nothing here", "delta epsilon zeta", "brand new line"});
+  const std::vector<KeyCode> keys =
+      std::vector<KeyCode>{Key::F9, 'a', '/'} + Typed("e") + std::vector<KeyCode>{'n'};
+  const Snapshot& next = After(keys);
+  EXPECT_EQ(Left(next, 1), "nothing here");
+  EXPECT_EQ(Right(next, 1), RenderRow(kFiller));
+  const std::vector<KeyCode> last = std::vector<KeyCode>{Key::F9, 'a', '/'} + Typed("zeta l") +
+                                    std::vector<KeyCode>{'n', Key::F9, Key::F9, 'n'};
+  const auto& screens = Run(last);
+  const Snapshot& lastPage = screens[screens.size() - 4];
+  EXPECT_EQ(Left(lastPage, 1), "c70");
+  EXPECT_EQ(screens.back().text, lastPage.text);  // "zeta late" again, no note
+}
+
+// A first line that is an insertion has its place in the search.
+TEST_F(AlignedViewTest, AFirstInsertedLineIsFound) {
+  Build("I" + std::string(40, 'C'), {"zeta first"});
+  const Snapshot& screen =
+      After(std::vector<KeyCode>{Key::F9, 'a', Key::PgDn, '?'} + Typed("zeta"));
+  EXPECT_EQ(Right(screen, 1), "zeta first");
+  EXPECT_EQ(Left(screen, 1), RenderRow(kFiller));
+  EXPECT_EQ(Status(screen).find("F1=Help"), 0u);  // found before the first line, not round the end
+}
+
+// Removed lines are searched only while F5 shows them; where nothing
+// matches, the message says so and nothing moves.
+TEST_F(AlignedSearchTest, RemovedLinesAreSearchedOnlyWhileShown) {
+  BuildLong("dDDII");
+  const std::vector<KeyCode> search = std::vector<KeyCode>{'/'} + Typed("alpha");
+  const size_t found = 2 + search.size();
+  const auto& hidden = Run(std::vector<KeyCode>{Key::F9, 'a'} + search + std::vector<KeyCode>{'x'});
+  EXPECT_TRUE(Says(hidden[found], "Pattern not found"));
+  EXPECT_EQ(hidden.back().text, hidden[2].text);
+  const auto& shown = After(std::vector<KeyCode>{Key::F5, Key::F9, 'a'} + search);
+  EXPECT_EQ(Left(shown, 1), "alpha beta gamma");
+}
+
+// : puts the row of file one's line at the top: a deleted line beside its
+// partner, a hidden removed line's next shown row, past the end the last
+// page.
+TEST_F(AlignedSearchTest, GoToALineTakesFileOnesNumbering) {
+  const std::vector<KeyCode> open = {Key::F9, 'a', Key::PgDn, ':'};
+  const struct {
+    const char* change;
+    const char* number;
+    const char* left;
+  } cases[] = {
+      {"DDDII", "1", "c1"},    {"DDDII", "33", "delta epsilon"},
+      {"DDDII", "35", "c35"},  {"dDDII", "31", "nothing here"},
+      {"DDDII", "999", "c71"},
+  };
+  for (const auto& c : cases) {
+    BuildLong(c.change);
+    const Snapshot& screen = After(open + Typed(c.number));
+    EXPECT_EQ(Left(screen, 1), c.left) << c.number;
+  }
+}
+
+// The leave question opens over the form, follows a resize, and staying
+// keeps the form.
+TEST_F(AlignedViewTest, TheLeaveQuestionAsksOverTheForm) {
+  Build("CDDDIIC", kTexts);
+  resizes_ = {{100, 30}};
+  const auto& screens = Run({Key::Del, Key::F9, 'a', Key::F3, Key::Resize, 'x', Key::F3});
+  EXPECT_TRUE(Says(screens[4], "Composite file not written"));
+  EXPECT_TRUE(Says(screens[5], "Composite file not written"));
+  EXPECT_TRUE(Says(screens[7], "Composite file not written"));
+  const std::vector<std::string> stayed = screens[6].text;
+  ASSERT_EQ(stayed.size(), 30u);
+  Build("CDDDIIC", kTexts);  // Del changed the composite
+  EXPECT_EQ(stayed, After({Key::Del, Key::F9, 'a', Key::Resize}).text);
+  Build("CDDDIIC", kTexts);
+  EXPECT_NE(stayed, After({Key::Del, Key::F9, Key::Resize}).text);  // not the windows
 }
 
 }  // namespace
