@@ -626,6 +626,23 @@ int SplitTextWidth() {
          (viewState.showNumbers == 1 ? NumberColumns() : 0);
 }
 
+// The line the last search started the windows at, and the tops that gave
+// them: a line on the last page cannot be a window's top, so while the tops
+// stay, the next search goes on from that line rather than finding it again.
+struct SplitMatch {
+  int index = -1;
+  int topOne = -1;
+  int topTwo = -1;
+};
+SplitMatch lastSplitMatch;
+
+int SearchStart() {
+  const SplitMatch& last = lastSplitMatch;
+  if (last.index >= 0 && TopOf(Window::One) == last.topOne && TopOf(Window::Two) == last.topTwo)
+    return last.index;
+  return SmallerTop();
+}
+
 // From the earlier of the two tops; both windows begin at the line found,
 // as Alt-N starts them at a change.
 void SplitSearch(SearchDirection direction) {
@@ -635,7 +652,7 @@ void SplitSearch(SearchDirection direction) {
   }
   const SearchHit hit =
       AlignedShown() ? FindAlignedMatch(direction)
-                     : FindEntry(SmallerTop(), direction, ShownInEitherWindow, CompositeLineOf);
+                     : FindEntry(SearchStart(), direction, ShownInEitherWindow, CompositeLineOf);
   pane = Pane::WholeScreen;
   RestoreFullScreen();
   if (hit.progressShown) DrawStatusAndLayoutName();
@@ -652,6 +669,7 @@ void SplitSearch(SearchDirection direction) {
     ShowAlignedMatch(hit.index);
   } else {
     for (Window window : kWindows) PositionWindow(window, hit.index);
+    lastSplitMatch = {hit.index, TopOf(Window::One), TopOf(Window::Two)};
   }
   pane = Pane::WholeScreen;
   RestoreFullScreen();
@@ -772,6 +790,7 @@ void LeaveViewer() {
 
 void OpenSplitView() {
   splitNoteShown = false;
+  lastSplitMatch = SplitMatch{};
   savedHScroll = viewState.hScroll;
   TakeScreenGeometry();
   pane = Pane::WholeScreen;

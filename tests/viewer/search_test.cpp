@@ -222,6 +222,21 @@ TEST_F(SearchTest, TheSplitViewStartsBothWindowsAtTheLineFound) {
   }
 }
 
+// Matches on the last page, where the windows cannot begin at them: n
+// passes each in turn and goes round, rather than finding the first again.
+TEST_F(SearchTest, TheSplitViewPassesMatchesOnItsLastPage) {
+  std::vector<std::string> texts(60);
+  texts[55] = "target one";
+  texts[58] = "target two";
+  Build(std::string(40, 'C') + "DI" + std::string(20, 'C'), texts);
+  const auto& screens =
+      Run(std::vector<KeyCode>{Key::F9, '/'} + Typed("target") + std::vector<KeyCode>{'n', 'n'});
+  const size_t found = 9;
+  EXPECT_NE(Row(screens[found], 24), "Search went on from the first line");
+  EXPECT_NE(Row(screens[found + 1], 24), "Search went on from the first line");
+  EXPECT_EQ(Row(screens[found + 2], 24), "Search went on from the first line");
+}
+
 // In the split view as in the composite view, each refusal has its message
 // box, and the windows stay as they were.
 TEST_F(SearchTest, TheSplitViewSaysWhyItDoesNothing) {
