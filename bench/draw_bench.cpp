@@ -21,28 +21,16 @@
 
 #include "base/settings.h"
 #include "compare/composite.h"
+#include "discarding_terminal.h"
 #include "viewer/changed_text.h"
 #include "viewer/composite_draw.h"
 #include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
-#include "viewer/screen/terminal.h"
 
 namespace {
 
 constexpr int kRunLines = 10000;
 constexpr int kWordsPerLine = 150;  // about 1 600 columns a line
-
-class DiscardingTerminal : public Terminal {
- public:
-  TerminalInfo Open() override { return {true, 80, 25, true, false}; }
-  void Close() override {}
-  void WriteRow(int, const Cell*, int) override {}
-  void WriteScreen(const Cell*, int, int) override {}
-  void Update() override {}
-  void SetCursor(int, int) override {}
-  void ShowCursor(bool) override {}
-  TerminalInput ReadInput() override { return {false, {0x1B, 0x01}, 0, 0}; }
-};
 
 // The stored lines, header and text, one record each.
 std::vector<std::vector<uint8_t>> records;

@@ -20,8 +20,8 @@
 #include "bench_load.h"
 #include "compare/composite.h"
 #include "compare/edit_search.h"
+#include "discarding_terminal.h"
 #include "viewer/screen/screen.h"
-#include "viewer/screen/terminal.h"
 #include "viewer/viewer.h"
 
 namespace {
@@ -50,16 +50,10 @@ constexpr BenchKey kKeys[] = {
     {"Ctrl-PgDn", {0, 0x76}}, {"Alt-P", {0, 0x19}},  {"F9", {0, 0x43}},
 };
 
-// A display of 80 x 25 that keeps nothing; each read ends the key before it.
-class BenchTerminal : public Terminal {
+// Each read ends the key before it: its time is printed, and the next key
+// given.
+class BenchTerminal : public DiscardingTerminal {
  public:
-  TerminalInfo Open() override { return TerminalInfo{true, 80, 25, true, false}; }
-  void Close() override {}
-  void WriteRow(int, const Cell*, int) override {}
-  void WriteScreen(const Cell*, int, int) override {}
-  void Update() override {}
-  void SetCursor(int, int) override {}
-  void ShowCursor(bool) override {}
   TerminalInput ReadInput() override {
     const double taken = MillisecondsSince(since_);
     if (next_ == 0) {
