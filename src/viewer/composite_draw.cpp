@@ -5,6 +5,7 @@
 
 #include "base/assert.h"
 #include "viewer/changed_text.h"
+#include "viewer/kind_counts.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/text_cells.h"
 #include "viewer/search.h"
@@ -50,8 +51,10 @@ void WriteNumber(Cell* field, int number, uint8_t attr) {
   field[count] = GlyphCell(':', attr);
 }
 
-void WriteNumberField(Cell* cells, int row, const CompositeEntry& entry, uint8_t attr) {
-  WriteNumber(cells, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : entry.line, attr);
+void WriteNumberField(Cell* cells, int row, int index, uint8_t attr) {
+  const CompositeEntry& entry = runTables.compositeList[index];
+  WriteNumber(cells, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : LineNumberOf(index),
+              attr);
   // The mark stands after the colon of the widest number.
   if (IsRemoved(entry.kind)) cells[NumberColumns() - 2] = GlyphCell(kCheckMark, attr);
 }
@@ -91,6 +94,21 @@ bool IsLineShown(Kind kind) {
 
 bool IsLineHidden(Kind kind) { return !IsLineShown(kind); }
 
+uint8_t ShownKinds() {
+  KindSet kinds = 0;
+  for (uint8_t kind = 0; kind < 5; ++kind)
+    if (IsLineShown(static_cast<Kind>(kind))) kinds |= KindBit(static_cast<Kind>(kind));
+  return kinds;
+}
+
+uint8_t ChangeKinds() { return ShownKinds() & ~KindBit(Kind::Common); }
+
+int LineNumberOf(int index) {
+  const CompositeEntry& entry = runTables.compositeList[index];
+  if (entry.kind != Kind::Common || viewState.viewMode != ViewMode::FileTwoView) return entry.line;
+  return KindsBefore(kFileTwoKinds, index) + 1;
+}
+
 // The stops of Alt-N and Alt-P are exactly the shown entries that are not
 // common, in every view and with removed lines shown or hidden.
 bool IsChangeLine(Kind kind) { return kind != Kind::Common && IsLineShown(kind); }
@@ -111,8 +129,8 @@ int DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char*
 
 LineRef LineOfRow(int row, int index) {
   if (viewState.commonLinesMayDiffer && viewState.viewMode == ViewMode::FileTwoView) {
-    const int number = pane != Pane::WholeScreen ? viewState.fileTwoNumbers[row - 1]
-                                                 : runTables.compositeList[index].line;
+    const int number =
+        pane != Pane::WholeScreen ? viewState.fileTwoNumbers[row - 1] : LineNumberOf(index);
     OSPREL_ASSERT(runTables.lineTableTwo != nullptr && number >= 1 &&
                   number <= runTables.lineCountTwo);
     return runTables.lineTableTwo[number - 1];
@@ -179,7 +197,7 @@ void DrawLine(int row, int index) {
   std::fill(cells, cells + width, Cell{U' ', {}, attr});
   int col = 0;
   if (viewState.showNumbers == 1) {
-    WriteNumberField(cells, row, entry, attr);
+    WriteNumberField(cells, row, index, attr);
     col = NumberColumns();
   }
   const int textStart = col;
@@ -204,9 +222,9 @@ void DrawLine(int row, int index) {
 void RedrawText() {
   const int lastRow = screenRows - 2;
   int row = 1;
-  for (int index = std::max<int>(viewState.rowMap[0], 0);
-       index < runTables.compositeCount && row <= lastRow; ++index)
-    if (IsEntryShown(index)) DrawLine(row++, index);
+  for (int index = NextOfKinds(ShownKinds(), std::max<int>(viewState.rowMap[0], 0));
+       index >= 0 && row <= lastRow; index = NextOfKinds(ShownKinds(), index + 1))
+    DrawLine(row++, index);
   ClearTextRows(row, lastRow);
 }
 

@@ -13,6 +13,8 @@ int NextShown(int index);
 // Whether Alt-N and Alt-P stop at an entry of `kind`, in any view: every
 // change, the removed ones only while removed lines are shown.
 bool IsChangeStop(Kind kind);
+// The same kinds as a set (kind_counts.h).
+uint8_t ChangeStopKinds();
 
 // The entry a window whose top would be `start` begins with: the first shown
 // entry from `start` on, else the last shown before it, else 0.
