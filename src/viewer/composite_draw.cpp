@@ -1,9 +1,11 @@
 #include "viewer/composite_draw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/assert.h"
+#include "base/memory.h"
 #include "viewer/changed_text.h"
 #include "viewer/kind_counts.h"
 #include "viewer/screen/screen.h"
@@ -68,6 +70,56 @@ LineMarks MarksToDraw(int index, LineRef line) {
   return MarksOf(index);
 }
 
+// A line of more bytes than kLongLineBytes is laid out, when scrolled
+// sideways, from the last of its points (TextPlaces, a point every
+// kPlaceStep cells) before the first cell shown, so that a draw does work in
+// proportion to the screen. The points of the lines drawn last are kept,
+// with each line's cells.
+constexpr int kLongLineBytes = 4096;
+constexpr int kPlaceStep = 256;
+constexpr int kPlaceSlots = 256;
+
+struct LinePlaces {
+  LineRef line = nullptr;
+  TextForm form = TextForm::Utf8;
+  int cells = 0;
+  int count = 0;
+  TextPlace* places = nullptr;
+};
+LinePlaces placeSlots[kPlaceSlots];
+int nextPlaceSlot = 0;
+
+bool IsLongLine(int length) { return length > kLongLineBytes; }
+
+const LinePlaces& PlacesOf(LineRef line, int length, TextForm form) {
+  for (const LinePlaces& slot : placeSlots)
+    if (slot.line == line && slot.form == form) return slot;
+  LinePlaces& slot = placeSlots[nextPlaceSlot];
+  nextPlaceSlot = (nextPlaceSlot + 1) % kPlaceSlots;
+  std::free(slot.places);
+  const int capacity = length / kPlaceStep + 1;
+  slot.places =
+      static_cast<TextPlace*>(CheckedMalloc(sizeof(TextPlace) * static_cast<size_t>(capacity)));
+  slot.line = line;
+  slot.form = form;
+  slot.count = TextPlaces(line, length, form, kPlaceStep, slot.places, capacity, slot.cells);
+  return slot;
+}
+
+// The last point of a long line at most `skip` cells in, else its start.
+TextPlace PlaceBefore(LineRef line, int length, TextForm form, int skip) {
+  if (!IsLongLine(length) || skip < kPlaceStep) return TextPlace{0, 0};
+  const LinePlaces& slot = PlacesOf(line, length, form);
+  const TextPlace* after =
+      std::upper_bound(slot.places, slot.places + slot.count, skip,
+                       [](int cells, const TextPlace& place) { return cells < place.column; });
+  return after == slot.places ? TextPlace{0, 0} : after[-1];
+}
+
+int CellsOfText(LineRef line, int length, TextForm form) {
+  return IsLongLine(length) ? PlacesOf(line, length, form).cells : TextCells(line, length, form);
+}
+
 // Text rows first to last of the current pane become blank rows.
 void ClearTextRows(int first, int last) {
   if (first > last) return;
@@ -77,6 +129,14 @@ void ClearTextRows(int first, int last) {
 }
 
 }  // namespace
+
+void FreeLinePlaces() {
+  for (LinePlaces& slot : placeSlots) {
+    std::free(slot.places);
+    slot = LinePlaces{};
+  }
+  nextPlaceSlot = 0;
+}
 
 int NumberColumns() {
   int columns = kNumberColumns;
@@ -177,8 +237,8 @@ int WidestLineCells(const int32_t* map, int rows) {
   for (int row = 1; row <= rows && map[row - 1] != -1; ++row) {
     const LineRef line = LineOfRow(row, map[row - 1]);
     const LineHeader header = HeaderOf(line);
-    widest =
-        std::max(widest, header.indent + TextCells(line, header.length, FormOfEntry(map[row - 1])));
+    widest = std::max(widest,
+                      header.indent + CellsOfText(line, header.length, FormOfEntry(map[row - 1])));
   }
   return widest;
 }
@@ -211,8 +271,9 @@ void DrawLine(int row, int index) {
     for (int i = col; i < col + indentCells; ++i) cells[i].attr = markedAttr;
   col += indentCells;
   if (col < width)
-    LayOutMarkedText(line, header.length, skip, cells + col, width - col, attr, marks.textSpans,
-                     marks.textSpanCount, markedAttr, form);
+    LayOutMarkedTextFrom(PlaceBefore(line, header.length, form, skip), line, header.length, skip,
+                         cells + col, width - col, attr, marks.textSpans, marks.textSpanCount,
+                         markedAttr, form);
   if (HasSearchPattern() && textStart < width)
     ReverseMatches(line, form, cells, textStart, width, hScroll);
   PutCells(ScreenRowOf(row), columns.first, cells, width);

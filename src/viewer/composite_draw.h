@@ -52,6 +52,10 @@ int WidestLineCells(const int32_t* map, int rows);
 // in rowMap.
 void DrawLine(int row, int index);
 
+// Forgets the points kept of long lines (DrawLine), which the viewer does
+// when it starts and when it ends.
+void FreeLinePlaces();
+
 // Draws the shown entries from rowMap[0] on; rows left over are cleared and
 // mapped to -1.
 void RedrawText();

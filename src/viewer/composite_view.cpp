@@ -24,6 +24,8 @@
 #include "viewer/viewer_keys.h"
 #include "viewer/write_dialog.h"
 
+int removalProgressEntries = 1 << 16;
+
 namespace {
 
 constexpr char kStatusLine[] =
@@ -317,10 +319,37 @@ int RestoreLine(int cursorRow) {
   return cursorRow;
 }
 
+// "Removing deletions... 40%" on the status line, flushed.
+void ShowRemovalProgress(Kind from, int done, int total) {
+  char text[40];
+  std::snprintf(text, sizeof text, "Removing %s... %d%%",
+                from == Kind::Deleted ? "deletions" : "insertions",
+                static_cast<int>(static_cast<int64_t>(done) * 100 / total));
+  ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
+  PutText(StatusRow(), 0, text);
+  FlushScreen();
+}
+
+// Each removalProgressEntries entries, while more follow, the status line
+// shows how far the removal got. Keys typed meanwhile are kept for
+// afterwards; Esc among them is passed over, since stopping would leave
+// the removal half done.
 int RemoveAll(int cursorRow, Kind from) {
-  for (int index = 0; index < runTables.compositeCount; ++index)
-    if (KindOf(index) == from) SetKind(index, RemovedKind(from));
+  const int count = runTables.compositeCount;
+  bool progressShown = false;
+  for (int first = 0; first < count; first += removalProgressEntries) {
+    if (first > 0) {
+      ShowRemovalProgress(from, first, count);
+      progressShown = true;
+      EscTyped();
+    }
+    const int past =
+        count - first > removalProgressEntries ? first + removalProgressEntries : count;
+    for (int index = first; index < past; ++index)
+      if (KindOf(index) == from) SetKind(index, RemovedKind(from));
+  }
   CountKinds();
+  if (progressShown) DrawStatusLine();
   return AfterRemoval(cursorRow, EntryOnRow(cursorRow));
 }
 
@@ -830,6 +859,7 @@ void RunViewer() {
   viewState = ViewState{};
   viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
   CountKinds();
+  FreeLinePlaces();
   CountFileLines();
   FindFileForms();
   DropSearchPattern();
@@ -849,4 +879,5 @@ void RunViewer() {
   FreeChangedText();
   FreeAlignedRows();
   FreeKindCounts();
+  FreeLinePlaces();
 }

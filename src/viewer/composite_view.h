@@ -7,6 +7,10 @@
 #include "viewer/box.h"
 #include "viewer/view_state.h"
 
+// F7 and F8 show how far they got every this many entries (only on a
+// composite of more).
+extern int removalProgressEntries;
+
 // The first index after `index` whose entry is shown, or -1.
 int NextShown(int index);
 

@@ -7,11 +7,21 @@
 
 #include "support/screen_text.h"
 #include "support/viewer_run.h"
+#include "viewer/composite_view.h"
 #include "viewer/screen/screen.h"
 
 namespace {
 
-class SizeViewTest : public LettersViewTest {};
+class SizeViewTest : public LettersViewTest {
+ protected:
+  void TearDown() override {
+    removalProgressEntries = savedProgressEntries_;
+    LettersViewTest::TearDown();
+  }
+
+ private:
+  int savedProgressEntries_ = removalProgressEntries;
+};
 
 std::string TextRow(const Snapshot& screen, int row) {
   return RenderRow(screen.text[static_cast<size_t>(row)]);
@@ -72,6 +82,51 @@ TEST_F(SizeViewTest, ALineOf100000Characters) {
   EXPECT_EQ(TextRow(screens[2], 2).substr(71), "012345678");
   EXPECT_EQ(TextRow(screens[3], 2), std::string(80, 'a'));
   EXPECT_EQ(TextRow(screens[3], 1), "short");
+}
+
+// F7 and F8 on a composite longer than the progress step show how far they
+// got each step while more follows; the keys typed meanwhile are kept for
+// afterwards but Esc, which would leave half the lines removed, is passed
+// over, and the status line is drawn again at the end.
+TEST_F(SizeViewTest, RemovingAllShowsProgressPastItsStep) {
+  struct Case {
+    KeyCode key;
+    const char* first;
+    const char* second;
+    Kind removed;
+  };
+  for (const Case& c : {Case{Key::F7, "Removing deletions... 40%", "Removing deletions... 80%",
+                             Kind::RemovedDeletion},
+                        Case{Key::F8, "Removing insertions... 40%", "Removing insertions... 80%",
+                             Kind::RemovedInsertion}}) {
+    SCOPED_TRACE(c.first);
+    Build("CDICDICDIC");
+    removalProgressEntries = 4;
+    typedAhead_ = {Key::Esc, Key::Down};
+    const auto& screens = Run({c.key});
+    // The Esc ends the first look; the second finds the Down, then nothing.
+    ASSERT_EQ(Polls(), 3);
+    EXPECT_EQ(TextRow(PolledScreens()[0], 24), c.first);
+    EXPECT_EQ(TextRow(PolledScreens()[1], 24), c.second);
+    EXPECT_EQ(TextRow(PolledScreens()[2], 24), c.second);
+    // The Down kept moved the cursor from the second row (the first change)
+    // before the keyboard was read again.
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(TextRow(screens[1], 24), TextRow(screens[0], 24));
+    EXPECT_EQ(screens[1].cursorRow, 3);
+    for (int index : {1, 4, 7}) {
+      const Kind kind = EntryAt(c.key == Key::F7 ? index : index + 1).kind;
+      EXPECT_EQ(kind, c.removed) << index;
+    }
+  }
+}
+
+// Within one step nothing shows: the status line is the same throughout.
+TEST_F(SizeViewTest, RemovingAllWithinOneStepShowsNoProgress) {
+  Build("CDICDICDIC");
+  removalProgressEntries = 10;
+  Run({Key::F7, Key::F8});
+  EXPECT_EQ(Polls(), 0);
 }
 
 }  // namespace
