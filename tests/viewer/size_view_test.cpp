@@ -84,6 +84,37 @@ TEST_F(SizeViewTest, ALineOf100000Characters) {
   EXPECT_EQ(TextRow(screens[3], 1), "short");
 }
 
+// The position on a wide screen counts the changes of the whole composite:
+// removing and restoring, by run, by line and all of one kind, keep the
+// count right across a composite of thousands of lines whose two changes
+// stand far apart.
+TEST_F(SizeViewTest, ThePositionFollowsRemovalsAcrossAWholeComposite) {
+  Build(std::string(3000, 'C') + std::string(5, 'D') + std::string(3000, 'C') +
+        std::string(5, 'I') + std::string(3000, 'C'));
+  const auto& screens = Run({Key::F7, Key::AltN, Key::Del, Key::F5, Key::AltP, Key::ShiftIns,
+                             Key::ShiftDel, Key::AltP, Key::Ins, Key::F5},
+                            25, 120);
+  std::vector<std::string> positions;
+  for (const Snapshot& screen : screens) {
+    const std::string status = TextRow(screen, 24);
+    const size_t split = status.find("F9=Split");  // the position stands right of it
+    positions.push_back(status.substr(status.find_first_not_of(' ', split + 8)));
+  }
+  EXPECT_EQ(positions, (std::vector<std::string>{
+                           "3001/9005  change 1/2",  // the deletions, first
+                           "3006/9005",              // F7: the line after them, no change passed
+                           "6001/9005  change 1/1",  // Alt-N: the insertions, the one change left
+                           "6006/9005",              // Del: none left
+                           "6006/9005  change 2/2",  // F5: both removed runs shown
+                           "6001/9005  change 2/2",  // Alt-P: on the removed insertions
+                           "6001/9005  change 2/3",  // Shift-Ins: one line of them restored
+                           "6001/9005  change 2/2",  // Shift-Del: removed again
+                           "3001/9005  change 1/2",  // Alt-P: on the removed deletions
+                           "3001/9005  change 1/2",  // Ins: restored
+                           "3001/9005  change 1/1",  // F5: the removed insertions hidden
+                       }));
+}
+
 // F7 and F8 on a composite longer than the progress step show how far they
 // got each step while more follows; the keys typed meanwhile are kept for
 // afterwards but Esc, which would leave half the lines removed, is passed
