@@ -200,6 +200,19 @@ int TextCells(const uint8_t* text, int length, TextForm form) {
   return cells;
 }
 
+// A character of the whole text that ends at or before `offset` is read the
+// same in its first `offset` bytes; the bytes of one cut by `offset` are
+// each a glyph there (a lone lead byte, then continuation bytes).
+int TextCellsFrom(TextPlace& place, const uint8_t* text, int length, int offset, TextForm form) {
+  while (place.byte < offset) {
+    const Unit unit = NextUnit(text + place.byte, length - place.byte, place.column > 0, form);
+    if (place.byte + unit.bytes > offset) break;
+    place.byte += unit.bytes;
+    place.column += unit.width;
+  }
+  return place.column + (offset - place.byte);
+}
+
 int TailOffset(const uint8_t* text, int length, int cells, TextForm form) {
   int remaining = TextCells(text, length, form);
   int column = 0;

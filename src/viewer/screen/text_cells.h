@@ -92,6 +92,13 @@ int LayOutMarkedTextFrom(TextPlace from, const uint8_t* text, int length, int sk
 // The number of cells `length` bytes of `text` take.
 int TextCells(const uint8_t* text, int length, TextForm form = TextForm::Utf8);
 
+// TextCells(text, offset, form) for offsets asked in increasing order along
+// one text of `length` bytes: `place` (from {0, 0}) is moved on along the
+// text's layout to the last point at most `offset` bytes in, so that the
+// offsets of a whole line take one walk along it.
+int TextCellsFrom(TextPlace& place, const uint8_t* text, int length, int offset,
+                  TextForm form = TextForm::Utf8);
+
 // The byte offset in `text` from which the last `cells` cells of it begin
 // (a whole character at most that wide; 0 when all of it fits).
 int TailOffset(const uint8_t* text, int length, int cells, TextForm form = TextForm::Utf8);

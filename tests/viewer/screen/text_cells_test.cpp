@@ -311,4 +311,20 @@ TEST_F(TextCellsTest, ALineLaidOutFromAPointIsLaidOutAsFromItsStart) {
   }
 }
 
+// The cells of a text's first bytes, asked offset by offset along one walk,
+// are TextCells' for each offset, one that cuts a character included.
+TEST_F(TextCellsTest, CellsCountedAlongOneWalkAreEachPrefixsCells) {
+  const std::string text =
+      "ab\xE4\xB8\xAD\x1b"
+      "e\xCC\x81\xCC\x82x\x80\xF0\x9F\x98\x80z\xE2\x80\x8B!";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  for (TextForm form : {TextForm::Utf8, TextForm::Legacy}) {
+    TextPlace place{0, 0};
+    for (int offset = 0; offset <= length; ++offset)
+      EXPECT_EQ(TextCellsFrom(place, bytes, length, offset, form), TextCells(bytes, offset, form))
+          << offset;
+  }
+}
+
 }  // namespace
