@@ -408,8 +408,9 @@ int CursorUp(int cursorRow) {
 // The line on the last text row becomes the top line when a whole page
 // follows the top line.
 int PageDown(int cursorRow) {
-  const int index =
-      NthOfKinds(ShownKinds(), KindsBefore(ShownKinds(), TopEntry()) + std::max(TextRows(), 1));
+  const int64_t nth =
+      static_cast<int64_t>(KindsBefore(ShownKinds(), TopEntry())) + std::max(TextRows(), 1);
+  const int index = nth > INT32_MAX ? -1 : NthOfKinds(ShownKinds(), static_cast<int>(nth));
   if (index < 0) return cursorRow;
   SetTopEntry(index);
   FillLastPage();

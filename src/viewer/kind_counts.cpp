@@ -33,7 +33,12 @@ KindTree tree;
 
 Kind KindOf(int index) { return runTables.compositeList[index].kind; }
 bool InSet(KindSet kinds, Kind kind) { return (kinds & KindBit(kind)) != 0; }
-int BlockEnd(int block) { return std::min((block + 1) << kBlockShift, tree.entries); }
+// In 64 bits: the last block of a composite of nearly 2^31 entries ends past
+// what an int holds.
+int BlockEnd(int block) {
+  return static_cast<int>(
+      std::min<int64_t>(static_cast<int64_t>(block + 1) << kBlockShift, tree.entries));
+}
 
 int Sum(const int32_t* values, KindSet kinds) {
   int sum = 0;
@@ -108,7 +113,7 @@ void FreeKindCounts() {
 void CountKinds() {
   FreeKindCounts();
   tree.entries = runTables.compositeCount;
-  tree.blocks = (tree.entries + kBlockEntries - 1) >> kBlockShift;
+  tree.blocks = (tree.entries >> kBlockShift) + ((tree.entries & (kBlockEntries - 1)) != 0 ? 1 : 0);
   tree.leaves = 1;
   while (tree.leaves < tree.blocks) tree.leaves *= 2;
   const size_t nodes = 2 * static_cast<size_t>(tree.leaves);

@@ -2,6 +2,8 @@
 // 100 000 lines, and a line of 100 000 characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,59 @@ TEST_F(SizeViewTest, ThePositionFollowsRemovalsAcrossAWholeComposite) {
                            "3001/9005  change 1/2",  // Ins: restored
                            "3001/9005  change 1/1",  // F5: the removed insertions hidden
                        }));
+}
+
+// More long lines than the viewer keeps the layout points of, each drawn
+// scrolled to its end: every row still shows its own line's last cells.
+// The lines are all 5004 cells wide but begin with up to four wide
+// characters (three bytes, two cells), so that no two neighbours share
+// their points.
+TEST_F(SizeViewTest, ManyLongLinesScrolledSideways) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  utf8Terminal_ = true;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 600; ++i) {
+    std::string text;
+    for (int wide = 0; wide < i % 5; ++wide) text += "\xE4\xB8\xAD";
+    texts.push_back(text + std::string(5000 - 2 * (i % 5), 'a') + std::to_string(1000 + i));
+  }
+  Build(std::string(600, 'C'), texts);
+  std::vector<KeyCode> keys = {Key::End};
+  for (int page = 0; page < 26; ++page) keys.push_back(Key::PgDn);
+  keys.push_back(Key::CtrlPgUp);
+  const auto& screens = Run(keys);
+  for (size_t k = 1; k < screens.size(); ++k) {
+    const int first = std::stoi(TextRow(screens[k], 1).substr(76));
+    for (int row = 1; row <= 23; ++row)
+      EXPECT_EQ(TextRow(screens[k], row), std::string(76, 'a') + std::to_string(first + row - 1))
+          << k << " " << row;
+  }
+  std::setlocale(LC_CTYPE, "C");
+}
+
+// A common line is drawn in file one's form in the composite view and in
+// file two's in file two's view: file one holds a byte that is not UTF-8,
+// so "é" (two bytes) shows there as two Windows-1252 characters, while
+// file two's view shows it as one. Scrolled to its end, each view lays the
+// same long line out in its own form.
+TEST_F(SizeViewTest, ALongLineScrolledInEachFilesForm) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  utf8Terminal_ = true;
+  std::string line;
+  for (int i = 0; i < 3000; ++i) line += "\xC3\xA9";
+  line += "END";
+  Build("CD", {line, "\xE9"});
+  const auto& screens = Run({Key::End, Key::F6, Key::F6, Key::End, Key::F6, Key::End});
+  // The test's screen keeps code page 437 characters: "Ã" and "©" have
+  // none there and read "?", "é" has.
+  const std::string legacy = std::string(77, '?') + "END";
+  std::string utf8;
+  for (int i = 0; i < 77; ++i) utf8 += "\xC3\xA9";
+  utf8 += "END";
+  EXPECT_EQ(TextRow(screens[1], 1), legacy);
+  EXPECT_EQ(TextRow(screens[4], 1), utf8);
+  EXPECT_EQ(TextRow(screens[6], 1), legacy);
+  std::setlocale(LC_CTYPE, "C");
 }
 
 // F7 and F8 on a composite longer than the progress step show how far they

@@ -274,7 +274,7 @@ TEST_F(TextCellsTest, MarkedTextTakesTheMarkedAttributeInEveryCellOfACharacter) 
 // bytes shown as glyphs and marked spans; the Legacy form takes a byte a
 // cell. TextPlaces' count of cells is TextCells'.
 TEST_F(TextCellsTest, ALineLaidOutFromAPointIsLaidOutAsFromItsStart) {
-  std::string utf8;
+  std::string utf8 = "\xCC\x81";  // a mark with nothing to join: its bytes' glyphs
   for (int i = 0; i < 300; ++i)
     utf8 += std::string("ab\xE4\xB8\xAD") + (i % 3 == 0 ? "e\xCC\x81\xCC\x82" : "x") +
             (i % 7 == 0 ? "\x1b\x80" : "") + (i % 5 == 0 ? "\xF0\x9F\x98\x80" : "");
