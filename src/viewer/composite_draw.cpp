@@ -1,6 +1,7 @@
 #include "viewer/composite_draw.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -202,7 +203,23 @@ namespace {
 
 bool InFileTwo(Kind kind) { return kind == Kind::Inserted || kind == Kind::RemovedInsertion; }
 
-bool LineIsUtf8(LineRef line) { return FormOfText(line, HeaderOf(line).length) == TextForm::Utf8; }
+// Most lines are ASCII: their bytes are looked at eight at a time first.
+bool IsAscii(const uint8_t* bytes, int length) {
+  uint64_t any = 0;
+  int at = 0;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    any |= word;
+  }
+  for (; at < length; ++at) any |= bytes[at];
+  return (any & 0x8080808080808080ULL) == 0;
+}
+
+bool LineIsUtf8(LineRef line) {
+  const int length = HeaderOf(line).length;
+  return IsAscii(line, length) || FormOfText(line, length) == TextForm::Utf8;
+}
 
 TextForm FormOf(bool valid) { return valid ? TextForm::Utf8 : TextForm::Legacy; }
 
@@ -212,15 +229,19 @@ void FindFileForms() {
   bool oneValid = true;
   bool twoValid = true;
   const bool ownTable = runTables.lineTableTwo != nullptr;
+  // A line is read only while its file may still be all UTF-8.
   for (int index = 0; index < runTables.compositeCount; ++index) {
     const Kind kind = runTables.compositeList[index].kind;
+    const bool ofOne = !InFileTwo(kind) && oneValid;
+    const bool ofTwo =
+        !ownTable && kind != Kind::Deleted && kind != Kind::RemovedDeletion && twoValid;
+    if (!ofOne && !ofTwo) continue;
     const bool valid = LineIsUtf8(runTables.compositeLines[index]);
-    if (!InFileTwo(kind)) oneValid = oneValid && valid;
-    if (!ownTable && kind != Kind::Deleted && kind != Kind::RemovedDeletion)
-      twoValid = twoValid && valid;
+    if (ofOne) oneValid = valid;
+    if (ofTwo) twoValid = valid;
   }
-  for (int line = 0; ownTable && line < runTables.lineCountTwo; ++line)
-    twoValid = twoValid && LineIsUtf8(runTables.lineTableTwo[line]);
+  for (int line = 0; ownTable && twoValid && line < runTables.lineCountTwo; ++line)
+    twoValid = LineIsUtf8(runTables.lineTableTwo[line]);
   viewState.fileOneForm = FormOf(oneValid);
   viewState.fileTwoForm = FormOf(twoValid);
 }

@@ -315,6 +315,7 @@ TEST_F(TextCellsTest, ALineLaidOutFromAPointIsLaidOutAsFromItsStart) {
 // are TextCells' for each offset, one that cuts a character included.
 TEST_F(TextCellsTest, CellsCountedAlongOneWalkAreEachPrefixsCells) {
   const std::string text =
+      "\xCC\x81"  // a mark with nothing to join: its bytes' glyphs
       "ab\xE4\xB8\xAD\x1b"
       "e\xCC\x81\xCC\x82x\x80\xF0\x9F\x98\x80z\xE2\x80\x8B!";
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
