@@ -26,9 +26,12 @@ struct FoundMarks {
 constexpr int kBlockShift = 11;
 constexpr int kBlockEntries = 1 << kBlockShift;
 
+// The marks of a block's lines are made the first time one of them is
+// marked: a long change pairs all of its lines, but only those drawn are
+// marked.
 struct FoundBlock {
   int partner[kBlockEntries];
-  FoundMarks marks[kBlockEntries];
+  FoundMarks* marks;
 };
 
 struct ChangedText {
@@ -42,13 +45,20 @@ FoundBlock& BlockOf(int index) {
   if (block == nullptr) {
     block = static_cast<FoundBlock*>(CheckedMalloc(sizeof(FoundBlock)));
     std::fill(block->partner, block->partner + kBlockEntries, kNotYetPaired);
-    std::fill(block->marks, block->marks + kBlockEntries,
-              FoundMarks{false, {false, nullptr, 0}, nullptr});
+    block->marks = nullptr;
   }
   return *block;
 }
 int& Partner(int index) { return BlockOf(index).partner[index & (kBlockEntries - 1)]; }
-FoundMarks& Found(int index) { return BlockOf(index).marks[index & (kBlockEntries - 1)]; }
+FoundMarks& Found(int index) {
+  FoundBlock& block = BlockOf(index);
+  if (block.marks == nullptr) {
+    block.marks = static_cast<FoundMarks*>(CheckedMalloc(sizeof(FoundMarks) * kBlockEntries));
+    std::fill(block.marks, block.marks + kBlockEntries,
+              FoundMarks{false, {false, nullptr, 0}, nullptr});
+  }
+  return block.marks[index & (kBlockEntries - 1)];
+}
 
 bool IsFileOneKind(Kind kind) { return kind == Kind::Deleted || kind == Kind::RemovedDeletion; }
 Kind KindOf(int index) { return runTables.compositeList[index].kind; }
@@ -124,7 +134,9 @@ void FreeChangedText() {
   for (int b = 0; b < changedText.blocks; ++b) {
     FoundBlock* block = changedText.block[b];
     if (block == nullptr) continue;
-    for (const FoundMarks& found : block->marks) std::free(found.owned);
+    if (block->marks != nullptr)
+      for (int i = 0; i < kBlockEntries; ++i) std::free(block->marks[i].owned);
+    std::free(block->marks);
     std::free(block);
   }
   std::free(changedText.block);
