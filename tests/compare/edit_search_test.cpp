@@ -403,7 +403,8 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
 jmp_buf limitReached;
 [[noreturn]] void JumpBack() { std::longjmp(limitReached, 1); }
 
-Outcome JumpingSearch(const std::string& one, const std::string& two, const SearchTuning& tuning) {
+Outcome JumpingSearch(const std::string& one, const std::string& two, const SearchTuning& tuning,
+                      SearchCounts* counts = nullptr) {
   static std::vector<Node> runs;
   StoredLines linesOne(CharacterLines(one));
   StoredLines linesTwo(CharacterLines(two));
@@ -415,7 +416,7 @@ Outcome JumpingSearch(const std::string& one, const std::string& two, const Sear
   progressDots = 0;
   runs.clear();
   if (setjmp(limitReached) != 0) return Outcome{{}, progressDots, true};
-  SearchSetup setup = SetupWith(tuning);
+  SearchSetup setup = SetupWith(tuning, counts);
   setup.forwardVector = forward.data();
   setup.reverseVector = reverse.data();
   EditList list(SearchEditList(linesOne.table(), linesOne.count(), linesTwo.table(),
@@ -805,19 +806,31 @@ TEST_F(SharedCallTest, SharedCallsStopAtTheLimitAsLoneOnes) {
 // lines take, against the run's 16-bit one with all its shortcuts: the same
 // runs, the same dots, and the same end at a limit, on pairs of every shape
 // (one or both empty, no line in common, edited copies, very unequal
-// lengths).
+// lengths, lines each file holds once), with the 32-bit search's shortcuts
+// as a run takes them, taken on every stretch and call they can be, and not
+// taken at all.
 using WideSearchTest = CompareTest;
 
 TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
   // The limit's stops leave what the search allocated behind: in a child.
   EXPECT_EXIT(
       {
-        SearchTuning wide;
-        wide.narrowLines = 0;
+        SearchTuning asInARun;
+        asInARun.narrowLines = 0;
+        SearchTuning everywhere = asInARun;
+        everywhere.matchFreeMinimum = 2;
+        everywhere.boundStartIteration = 0;
+        SearchTuning never = asInARun;
+        never.matchFreeMinimum = kNoMatchFreeSolving;
+        never.costBounds = false;
+        SearchCounts taken{};
         std::mt19937 random(20270101);
         constexpr int kRounds = kSanitized ? 300 : 2000;
         for (int round = 0; round < kRounds; ++round) {
-          const unsigned letters = 2 + random() % 4;
+          const SearchTuning& wide = round % 3 == 0   ? asInARun
+                                     : round % 3 == 1 ? everywhere
+                                                      : never;
+          const unsigned letters = round % 5 == 4 ? 20 + random() % 60 : 2 + random() % 4;
           auto randomText = [&](unsigned longest) {
             std::string text(random() % longest, ' ');
             for (char& c : text) c = static_cast<char>('a' + random() % letters);
@@ -839,7 +852,7 @@ TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
           SCOPED_TRACE(one + " / " + two);
           settings.maxEditDistance = kNoEditLimit;
           const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
-          ASSERT_EQ(JumpingSearch(one, two, wide), narrow);
+          ASSERT_EQ(JumpingSearch(one, two, wide, &taken), narrow) << "tuning " << round % 3;
           if (round % 4 != 0) continue;
           if (one == two) continue;
           int common = 0;
@@ -852,6 +865,8 @@ TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
                 << "/E" << limit;
           }
         }
+        ASSERT_GT(taken.matchFreeStretches, 100);
+        ASSERT_GT(taken.boundedCalls, 100);
         std::fputs("agree\n", stderr);
         std::_Exit(0);
       },
