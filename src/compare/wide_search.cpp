@@ -428,6 +428,19 @@ WideBand CloseWideBand(int32_t* row, WideBand band, int64_t d, const WideBound* 
   return band;
 }
 
+// The steps of a pass over row d's band, its slides aside: one for each
+// diagonal, and kWholeRowSteps for each while the call's bands have stayed
+// whole past boundStartIteration. A band that a bound narrows is held within
+// what the call's shortest script leaves, but one that stays whole grows by
+// two diagonals every iteration, and its call costs the square of its
+// length: such a call is given up that much sooner.
+constexpr int64_t kWholeRowSteps = 32;
+
+int64_t RowSteps(WideBand band, bool whole) {
+  const int64_t diagonals = (band.hi - band.lo) / 2 + 1;
+  return whole ? kWholeRowSteps * diagonals : diagonals;
+}
+
 // One call: iteration d runs the forward pass over the diagonals k of its
 // band (-d, -d + 2, .., d unless bounded), testing for a meeting with the
 // reverse row of d - 1 (odd delta), then the reverse pass over c (k = c +
@@ -451,6 +464,8 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
                                 : search.tuning.boundStartIteration;
   WideBand forwardBand{1, 1};  // row -1 holds the start diagonal alone
   WideBand reverseBand{1, 1};
+  const int64_t wholeFrom = search.tuning.boundStartIteration;
+  bool stayedWhole = true;  // every band so far
   uint8_t progressCounter = 0;
   for (int64_t d = 0; d <= limit; ++d) {
     CountProgress(search.hooks, progressCounter);
@@ -465,11 +480,12 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
       const int start = std::max(forward[k - 1] + 1, forward[k + 1]);
       const int x = SlideForward(a, n, b, m, start, static_cast<int>(start - k));
       forward[k] = x;
-      search.stepsLeft -= 1 + x - start;
+      search.stepsLeft -= x - start;
       if (odd && k >= testLo && k <= testHi && reverse[k - delta] <= x) {
         return WideSnake{2 * d - 1, start, static_cast<int>(start - k), x, static_cast<int>(x - k)};
       }
     }
+    search.stepsLeft -= RowSteps(forwardBand, stayedWhole && d >= wholeFrom);
     forwardBand = CloseWideBand<true>(forward, forwardBand, d, bound, 0, kWideBelowAll);
     reverseBand = WideBand{std::max(reverseBand.lo - 1, -d), std::min(reverseBand.hi + 1, d)};
     // Reverse diagonal c meets forward diagonal c + delta of row d.
@@ -480,12 +496,15 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
       const int start = std::min(reverse[c + 1] - 1, reverse[c - 1]);
       const int x = SlideBack(a, b, start, static_cast<int>(start - k));
       reverse[c] = x;
-      search.stepsLeft -= 1 + start - x;
+      search.stepsLeft -= start - x;
       if (!odd && c >= meetLo && c <= meetHi && forward[k] >= x) {
         return WideSnake{2 * d, x, static_cast<int>(x - k), start, static_cast<int>(start - k)};
       }
     }
+    search.stepsLeft -= RowSteps(reverseBand, stayedWhole && d >= wholeFrom);
     reverseBand = CloseWideBand<false>(reverse, reverseBand, d, bound, delta, kWideAboveAll);
+    stayedWhole = stayedWhole && forwardBand.lo == -d && forwardBand.hi == d &&
+                  reverseBand.lo == -d && reverseBand.hi == d;
     if (search.stepsLeft < 0) return WideSnake{kBudgetSpent, 0, 0, 0, 0};
   }
   search.hooks.boundExceeded();

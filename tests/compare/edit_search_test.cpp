@@ -981,4 +981,31 @@ TEST_F(StepBudgetTest, TheFallbackKeepsTheChainOfLinesEachFileHoldsOnce) {
   EXPECT_EQ(bounded.runs.back(), (Node{20, 20, 20, 20}));
 }
 
+// A call whose rows the bound cannot narrow is given up sooner than one of
+// as many edits whose rows it narrows: of two 600-line pairs of 400 edits,
+// the one with a block of 200 lines moved (every line matched somewhere,
+// every row whole) spends a budget within which the one with 200 lines
+// changed in place (unmatched lines, narrowed rows) is searched exactly.
+TEST_F(StepBudgetTest, RowsThatStayWholeCostMore) {
+  std::vector<std::string> lines, moved, changed;
+  for (int i = 0; i < 600; ++i) lines.push_back("line " + std::to_string(i));
+  moved.assign(lines.begin() + 200, lines.end());
+  moved.insert(moved.end(), lines.begin(), lines.begin() + 200);
+  changed = lines;
+  for (int i = 0; i < 600; i += 3) changed[static_cast<size_t>(i)] += " changed";
+  SearchTuning tuning = WideWithBudget(400'000);
+  tuning.boundStartIteration = 0;
+  struct Case {
+    const std::vector<std::string>& two;
+    int budgetsSpent;
+  };
+  for (const Case& test : {Case{changed, 0}, Case{moved, 1}}) {
+    StoredLines one(lines);
+    StoredLines two(test.two);
+    budgetsSpent = 0;
+    SearchRuns(one, two, SetupWith(tuning));
+    EXPECT_EQ(budgetsSpent, test.budgetsSpent) << (&test.two == &moved ? "moved" : "changed");
+  }
+}
+
 }  // namespace
