@@ -429,16 +429,25 @@ WideBand CloseWideBand(int32_t* row, WideBand band, int64_t d, const WideBound* 
 }
 
 // The steps of a pass over row d's band, its slides aside: one for each
-// diagonal, and kWholeRowSteps for each while the call's bands have stayed
-// whole past boundStartIteration. A band that a bound narrows is held within
-// what the call's shortest script leaves, but one that stays whole grows by
-// two diagonals every iteration, and its call costs the square of its
-// length: such a call is given up that much sooner.
+// diagonal, and more for each while the call's bands have stayed whole past
+// boundStartIteration. A band that a bound narrows is held within what the
+// call's shortest script leaves, but one that stays whole grows by two
+// diagonals every iteration, and its call costs the square of its length:
+// such a call is given up that much sooner. Sooner still when its bound
+// knows little: when the fewest edits that its unmatched lines call for are
+// less than half of its distance (a block moved, whose every line is
+// matched somewhere), nothing is likely to narrow it.
 constexpr int64_t kWholeRowSteps = 32;
+constexpr int64_t kUninformedRowSteps = 1024;
 
-int64_t RowSteps(WideBand band, bool whole) {
-  const int64_t diagonals = (band.hi - band.lo) / 2 + 1;
-  return whole ? kWholeRowSteps * diagonals : diagonals;
+int64_t RowSteps(WideBand band, int64_t weight) { return weight * ((band.hi - band.lo) / 2 + 1); }
+
+// The weight of a whole row of a call bounded by `bound` (null: none).
+int64_t WholeRowWeight(const WideBound* bound) {
+  if (bound == nullptr) return kWholeRowSteps;
+  const int64_t fewest =
+      WideFewestEdits(bound->n, bound->m, bound->one.Before(bound->n), bound->two.Before(bound->m));
+  return 2 * fewest < bound->distance ? kUninformedRowSteps : kWholeRowSteps;
 }
 
 // One call: iteration d runs the forward pass over the diagonals k of its
@@ -466,11 +475,13 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
   WideBand reverseBand{1, 1};
   const int64_t wholeFrom = search.tuning.boundStartIteration;
   bool stayedWhole = true;  // every band so far
+  int64_t wholeWeight = kWholeRowSteps;
   uint8_t progressCounter = 0;
   for (int64_t d = 0; d <= limit; ++d) {
     CountProgress(search.hooks, progressCounter);
     if (d == boundFrom && SetUpWideBound(search, a, n, b, m, distance, costBound)) {
       bound = &costBound;
+      wholeWeight = WholeRowWeight(bound);
     }
     forwardBand = WideBand{std::max(forwardBand.lo - 1, -d), std::min(forwardBand.hi + 1, d)};
     // Forward diagonal k meets reverse diagonal k - delta of row d - 1.
@@ -485,7 +496,7 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
         return WideSnake{2 * d - 1, start, static_cast<int>(start - k), x, static_cast<int>(x - k)};
       }
     }
-    search.stepsLeft -= RowSteps(forwardBand, stayedWhole && d >= wholeFrom);
+    search.stepsLeft -= RowSteps(forwardBand, stayedWhole && d >= wholeFrom ? wholeWeight : 1);
     forwardBand = CloseWideBand<true>(forward, forwardBand, d, bound, 0, kWideBelowAll);
     reverseBand = WideBand{std::max(reverseBand.lo - 1, -d), std::min(reverseBand.hi + 1, d)};
     // Reverse diagonal c meets forward diagonal c + delta of row d.
@@ -501,7 +512,7 @@ WideSnake FindWideMiddleSnake(WideSearch& search, const WideLineClass* a, int n,
         return WideSnake{2 * d, x, static_cast<int>(x - k), start, static_cast<int>(start - k)};
       }
     }
-    search.stepsLeft -= RowSteps(reverseBand, stayedWhole && d >= wholeFrom);
+    search.stepsLeft -= RowSteps(reverseBand, stayedWhole && d >= wholeFrom ? wholeWeight : 1);
     reverseBand = CloseWideBand<false>(reverse, reverseBand, d, bound, delta, kWideAboveAll);
     stayedWhole = stayedWhole && forwardBand.lo == -d && forwardBand.hi == d &&
                   reverseBand.lo == -d && reverseBand.hi == d;

@@ -983,9 +983,11 @@ TEST_F(StepBudgetTest, TheFallbackKeepsTheChainOfLinesEachFileHoldsOnce) {
 
 // A call whose rows the bound cannot narrow is given up sooner than one of
 // as many edits whose rows it narrows: of two 600-line pairs of 400 edits,
-// the one with a block of 200 lines moved (every line matched somewhere,
-// every row whole) spends a budget within which the one with 200 lines
-// changed in place (unmatched lines, narrowed rows) is searched exactly.
+// the one with 200 lines changed in place (unmatched lines, narrowed rows)
+// is searched exactly within a budget far smaller than the one that the
+// pair with a block of 200 lines moved (every line matched somewhere, so
+// every row whole) spends; without the bounds, whose whole rows count for
+// less, the moved block still spends the small one.
 TEST_F(StepBudgetTest, RowsThatStayWholeCostMore) {
   std::vector<std::string> lines, moved, changed;
   for (int i = 0; i < 600; ++i) lines.push_back("line " + std::to_string(i));
@@ -993,18 +995,23 @@ TEST_F(StepBudgetTest, RowsThatStayWholeCostMore) {
   moved.insert(moved.end(), lines.begin(), lines.begin() + 200);
   changed = lines;
   for (int i = 0; i < 600; i += 3) changed[static_cast<size_t>(i)] += " changed";
-  SearchTuning tuning = WideWithBudget(400'000);
-  tuning.boundStartIteration = 0;
   struct Case {
     const std::vector<std::string>& two;
+    bool costBounds;
+    int64_t budget;
     int budgetsSpent;
   };
-  for (const Case& test : {Case{changed, 0}, Case{moved, 1}}) {
+  for (const Case& test : {Case{changed, true, 400'000, 0}, Case{moved, true, 8'000'000, 1},
+                           Case{moved, false, 400'000, 1}}) {
+    SearchTuning tuning = WideWithBudget(test.budget);
+    tuning.boundStartIteration = 0;
+    tuning.costBounds = test.costBounds;
     StoredLines one(lines);
     StoredLines two(test.two);
     budgetsSpent = 0;
     SearchRuns(one, two, SetupWith(tuning));
-    EXPECT_EQ(budgetsSpent, test.budgetsSpent) << (&test.two == &moved ? "moved" : "changed");
+    EXPECT_EQ(budgetsSpent, test.budgetsSpent)
+        << (&test.two == &moved ? "moved" : "changed") << ", bounds " << test.costBounds;
   }
 }
 
