@@ -865,8 +865,8 @@ TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
                 << "/E" << limit;
           }
         }
-        ASSERT_GT(taken.matchFreeStretches, 100);
-        ASSERT_GT(taken.boundedCalls, 100);
+        ASSERT_GT(taken.matchFreeStretches, kRounds / 50);
+        ASSERT_GT(taken.boundedCalls, kRounds / 5);
         std::fputs("agree\n", stderr);
         std::_Exit(0);
       },
