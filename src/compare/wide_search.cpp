@@ -438,7 +438,7 @@ WideBand CloseWideBand(int32_t* row, WideBand band, int64_t d, const WideBound* 
 // less than half of its distance (a block moved, whose every line is
 // matched somewhere), nothing is likely to narrow it.
 constexpr int64_t kWholeRowSteps = 32;
-constexpr int64_t kUninformedRowSteps = 1024;
+constexpr int64_t kUninformedRowSteps = 4096;
 
 int64_t RowSteps(WideBand band, int64_t weight) { return weight * ((band.hi - band.lo) / 2 + 1); }
 
