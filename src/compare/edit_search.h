@@ -109,14 +109,12 @@ struct SearchTuning {
   // The steps that the 32-bit search may take: the diagonals its passes
   // visit (32 times over while a call's rows have stayed whole past
   // boundStartIteration: such a call's work grows with the square of its
-  // length), the lines they slide over and the lines a bounded call counts.
-  // It searches the whole files exactly with half of them; past that, the
-  // files are cut at a longest chain of lines that each file holds once, in
-  // the same order in both, and the stretches between are searched exactly
-  // with the other half, and once it is spent solved by a bounded method
-  // (their common ends kept, the rest deleted and inserted). The work is
-  // counted, not timed, so every machine gives the same list. The 16-bit
-  // search (files within kMaxLines) has no budget. Tests set a small one.
+  // length) and the lines they slide over. It searches the whole files exactly with half of them;
+  // past that, the files are cut at a longest chain of lines that each file holds once, in the same
+  // order in both, and the stretches between are searched exactly with the other half, and once it
+  // is spent solved by a bounded method (their common ends kept, the rest deleted and inserted).
+  // The work is counted, not timed, so every machine gives the same list. The 16-bit search (files
+  // within kMaxLines) has no budget. Tests set a small one.
   int64_t stepBudget = kSearchStepBudget;
 };
 

@@ -73,9 +73,8 @@ struct WideSearch {
   SearchCounts* counts;  // never null
   int64_t editLimit;     // as EditSearch::editLimit
   EditNode* tail;
-  // Steps left of the budget: every diagonal a pass visits is one, every
-  // line its slide passes, and every line a bounded call counts; below 0
-  // the exact search gives up.
+  // Steps left of the budget (SearchTuning::stepBudget); below 0 the exact
+  // search gives up.
   int64_t stepsLeft;
   // Per class, the tag of the last stretch that carried it with the sides
   // that did, as EditSearch::marks; null: no shortcut is taken.
@@ -183,7 +182,6 @@ struct HeldOnceChain {
 void FreeChain(HeldOnceChain& chain) {
   std::free(chain.lines);
   std::free(chain.placeTwo);
-  chain = HeldOnceChain{};
 }
 
 // False, having kept nothing, when the memory is not to be had.
@@ -375,7 +373,6 @@ bool SetUpWideBound(WideSearch& search, const WideLineClass* a, int n, const Wid
     marks[a[i]] = (marks[a[i]] & ~3u) == tag ? (marks[a[i]] | 1) : (tag | 1);
   FillUnmatched(search.unmatchedOne, n, [&](int i) { return (marks[a[i]] & 2) == 0; });
   FillUnmatched(search.unmatchedTwo, m, [&](int i) { return (marks[b[i]] & 1) == 0; });
-  search.stepsLeft -= int64_t{n} + m;
   bound = WideBound{
       .one = search.unmatchedOne, .two = search.unmatchedTwo, .n = n, .m = m, .distance = distance};
   ++search.counts->boundedCalls;

@@ -873,6 +873,22 @@ TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
       ExitedWithCode(0), "^agree\n$");
 }
 
+// Files with no line in common, solved in closed form by both searches,
+// stopped by a limit whose last iteration writes a dot (the 320th) and run
+// at a limit of their distance: the same dots and the same end.
+TEST_F(WideSearchTest, NothingInCommonAtTheLimitAsTheNarrowSearch) {
+  SearchTuning wide;
+  wide.narrowLines = 0;
+  const std::string one(40, 'a');
+  const std::string two(700, 'b');
+  for (int limit : {641, 740}) {
+    settings.maxEditDistance = limit;
+    const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
+    EXPECT_EQ(narrow.stopped, limit < 740);
+    EXPECT_EQ(JumpingSearch(one, two, wide), narrow) << "/E" << limit;
+  }
+}
+
 // The step budget of the 32-bit search: within it the list is the exact one;
 // past it, once, the hook is called and the list is still a script of the
 // pair (kept lines equal, in order), the same on every run, kept within /E.
