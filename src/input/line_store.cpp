@@ -38,10 +38,20 @@ void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock,
   }
   TextBlock* block = firstBlock;
   size_t offset = 0;
-  for (int i = shared; i < count; ++i) {
-    LineRef line = block->data + offset + sizeof(LineHeader);
-    table[i] = line;
-    offset += sizeof(LineHeader) + static_cast<size_t>(LineLength(line));
+  for (int i = shared; i < count;) {
+    const uint8_t* record = block->data + offset;
+    LineHeader header;
+    std::memcpy(&header, record, sizeof header);
+    if (header.length < 0) {
+      // A run of file one's lines that file two's lines equal.
+      const size_t lines = static_cast<size_t>(-int64_t{header.length});
+      std::memcpy(table + i, sharing->tableOne + header.indent, sizeof(LineRef) * lines);
+      i += static_cast<int>(lines);
+      offset += sizeof header;
+    } else {
+      table[i++] = record + sizeof header;
+      offset += sizeof header + static_cast<size_t>(header.length);
+    }
     if (offset == block->used && block->next != nullptr) {
       TextBlock* next = block->next;
       std::free(block);

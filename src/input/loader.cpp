@@ -27,10 +27,13 @@ namespace {
 // Where the next record goes: the block, and its data area and use held
 // apart from the block record, so that the stores of text (which may alias
 // anything) do not force them to be read again.
+inline constexpr size_t kNoRun = SIZE_MAX;
+
 struct RecordWriter {
   TextBlock* block;
   uint8_t* data;
   size_t used;
+  size_t runAt;  // where the last record stands when it is a run of file one's lines, else kNoRun
 };
 
 // The columns and lines a file may have: the old limits under LIMITS YES,
@@ -121,11 +124,12 @@ inline void CopyText(uint8_t* to, const uint8_t* from, int count) {
   std::memcpy(to, from, static_cast<size_t>(count));
 }
 
-// Stores the line of `column` characters from `first` (kScanReach bytes
-// after it may be read).
-inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int64_t column) {
+// The stored form of the line of `column` characters from `first`: its
+// header, and in `text` where its stored characters begin (kScanReach bytes
+// after `first + column` may be read).
+inline LineHeader MeasureLine(const uint8_t* first, int64_t column, const uint8_t*& text) {
   const uint8_t* end = first + column;
-  const uint8_t* text = SkipBlanks(first, end);
+  text = SkipBlanks(first, end);
   LineHeader header{0, 0};
   if (text < end) {
     // text[0] is not a blank, so the trailing run stops in front of it.
@@ -135,7 +139,11 @@ inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int64_t 
     header.length = static_cast<int32_t>(end - text);
     header.indent = static_cast<int32_t>(text - first);
   }
-  size_t recordSize = sizeof header + static_cast<size_t>(header.length);
+  return header;
+}
+
+// Where the next record of `recordSize` bytes goes.
+inline uint8_t* RoomFor(RecordWriter& writer, size_t recordSize) {
   if (recordSize > writer.block->size - writer.used && writer.used == 0) {
     // No block of the chain stays empty: BuildLineTable reads a record from
     // every one.
@@ -146,14 +154,145 @@ inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int64_t 
     FinishBlock(writer.block);
     TextBlock* fresh = NewTextBlock(recordSize);
     writer.block->next = fresh;
-    writer = RecordWriter{fresh, fresh->data, 0};
+    writer = RecordWriter{fresh, fresh->data, 0, kNoRun};
   }
-  uint8_t* record = writer.data + writer.used;
+  return writer.data + writer.used;
+}
+
+// Stores the line measured as `header`, its characters at `text`.
+inline void StoreLine(RecordWriter& writer, LineHeader header, const uint8_t* text) {
+  const size_t recordSize = sizeof header + static_cast<size_t>(header.length);
+  uint8_t* record = RoomFor(writer, recordSize);
   std::memcpy(record, &header, sizeof header);
   CopyText(record + sizeof header, text, header.length);
   writer.used += recordSize;
-  return header;
+  writer.runAt = kNoRun;
 }
+
+// Records that file two's next line is line `index` of file one: the run
+// record just written grows when the line follows its last one.
+inline void StoreReference(RecordWriter& writer, int index) {
+  if (writer.runAt != kNoRun) {
+    LineHeader run;
+    std::memcpy(&run, writer.data + writer.runAt, sizeof run);
+    if (int64_t{run.indent} - run.length == index) {
+      --run.length;
+      std::memcpy(writer.data + writer.runAt, &run, sizeof run);
+      return;
+    }
+  }
+  const LineHeader run{-1, index};
+  uint8_t* record = RoomFor(writer, sizeof run);
+  std::memcpy(record, &run, sizeof run);
+  writer.runAt = writer.used;
+  writer.used += sizeof run;
+}
+
+// Whether file one's stored line `line` is the line measured as `header`
+// with its characters at `text`.
+inline bool SameStoredLine(LineRef line, LineHeader header, const uint8_t* text) {
+  const LineHeader stored = HeaderOf(line);
+  return stored.length == header.length && stored.indent == header.indent &&
+         std::memcmp(line, text, static_cast<size_t>(header.length)) == 0;
+}
+
+inline uint64_t LoadBytes(const uint8_t* bytes, size_t count) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, count);
+  return word;
+}
+
+// A hash of a stored form, from its header and its first and last eight
+// characters (no byte after them is read).
+uint64_t HashStoredLine(LineHeader header, const uint8_t* text) {
+  const size_t length = static_cast<size_t>(header.length);
+  const uint64_t first = LoadBytes(text, std::min<size_t>(length, 8));
+  const uint64_t last = length > 8 ? LoadBytes(text + length - 8, 8) : 0;
+  uint64_t hash = (static_cast<uint64_t>(static_cast<uint32_t>(header.length)) << 32 |
+                   static_cast<uint32_t>(header.indent)) *
+                  0x9E3779B97F4A7C15ull;
+  hash = (hash ^ first) * 0xC2B2AE3D27D4EB4Full;
+  hash = (hash ^ last) * 0x165667B19E3779F9ull;
+  hash = (hash ^ hash >> 33) * 0xFF51AFD7ED558CCDull;
+  return hash ^ hash >> 33;
+}
+
+// File two's load finds, for most of its lines, an equal line of file one
+// and stores a reference to it rather than the line again: where the files
+// mostly agree, file two then takes little memory of its own. The line of
+// file one after the last one found is tried first, then a few after it
+// (file one's lines deleted in file two); past an edit the next line of
+// file two usually finds its place among these. A longer jump (a block moved)
+// is found through a few of file one's lines, those whose hash is marked
+// (about one in kMarkedOneIn, of at least kMarkedLength characters, the
+// ones held once): they are looked up by hash, so the files find each other
+// again within about that many lines. Any equal line will do, so a wrong
+// guess costs only memory.
+inline constexpr int kReuseWindow = 4;
+inline constexpr uint64_t kMarkedOneIn = 32;
+inline constexpr int32_t kMarkedLength = 8;
+
+inline bool Marked(uint64_t hash) { return hash % kMarkedOneIn == 0; }
+
+struct LineReuse {
+  const LineRef* one = nullptr;  // file one's table; null: nothing to reuse
+  int count = 0;
+  int next = 0;  // the line of file one tried first
+  struct Mark {
+    uint64_t hash;
+    int32_t line;  // -1: none; -2: more than one line of file one
+  };
+  Mark* marks = nullptr;
+  uint64_t mask = 0;
+
+  LineReuse() = default;
+  LineReuse(const LineReuse&) = delete;
+  LineReuse& operator=(const LineReuse&) = delete;
+  ~LineReuse() { std::free(marks); }
+
+  Mark& SlotOf(uint64_t hash) {
+    uint64_t index = (hash >> 32) & mask;
+    while (marks[index].line != -1 && marks[index].hash != hash) index = (index + 1) & mask;
+    return marks[index];
+  }
+
+  void Start(const LineRef* table, int lines, int first) {
+    one = table;
+    count = lines;
+    next = first;
+    uint64_t capacity = 16;
+    while (capacity < 4 * (static_cast<uint64_t>(lines) / kMarkedOneIn + 1)) capacity *= 2;
+    marks = static_cast<Mark*>(CheckedMalloc(sizeof(Mark) * capacity));
+    for (uint64_t i = 0; i < capacity; ++i) marks[i] = Mark{0, -1};
+    mask = capacity - 1;
+    // Only lines after the shared ones are looked for.
+    for (int i = first; i < lines; ++i) {
+      const LineHeader header = HeaderOf(table[i]);
+      if (header.length < kMarkedLength) continue;
+      const uint64_t hash = HashStoredLine(header, table[i]);
+      if (!Marked(hash)) continue;
+      Mark& slot = SlotOf(hash);
+      slot.line = slot.line == -1 ? i : -2;
+      slot.hash = hash;
+    }
+  }
+
+  // A line of file one equal to the line measured as `header`, its
+  // characters at `text`; -1 when none was found.
+  int Find(LineHeader header, const uint8_t* text) {
+    const int last = static_cast<int>(std::min<int64_t>(count, int64_t{next} + kReuseWindow));
+    for (int i = next; i < last; ++i) {
+      if (SameStoredLine(one[i], header, text)) return next = i + 1, i;
+    }
+    if (header.length < kMarkedLength) return -1;
+    const uint64_t hash = HashStoredLine(header, text);
+    if (!Marked(hash)) return -1;
+    const int line = SlotOf(hash).line;
+    if (line < 0 || !SameStoredLine(one[line], header, text)) return -1;
+    next = line + 1;
+    return line;
+  }
+};
 
 // The scalar form of SpecialMask, where SSE2 is not at hand.
 [[maybe_unused]] constexpr bool IsSpecial(uint8_t byte) {
@@ -223,7 +362,8 @@ const uint8_t* FindSpecial(SpecialFinder& finder, const uint8_t* scan) {
 // read into again.
 int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSharing* sharing,
              ReadForm* form) {
-  RecordWriter writer{firstBlock, firstBlock->data, 0};
+  RecordWriter writer{firstBlock, firstBlock->data, 0, kNoRun};
+  LineReuse reuse;
   const LoadLimits limits = LimitsOfRun();
   int stored = 0;
   int64_t column = 0;
@@ -266,6 +406,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     scan += rest;
     if (form != nullptr && sharing->formOne != nullptr)
       RecordSharedLines(*form, *sharing->formOne, stored);
+    reuse.Start(sharing->tableOne, sharing->countOne, stored);
   }
   // The stored lines take about what is left of the file, and never more
   // than the largest file the limits let through: a file's size on disk says
@@ -336,7 +477,14 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     if (c == kEndOfFile && column == 0) break;
     if (c == kReturn && ++scan == end) nextChunk();
     if (stored == limits.lines) ReportManyLines(name);
-    const LineHeader header = StoreLine(writer, inPlace != nullptr ? inPlace : line, column);
+    const uint8_t* text;
+    const LineHeader header = MeasureLine(inPlace != nullptr ? inPlace : line, column, text);
+    const int reused = reuse.one != nullptr ? reuse.Find(header, text) : -1;
+    if (reused >= 0) {
+      StoreReference(writer, reused);
+    } else {
+      StoreLine(writer, header, text);
+    }
     ++stored;
     if (form != nullptr) {
       // A CR has been passed over, and an LF after it not yet.
