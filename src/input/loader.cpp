@@ -24,11 +24,11 @@
 
 namespace {
 
+inline constexpr size_t kNoRun = SIZE_MAX;
+
 // Where the next record goes: the block, and its data area and use held
 // apart from the block record, so that the stores of text (which may alias
 // anything) do not force them to be read again.
-inline constexpr size_t kNoRun = SIZE_MAX;
-
 struct RecordWriter {
   TextBlock* block;
   uint8_t* data;
@@ -222,13 +222,14 @@ uint64_t HashStoredLine(LineHeader header, const uint8_t* text) {
 // mostly agree, file two then takes little memory of its own. The line of
 // file one after the last one found is tried first, then a few after it
 // (file one's lines deleted in file two); past an edit the next line of
-// file two usually finds its place among these. A longer jump (a block moved)
-// is found through a few of file one's lines, those whose hash is marked
-// (about one in kMarkedOneIn, of at least kMarkedLength characters, the
-// ones held once): they are looked up by hash, so the files find each other
-// again within about that many lines. Any equal line will do, so a wrong
-// guess costs only memory.
+// file two usually finds its place among these. Once kMissesBeforeMarks
+// lines in a row have not, as after a block moved, a few of file one's lines
+// are marked (those whose hash is one in kMarkedOneIn, of at least
+// kMarkedLength characters) and looked up by hash from then on, so that the
+// files find each other again within about that many lines. Any equal line
+// will do, so a wrong guess costs only memory.
 inline constexpr int kReuseWindow = 4;
+inline constexpr int kMissesBeforeMarks = 8;
 inline constexpr uint64_t kMarkedOneIn = 32;
 inline constexpr int32_t kMarkedLength = 8;
 
@@ -237,7 +238,9 @@ inline bool Marked(uint64_t hash) { return hash % kMarkedOneIn == 0; }
 struct LineReuse {
   const LineRef* one = nullptr;  // file one's table; null: nothing to reuse
   int count = 0;
-  int next = 0;  // the line of file one tried first
+  int first = 0;   // file one's first line after the shared ones
+  int next = 0;    // the line of file one tried first
+  int misses = 0;  // lines in a row that found none, until the marks are made
   struct Mark {
     uint64_t hash;
     int32_t line;  // -1: none; -2: more than one line of file one
@@ -250,26 +253,28 @@ struct LineReuse {
   LineReuse& operator=(const LineReuse&) = delete;
   ~LineReuse() { std::free(marks); }
 
+  void Start(const LineRef* table, int lines, int shared) {
+    one = table;
+    count = lines;
+    first = next = shared;
+  }
+
   Mark& SlotOf(uint64_t hash) {
     uint64_t index = (hash >> 32) & mask;
     while (marks[index].line != -1 && marks[index].hash != hash) index = (index + 1) & mask;
     return marks[index];
   }
 
-  void Start(const LineRef* table, int lines, int first) {
-    one = table;
-    count = lines;
-    next = first;
+  void MakeMarks() {
     uint64_t capacity = 16;
-    while (capacity < 4 * (static_cast<uint64_t>(lines) / kMarkedOneIn + 1)) capacity *= 2;
+    while (capacity < 4 * (static_cast<uint64_t>(count - first) / kMarkedOneIn + 1)) capacity *= 2;
     marks = static_cast<Mark*>(CheckedMalloc(sizeof(Mark) * capacity));
     for (uint64_t i = 0; i < capacity; ++i) marks[i] = Mark{0, -1};
     mask = capacity - 1;
-    // Only lines after the shared ones are looked for.
-    for (int i = first; i < lines; ++i) {
-      const LineHeader header = HeaderOf(table[i]);
+    for (int i = first; i < count; ++i) {
+      const LineHeader header = HeaderOf(one[i]);
       if (header.length < kMarkedLength) continue;
-      const uint64_t hash = HashStoredLine(header, table[i]);
+      const uint64_t hash = HashStoredLine(header, one[i]);
       if (!Marked(hash)) continue;
       Mark& slot = SlotOf(hash);
       slot.line = slot.line == -1 ? i : -2;
@@ -282,7 +287,15 @@ struct LineReuse {
   int Find(LineHeader header, const uint8_t* text) {
     const int last = static_cast<int>(std::min<int64_t>(count, int64_t{next} + kReuseWindow));
     for (int i = next; i < last; ++i) {
-      if (SameStoredLine(one[i], header, text)) return next = i + 1, i;
+      if (SameStoredLine(one[i], header, text)) {
+        next = i + 1;
+        misses = 0;
+        return i;
+      }
+    }
+    if (marks == nullptr) {
+      if (++misses < kMissesBeforeMarks) return -1;
+      MakeMarks();
     }
     if (header.length < kMarkedLength) return -1;
     const uint64_t hash = HashStoredLine(header, text);
