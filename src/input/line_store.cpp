@@ -30,34 +30,37 @@ void GrowTextBlock(TextBlock* block, size_t size) {
   block->size = size;
 }
 
-void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock,
-                    const PrefixSharing* sharing) {
+void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock, PrefixSharing* sharing) {
   int shared = sharing != nullptr ? sharing->sharedLines : 0;
   if (shared > 0 && table != sharing->tableOne) {
     std::memcpy(table, sharing->tableOne, sizeof(LineRef) * static_cast<size_t>(shared));
   }
+  const ReusedRun* run = sharing != nullptr ? sharing->runs : nullptr;
+  const ReusedRun* lastRun = run != nullptr ? run + sharing->runCount : nullptr;
   TextBlock* block = firstBlock;
   size_t offset = 0;
   for (int i = shared; i < count;) {
-    const uint8_t* record = block->data + offset;
-    LineHeader header;
-    std::memcpy(&header, record, sizeof header);
-    if (header.length < 0) {
-      // A run of file one's lines that file two's lines equal.
-      const size_t lines = static_cast<size_t>(-int64_t{header.length});
-      std::memcpy(table + i, sharing->tableOne + header.indent, sizeof(LineRef) * lines);
-      i += static_cast<int>(lines);
-      offset += sizeof header;
-    } else {
-      table[i++] = record + sizeof header;
-      offset += sizeof header + static_cast<size_t>(header.length);
+    if (run != lastRun && run->at == i) {
+      std::memcpy(table + i, sharing->tableOne + run->start,
+                  sizeof(LineRef) * static_cast<size_t>(run->count));
+      i += run->count;
+      ++run;
+      continue;
     }
+    LineRef line = block->data + offset + sizeof(LineHeader);
+    table[i++] = line;
+    offset += sizeof(LineHeader) + static_cast<size_t>(LineLength(line));
     if (offset == block->used && block->next != nullptr) {
       TextBlock* next = block->next;
       std::free(block);
       block = next;
       offset = 0;
     }
+  }
+  if (sharing != nullptr) {
+    std::free(sharing->runs);
+    sharing->runs = nullptr;
+    sharing->runCount = 0;
   }
   // File two's first area holds nothing when all its lines are shared.
   if (block->used == 0) std::free(block->data);

@@ -24,8 +24,6 @@
 
 namespace {
 
-inline constexpr size_t kNoRun = SIZE_MAX;
-
 // Where the next record goes: the block, and its data area and use held
 // apart from the block record, so that the stores of text (which may alias
 // anything) do not force them to be read again.
@@ -33,7 +31,6 @@ struct RecordWriter {
   TextBlock* block;
   uint8_t* data;
   size_t used;
-  size_t runAt;  // where the last record stands when it is a run of file one's lines, else kNoRun
 };
 
 // The columns and lines a file may have: the old limits under LIMITS YES,
@@ -154,7 +151,7 @@ inline uint8_t* RoomFor(RecordWriter& writer, size_t recordSize) {
     FinishBlock(writer.block);
     TextBlock* fresh = NewTextBlock(recordSize);
     writer.block->next = fresh;
-    writer = RecordWriter{fresh, fresh->data, 0, kNoRun};
+    writer = RecordWriter{fresh, fresh->data, 0};
   }
   return writer.data + writer.used;
 }
@@ -166,26 +163,6 @@ inline void StoreLine(RecordWriter& writer, LineHeader header, const uint8_t* te
   std::memcpy(record, &header, sizeof header);
   CopyText(record + sizeof header, text, header.length);
   writer.used += recordSize;
-  writer.runAt = kNoRun;
-}
-
-// Records that file two's next line is line `index` of file one: the run
-// record just written grows when the line follows its last one.
-inline void StoreReference(RecordWriter& writer, int index) {
-  if (writer.runAt != kNoRun) {
-    LineHeader run;
-    std::memcpy(&run, writer.data + writer.runAt, sizeof run);
-    if (int64_t{run.indent} - run.length == index) {
-      --run.length;
-      std::memcpy(writer.data + writer.runAt, &run, sizeof run);
-      return;
-    }
-  }
-  const LineHeader run{-1, index};
-  uint8_t* record = RoomFor(writer, sizeof run);
-  std::memcpy(record, &run, sizeof run);
-  writer.runAt = writer.used;
-  writer.used += sizeof run;
 }
 
 // Whether file one's stored line `line` is the line measured as `header`
@@ -247,11 +224,35 @@ struct LineReuse {
   };
   Mark* marks = nullptr;
   uint64_t mask = 0;
+  ReusedRun* runs = nullptr;  // until handed over to the sharing
+  int runCount = 0;
+  int runCapacity = 0;
 
   LineReuse() = default;
   LineReuse(const LineReuse&) = delete;
   LineReuse& operator=(const LineReuse&) = delete;
-  ~LineReuse() { std::free(marks); }
+  ~LineReuse() {
+    std::free(marks);
+    std::free(runs);
+  }
+
+  // File two's line `at` takes file one's line `line`: the last run grows
+  // when both follow on from it.
+  void Record(int at, int line) {
+    if (runCount > 0) {
+      ReusedRun& last = runs[runCount - 1];
+      if (int64_t{last.at} + last.count == at && int64_t{last.start} + last.count == line) {
+        ++last.count;
+        return;
+      }
+    }
+    if (runCount == runCapacity) {
+      runCapacity = std::max(64, 2 * runCapacity);
+      runs = static_cast<ReusedRun*>(
+          CheckedRealloc(runs, sizeof(ReusedRun) * static_cast<size_t>(runCapacity)));
+    }
+    runs[runCount++] = ReusedRun{at, line, 1};
+  }
 
   void Start(const LineRef* table, int lines, int shared) {
     one = table;
@@ -375,7 +376,7 @@ const uint8_t* FindSpecial(SpecialFinder& finder, const uint8_t* scan) {
 // read into again.
 int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSharing* sharing,
              ReadForm* form) {
-  RecordWriter writer{firstBlock, firstBlock->data, 0, kNoRun};
+  RecordWriter writer{firstBlock, firstBlock->data, 0};
   LineReuse reuse;
   const LoadLimits limits = LimitsOfRun();
   int stored = 0;
@@ -494,7 +495,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     const LineHeader header = MeasureLine(inPlace != nullptr ? inPlace : line, column, text);
     const int reused = reuse.one != nullptr ? reuse.Find(header, text) : -1;
     if (reused >= 0) {
-      StoreReference(writer, reused);
+      reuse.Record(stored, reused);
     } else {
       StoreLine(writer, header, text);
     }
@@ -515,6 +516,11 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
 
   if (handle >= 0) close(handle);
   EndRecording(recorder);
+  if (reuse.one != nullptr) {
+    sharing->runs = reuse.runs;
+    sharing->runCount = reuse.runCount;
+    reuse.runs = nullptr;
+  }
   // File one's bytes stay for file two's load to compare with.
   if (sharing != nullptr && sharing->tableOne == nullptr) {
     sharing->bytesOne = mapped;

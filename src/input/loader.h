@@ -51,12 +51,24 @@ void UnmapBytes(MappedBytes& bytes);
 // record, so that files that mostly agree take little more memory than one.
 struct ReadForm;
 
+// `count` lines of file two from its line `at` (from 0) on that equal file
+// one's lines from `start` on.
+struct ReusedRun {
+  int32_t at;
+  int32_t start;
+  int32_t count;
+};
+
 struct PrefixSharing {
   MappedBytes bytesOne;
   const ReadForm* formOne = nullptr;  // file one's record, when it was recorded
   const LineRef* tableOne = nullptr;
   int countOne = 0;
   int sharedLines = 0;
+  // File two's lines after the shared ones that take file one's records, in
+  // file order; file two's load fills them, BuildLineTable frees them.
+  ReusedRun* runs = nullptr;
+  int runCount = 0;
 };
 
 // Reads the whole file at `path` into the chain that starts at firstBlock and

@@ -497,7 +497,7 @@ TEST_F(LineStoreTest, FileTwoTakesTheRecordsOfLinesFileOneHas) {
       EXPECT_EQ(loaded.sharedLines, mapped ? test.sharedWhenMapped : 0);
       EXPECT_GE(loaded.sharedLines + loaded.reusedLines, test.reusedAtLeast);
       EXPECT_LE(own, test.storedAtMost);
-      // A run of lines takes one record, whatever its length.
+      // The data areas hold only the lines file two stores itself.
       EXPECT_LT(loaded.bytesTwo, (static_cast<size_t>(own) + 8) * 112);
     }
   }
