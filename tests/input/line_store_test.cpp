@@ -336,6 +336,7 @@ struct LoadedPair {
   std::vector<Line> one, two;
   int sharedLines = 0;
   int reusedLines = 0;  // lines after the shared ones that take a record of file one
+  int reusedRuns = 0;   // the runs of file one's lines they were handed over as
   size_t bytesTwo = 0;  // of file two's data areas
 };
 
@@ -366,12 +367,15 @@ LoadedPair LoadShared(const std::string& pathOne, const std::string& pathTwo) {
     bytesTwo += block->used;
   for (uint8_t* area : AreasOf(first)) areas.push_back(area);
   std::vector<LineRef> tableTwo(static_cast<size_t>(count));
+  const int runs = sharing.runCount;
   BuildLineTable(tableTwo.data(), count, first, &sharing);
+  EXPECT_TRUE(sharing.runs == nullptr && sharing.runCount == 0) << "the runs stay handed over";
   for (int i = 0; i < sharing.sharedLines; ++i) EXPECT_EQ(tableTwo[i], tableOne[i]) << i;
   const std::set<LineRef> recordsOne(tableOne.begin(), tableOne.end());
   int reused = 0;
   for (int i = sharing.sharedLines; i < count; ++i) reused += recordsOne.count(tableTwo[i]) > 0;
-  LoadedPair loaded{LinesOf(tableOne), LinesOf(tableTwo), sharing.sharedLines, reused, bytesTwo};
+  LoadedPair loaded{LinesOf(tableOne), LinesOf(tableTwo), sharing.sharedLines, reused, runs,
+                    bytesTwo};
   for (uint8_t* area : areas) std::free(area);
   return loaded;
 }
@@ -454,6 +458,7 @@ struct ReuseCase {
   int sharedWhenMapped;
   int reusedAtLeast;  // of file two's lines after the shared ones
   int storedAtMost;   // lines file two stores itself
+  int runsAtMost;     // of reused lines
 };
 
 // File two's lines that equal a line of file one take its record, found
@@ -481,9 +486,9 @@ TEST_F(LineStoreTest, FileTwoTakesTheRecordsOfLinesFileOneHas) {
     alternating += "\n";
   }
   const ReuseCase cases[] = {
-      {"scattered edits", edited, 10, 597, 3},
-      {"a third moved to the end", join(200, 600) + join(0, 200), 0, 500, 100},
-      {"every third line changed, over several data areas", alternating, 0, 400, 200},
+      {"scattered edits", edited, 10, 597, 3, 6},
+      {"a third moved to the end", join(200, 600) + join(0, 200), 0, 500, 100, 8},
+      {"every third line changed, over several data areas", alternating, 0, 400, 200, 200},
   };
   const std::string pathOne = dir.Write("one.txt", one);
   for (const ReuseCase& test : cases) {
@@ -497,6 +502,8 @@ TEST_F(LineStoreTest, FileTwoTakesTheRecordsOfLinesFileOneHas) {
       EXPECT_EQ(loaded.sharedLines, mapped ? test.sharedWhenMapped : 0);
       EXPECT_GE(loaded.sharedLines + loaded.reusedLines, test.reusedAtLeast);
       EXPECT_LE(own, test.storedAtMost);
+      // Lines that follow on in both files make one run.
+      EXPECT_LE(loaded.reusedRuns, test.runsAtMost + (mapped ? 0 : 1));
       // The data areas hold only the lines file two stores itself.
       EXPECT_LT(loaded.bytesTwo, (static_cast<size_t>(own) + 8) * 112);
     }
