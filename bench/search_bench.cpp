@@ -18,6 +18,7 @@
 #include "base/memory.h"
 #include "base/settings.h"
 #include "bench_load.h"
+#include "compare/common_length.h"
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
 #include "input/line_store.h"
@@ -99,6 +100,35 @@ void TimeClasses(benchmark::State& state, LoadedPair pair) {
   state.counters["lines"] = pair.countOne + pair.countTwo;
 }
 
+// The bit-parallel common length of the two files' exact classes (built
+// once, outside the timing): alone (`length/`), or with the counts per line
+// from both ends that bound the rest of a path (`lengths/`). Counter: the
+// length of the shortest script it gives.
+void TimeCommonLength(benchmark::State& state, LoadedPair pair, bool byLine) {
+  SelectCompareText();
+  const LineClasses built = BuildLineClasses(pair.one, pair.countOne, pair.two, pair.countTwo);
+  const int n = pair.countOne;
+  const int m = pair.countTwo;
+  std::vector<int32_t> one(static_cast<size_t>(n) + 1);
+  std::vector<int32_t> two(static_cast<size_t>(m) + 1);
+  int length = 0;
+  for (auto _ : state) {
+    if (byLine) {
+      const CommonLengths lengths{one.data(), two.data()};
+      CountCommonLengths(built.one, n, built.two, m, built.count, CountFrom::Start, lengths);
+      length = one[static_cast<size_t>(n)];
+      CountCommonLengths(built.one, n, built.two, m, built.count, CountFrom::End, lengths);
+    } else {
+      length = CommonLength(built.one, n, built.two, m, built.count);
+    }
+    benchmark::DoNotOptimize(length);
+  }
+  FreeLineClasses(built);
+  state.counters["distance"] = n + m - 2 * length;
+  const int64_t words = (m + 63) / 64;
+  state.counters["wordSteps"] = static_cast<double>(int64_t{n} * words);
+}
+
 // The loader alone: file one of the pair loaded into blocks and its table
 // built, the blocks freed again (the run keeps them).
 void TimeLoading(benchmark::State& state, const std::string& path) {
@@ -137,6 +167,10 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
   benchmark::RegisterBenchmark(("classes/" + name).c_str(), TimeClasses, pair)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("load/" + name).c_str(), TimeLoading, pathOne)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("length/" + name).c_str(), TimeCommonLength, pair, false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("lengths/" + name).c_str(), TimeCommonLength, pair, true)
       ->Unit(benchmark::kMillisecond);
 }
 
