@@ -101,23 +101,24 @@ void TimeClasses(benchmark::State& state, LoadedPair pair) {
 }
 
 // The bit-parallel common length of the two files' exact classes (built
-// once, outside the timing): alone (`length/`), or with the counts per line
-// from both ends that bound the rest of a path (`lengths/`). Counter: the
-// length of the shortest script it gives.
-void TimeCommonLength(benchmark::State& state, LoadedPair pair, bool byLine) {
+// once, outside the timing): alone (`length/`), or with its grid from both
+// ends, which bounds the lines the rest of any path can keep (`grid/`).
+// Counters: the length of the shortest script it gives, and the word steps
+// of one count.
+void TimeCommonLength(benchmark::State& state, LoadedPair pair, bool withGrid) {
   SelectCompareText();
   const LineClasses built = BuildLineClasses(pair.one, pair.countOne, pair.two, pair.countTwo);
   const int n = pair.countOne;
   const int m = pair.countTwo;
-  std::vector<int32_t> one(static_cast<size_t>(n) + 1);
-  std::vector<int32_t> two(static_cast<size_t>(m) + 1);
   int length = 0;
   for (auto _ : state) {
-    if (byLine) {
-      const CommonLengths lengths{one.data(), two.data()};
-      CountCommonLengths(built.one, n, built.two, m, built.count, CountFrom::Start, lengths);
-      length = one[static_cast<size_t>(n)];
-      CountCommonLengths(built.one, n, built.two, m, built.count, CountFrom::End, lengths);
+    if (withGrid) {
+      for (CountFrom from : {CountFrom::Start, CountFrom::End}) {
+        CommonLengthGrid grid{};
+        BuildCommonLengthGrid(built.one, n, built.two, m, built.count, from, grid);
+        length = grid.length;
+        FreeCommonLengthGrid(grid);
+      }
     } else {
       length = CommonLength(built.one, n, built.two, m, built.count);
     }
@@ -170,7 +171,7 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("length/" + name).c_str(), TimeCommonLength, pair, false)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("lengths/" + name).c_str(), TimeCommonLength, pair, true)
+  benchmark::RegisterBenchmark(("grid/" + name).c_str(), TimeCommonLength, pair, true)
       ->Unit(benchmark::kMillisecond);
 }
 

@@ -108,29 +108,49 @@ TEST(CommonLengthTest, WideClassesGiveTheSameLength) {
   EXPECT_EQ(CommonLength(a.data(), 5, b.data(), 4, 70001), 3);
 }
 
-// The counts from either end against the table: from the end they are its
-// first column and row; from the start those of the reversed stretches'
-// table, read backwards.
-TEST(CommonLengthTest, CountsByLineMatchTheTextbookTable) {
+// The grid from either end against the textbook table T in the grid's
+// order (from the end, T(s, t) = L(a[n - s..n), b[m - t..m))): exact on
+// every grid line (every 64th line and the far ends), and between them the
+// least of the four values the grid lines around the point allow, which is
+// never below T.
+int GridReference(const std::vector<std::vector<int>>& table, int n, int m, int s, int t) {
+  auto on = [](int line, int last) { return line % 64 == 0 || line == last; };
+  if (on(s, n) || on(t, m)) return table[s][t];
+  const int s0 = s / 64 * 64;
+  const int t0 = t / 64 * 64;
+  const int s1 = std::min(s0 + 64, n);
+  const int t1 = std::min(t0 + 64, m);
+  return std::min({table[s][t1], table[s1][t], table[s][t0] + t - t0, table[s0][t] + s - s0});
+}
+
+TEST(CommonLengthTest, GridMatchesTheTextbookTable) {
   for (const Pair& pair : Pairs()) {
     const int n = static_cast<int>(pair.a.size());
     const int m = static_cast<int>(pair.b.size());
-    const auto suffix = SuffixTable(pair.a, pair.b);
-    const auto prefix = SuffixTable(Reversed(pair.a), Reversed(pair.b));
-    std::vector<int32_t> one(static_cast<size_t>(n) + 1, -7);
-    std::vector<int32_t> two(static_cast<size_t>(m) + 1, -7);
-    const CommonLengths lengths{one.data(), two.data()};
     for (CountFrom from : {CountFrom::Start, CountFrom::End}) {
+      const bool end = from == CountFrom::End;
+      // T in the grid's order, from the suffix table of the stretches as the
+      // grid takes them (reversed from the start).
+      const auto suffix =
+          end ? SuffixTable(pair.a, pair.b) : SuffixTable(Reversed(pair.a), Reversed(pair.b));
+      std::vector<std::vector<int>> table(static_cast<size_t>(n) + 1,
+                                          std::vector<int>(static_cast<size_t>(m) + 1));
+      for (int s = 0; s <= n; ++s)
+        for (int t = 0; t <= m; ++t) table[s][t] = suffix[n - s][m - t];
+      CommonLengthGrid grid{};
       ASSERT_TRUE(
-          CountCommonLengths(pair.a.data(), n, pair.b.data(), m, kClassCount, from, lengths));
-      for (int x = 0; x <= n; ++x) {
-        const int expected = from == CountFrom::End ? suffix[x][0] : prefix[n - x][0];
-        ASSERT_EQ(one[static_cast<size_t>(x)], expected) << pair.what << " x=" << x;
+          BuildCommonLengthGrid(pair.a.data(), n, pair.b.data(), m, kClassCount, from, grid));
+      EXPECT_EQ(grid.length, table[n][m]) << pair.what;
+      for (int s = 0; s <= n; ++s) {
+        for (int t = 0; t <= m; ++t) {
+          const int x = end ? n - s : s;
+          const int y = end ? m - t : t;
+          ASSERT_EQ(MostKept(grid, x, y), GridReference(table, n, m, s, t))
+              << pair.what << (end ? " from the end" : " from the start") << " x=" << x
+              << " y=" << y;
+        }
       }
-      for (int y = 0; y <= m; ++y) {
-        const int expected = from == CountFrom::End ? suffix[0][y] : prefix[0][m - y];
-        ASSERT_EQ(two[static_cast<size_t>(y)], expected) << pair.what << " y=" << y;
-      }
+      FreeCommonLengthGrid(grid);
     }
   }
 }
@@ -139,22 +159,19 @@ TEST(CommonLengthTest, NoScratchMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator does not return null";
 #else
-  // A word per class of a billion classes passes the address space left.
+  // Four words per class of a billion classes pass the address space left.
   const Classes a = {1, 2};
-  int32_t one[3] = {};
-  int32_t two[3] = {};
   EXPECT_EXIT(
       {
         rlimit limit{};
         getrlimit(RLIMIT_AS, &limit);
         limit.rlim_cur = rlim_t{1} << 32;
         setrlimit(RLIMIT_AS, &limit);
-        const bool counted = CountCommonLengths(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start,
-                                                CommonLengths{one, two});
-        std::_Exit(CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !counted &&
-                           one[2] == 0
-                       ? 3
-                       : 4);
+        CommonLengthGrid grid{};
+        const bool built =
+            BuildCommonLengthGrid(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start, grid);
+        std::_Exit(
+            CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !built ? 3 : 4);
       },
       ExitedWithCode(3), "");
 #endif
