@@ -63,16 +63,16 @@ struct GridTarget {
 };
 
 // One strip over every row, its first word the row's word `firstWord`:
-// leaves the strip's last row in `row` (its zero bits within `valid` are
-// where L(a, b) rises) and each row's carry out of the strip in
-// strips.carries. The bits past the valid ones stay set, so that a carry
-// into them runs through and out: the carry out of word c - 1 is the rise
-// of the table at column min(64 c, m). Counting from the end takes the rows
-// and the columns in reverse, which counts the reversed stretches from their
-// start: L(a[x..n), b[y..m)) of the reversed ones.
+// leaves the strip's last row in `row` (its zero bits are where L(a, b)
+// rises) and each row's carry out of the strip in strips.carries. The bits
+// past b's last column match nothing and so stay set (row - matched keeps
+// them), and a carry into them runs through and out: the carry out of word
+// c - 1 is the rise of the table at column min(64 c, m). Counting from the
+// end takes the rows and the columns in reverse, which counts the reversed
+// stretches from their start: L(a[x..n), b[y..m)) of the reversed ones.
 template <CountFrom kFrom, bool kGrid, typename Class>
-void RunStrip(const Class* a, int n, const Strips& strips, const uint64_t* valid, uint64_t* row,
-              const GridTarget& grid, int firstWord) {
+void RunStrip(const Class* a, int n, const Strips& strips, uint64_t* row, const GridTarget& grid,
+              int firstWord) {
   uint64_t rises[kStripWords] = {};
   // The strip's words inside the row (the last strip may run past its end).
   const int words = kGrid ? std::min(kStripWords, grid.columnWords - firstWord) : 0;
@@ -86,7 +86,7 @@ void RunStrip(const Class* a, int n, const Strips& strips, const uint64_t* valid
       const uint64_t sum = row[w] + matched;
       const uint64_t total = sum + carry;
       carry = static_cast<uint64_t>((sum < row[w]) | (total < sum));
-      row[w] = total | (row[w] - matched) | ~valid[w];
+      row[w] = total | (row[w] - matched);
       if constexpr (kGrid) rises[w] |= carry << (step % kWordBits);
     }
     strips.carries[i] = static_cast<uint8_t>(carry);
@@ -118,13 +118,8 @@ int RunStrips(const Class* a, int n, const Class* b, int m, const Strips& strips
       return strips.matches[static_cast<size_t>(b[line]) * kStripWords + t / kWordBits];
     };
     for (int t = 0; t < width; ++t) matchOf(t) |= uint64_t{1} << (t % kWordBits);
-    uint64_t valid[kStripWords];
-    for (int w = 0; w < kStripWords; ++w) {
-      const int bits = std::clamp(width - w * kWordBits, 0, kWordBits);
-      valid[w] = bits == kWordBits ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
-    }
     uint64_t last[kStripWords];
-    RunStrip<kFrom, kGrid>(a, n, strips, valid, last, grid, first / kWordBits);
+    RunStrip<kFrom, kGrid>(a, n, strips, last, grid, first / kWordBits);
     for (int t = 0; t < width; ++t) matchOf(t) = 0;
     for (int w = 0; w < kStripWords; ++w) total += std::popcount(~last[w]);
   }
@@ -217,9 +212,10 @@ void FreeCommonLengthGrid(const CommonLengthGrid& grid) {
 }
 
 // In the grid's order the point is (s, t) of its table T, which rises by at
-// most one from a line to the next: between the grid rows s0 < s < s1 and
-// columns t0 < t < t1, T(s, t) is at most T(s, t1), T(s1, t), T(s, t0) + t - t0
-// and T(s0, t) + s - s0.
+// most one from a line to the next: between the grid rows s0 <= s < s1 and
+// columns t0 <= t < t1, T(s, t) is at most T(s, t1), T(s1, t), T(s, t0) + t - t0
+// and T(s0, t) + s - s0, the last two exact on a grid line. The far lines
+// have no grid line past them.
 int MostKept(const CommonLengthGrid& grid, int x, int y) {
   const bool start = grid.from == CountFrom::Start;
   const int steps = start ? x : grid.n - x;
@@ -227,9 +223,7 @@ int MostKept(const CommonLengthGrid& grid, int x, int y) {
   const int column = taken / kWordBits;
   const int row = steps / kWordBits;
   if (taken == grid.m) return ColumnValue(grid, grid.columnWords, steps);
-  if (taken % kWordBits == 0) return ColumnValue(grid, column, steps);
   if (steps == grid.n) return RowValue(grid, grid.rowBlocks, taken);
-  if (steps % kWordBits == 0) return RowValue(grid, row, taken);
   return std::min({ColumnValue(grid, column + 1, steps), RowValue(grid, row + 1, taken),
                    ColumnValue(grid, column, steps) + taken - column * kWordBits,
                    RowValue(grid, row, taken) + steps - row * kWordBits});
