@@ -25,6 +25,7 @@
 #include "viewer/changed_text.h"
 #include "viewer/composite_draw.h"
 #include "viewer/composite_view.h"
+#include "viewer/kind_counts.h"
 #include "viewer/screen/screen.h"
 
 namespace {
@@ -88,11 +89,13 @@ void OpenView(bool shifted = false) {
   pane = Pane::WholeScreen;
   FitBuffersToScreen();
   ResetChangedText();
+  CountKinds();
 }
 
 void CloseView() {
   CloseScreen();
   FreeChangedText();
+  FreeKindCounts();
   UseTerminal(nullptr);
 }
 

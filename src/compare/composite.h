@@ -26,7 +26,7 @@ struct CompositeEntry {
 // The run's tables: the two files' line tables, in which entry i designates
 // line i + 1, and then the composite. The driver fills them once; the batch
 // writers and the viewer read them, and the viewer changes only the kinds of
-// entries and the numbers of common ones. The composite's lines take over
+// entries (a common entry keeps file one's number). The composite's lines take over
 // file one's table, grown and rearranged in place, so lineTableOne is null
 // once they exist. For identical files lineTableTwo is lineTableOne, and the
 // run ends before either changes. Tests reset it with `runTables = RunTables{}`.

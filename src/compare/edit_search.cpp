@@ -243,7 +243,7 @@ EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
                          int32_t maxEditDistance, const SearchHooks& hooks,
                          const SearchSetup& setup) {
   if (n1 > setup.tuning.narrowLines || n2 > setup.tuning.narrowLines) {
-    return SearchWideEditList(one, n1, two, n2, maxEditDistance, hooks, setup.tuning.stepBudget);
+    return SearchWideEditList(one, n1, two, n2, maxEditDistance, hooks, setup.tuning, setup.counts);
   }
   // The classes first: the memory their table leaves behind serves the
   // vectors and the head node, allocated in that order.

@@ -50,8 +50,11 @@ using BuildClassesFunction = LineClasses (*)(const LineRef* one, int n1, const L
 bool ProcessorHasVectorPasses();
 
 inline constexpr int kNoMatchFreeSolving = 1 << 30;
-// About two seconds of the 32-bit search on a current processor.
-inline constexpr int64_t kSearchStepBudget = int64_t{1} << 30;
+// Half of it, for the whole files, is some 0.2 s of the 32-bit search; a
+// million-line file with one line in ten edited needs about four times that
+// to be searched whole, and is then cut at its anchors, which give it a
+// script as short in a fraction of the time (see SearchTuning::stepBudget).
+inline constexpr int64_t kSearchStepBudget = int64_t{1} << 32;
 inline constexpr int kNoSharedCalls = 1 << 30;
 
 // How the search takes its shortcuts. Every way gives the same list, the
@@ -100,17 +103,19 @@ struct SearchTuning {
   int vectorCallMinimum = 64;
   // Files of at most this many lines each are searched on 16-bit classes
   // and rows, with every shortcut above; larger ones on 32-bit ones, one
-  // diagonal at a time, to the same list and dots. Tests set 0 to compare
-  // the two on small files.
+  // diagonal at a time, with the match-free stretches and the cost bounds
+  // (not the vector passes nor the second thread), to the same list and
+  // dots. Tests set 0 to compare the two on small files.
   int narrowLines = kMaxLines;
-  // The steps (diagonals visited and lines slid over) that the 32-bit search
-  // may take. It searches the whole files exactly with half of them; past
-  // that, the files are cut at a longest chain of lines that each file holds
-  // once, in the same order in both, and the stretches between are searched
-  // exactly with the other half, and once it is spent solved by a bounded
-  // method (their common ends kept, the rest deleted and inserted). The work is counted, not timed,
-  // so every machine gives the same list. The 16-bit search (files within kMaxLines) has no budget.
-  // Tests set a small one.
+  // The steps that the 32-bit search may take: the diagonals its passes
+  // visit (32 times over while a call's rows have stayed whole past
+  // boundStartIteration: such a call's work grows with the square of its
+  // length) and the lines they slide over. It searches the whole files exactly with half of them;
+  // past that, the files are cut at a longest chain of lines that each file holds once, in the same
+  // order in both, and the stretches between are searched exactly with the other half, and once it
+  // is spent solved by a bounded method (their common ends kept, the rest deleted and inserted).
+  // The work is counted, not timed, so every machine gives the same list. The 16-bit search (files
+  // within kMaxLines) has no budget. Tests set a small one.
   int64_t stepBudget = kSearchStepBudget;
 };
 

@@ -72,8 +72,11 @@ struct EditSearch {
 };
 
 // The search on 32-bit classes and rows (wide_search.cpp), as SearchEditList.
+// Of the tuning it takes matchFreeMinimum, costBounds, boundStartIteration
+// and stepBudget.
 EditNode* SearchWideEditList(const LineRef* one, int n1, const LineRef* two, int n2,
-                             int32_t maxEditDistance, const SearchHooks& hooks, int64_t stepBudget);
+                             int32_t maxEditDistance, const SearchHooks& hooks,
+                             const SearchTuning& tuning, SearchCounts* counts);
 
 // Ends the search through hooks.boundExceeded when one file has no lines and
 // the other more than maxEditDistance.

@@ -22,6 +22,8 @@
 
 FileWriteCalls fileWriteCalls = kSystemWriteCalls;
 
+int writeProgressEntries = 1 << 16;
+
 namespace {
 
 // Written entries: the common lines and the changes not removed.
@@ -34,7 +36,8 @@ bool IsWritten(Kind kind) {
 struct Output {
   int fd;
   bool failed;
-  WaitForRoom wait;   // for a FIFO or a device opened without blocking
+  WaitForRoom wait;  // for a FIFO or a device opened without blocking
+  WriteProgress progress;
   uint64_t gathered;  // bytes of the file so far, and of them those sent
   uint64_t sent;
   size_t used;
@@ -140,6 +143,8 @@ WriteResult WriteLines(int fd) {
   int lineTwo = 0;
   LineEnd missing = LineEnd::None;
   for (int index = 0; index < runTables.compositeCount && !output.failed; ++index) {
+    if (output.progress != nullptr && index > 0 && index % writeProgressEntries == 0)
+      output.progress(index, runTables.compositeCount);
     const Kind kind = runTables.compositeList[index].kind;
     const bool fromTwo = kind == Kind::Inserted || kind == Kind::RemovedInsertion;
     const int line = fromTwo ? lineTwo++ : lineOne++;
@@ -470,7 +475,7 @@ Existence TestExistence(const char* name) {
 // composite is written both are ignored, so that the write fails with EPIPE
 // or EFBIG and is reported. Their actions are put back afterwards, as are
 // those of the signals that remove the temporary file meanwhile.
-WriteResult WriteCompositeToFile(const char* name, WaitForRoom wait) {
+WriteResult WriteCompositeToFile(const char* name, WaitForRoom wait, WriteProgress progress) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -480,6 +485,7 @@ WriteResult WriteCompositeToFile(const char* name, WaitForRoom wait) {
   sigaction(SIGXFSZ, &ignore, &sizeAction);
   HoldEndingSignals();
   output.wait = wait;
+  output.progress = progress;
   const WriteResult result = WriteToTarget(name);
   ReleaseEndingSignals();
   sigaction(SIGPIPE, &pipeAction, nullptr);

@@ -45,6 +45,12 @@ enum class WriteResult : uint8_t {
 // the write up. Null: the writer waits in poll() alone.
 using WaitForRoom = bool (*)(int fd);
 
+// Told, while the composite is written, how many of its entries were
+// written so far, each writeProgressEntries entries while more follow (so
+// never on a composite of no more): `done` of `total`. Null: nothing told.
+using WriteProgress = void (*)(int done, int total);
+extern int writeProgressEntries;
+
 // Writes the composite to `name`. A regular file, or a name that is free,
 // is written beside its place and replaces the file only once every byte is
 // on disk, so that any failure leaves an existing file as it was; the new
@@ -55,7 +61,8 @@ using WaitForRoom = bool (*)(int fd);
 // only a link of the user's own or of the directory's owner), and the link
 // stays. A FIFO or a device is written as it is, without blocking: while it
 // takes no bytes, `wait` decides. A terminal is never written.
-WriteResult WriteCompositeToFile(const char* name, WaitForRoom wait = nullptr);
+WriteResult WriteCompositeToFile(const char* name, WaitForRoom wait = nullptr,
+                                 WriteProgress progress = nullptr);
 
 // The system calls through which the composite reaches the disk; tests put
 // failing ones in their place.

@@ -18,15 +18,47 @@ struct FoundMarks {
   MarkedSpan* owned;  // marks.textSpans
 };
 
-// What was found so far, one entry per composite entry, reset when the
-// viewer starts: each entry's partner (kNotYetPaired until its change is
-// paired) and its marks (found or not yet).
+// What was found so far, reset when the viewer starts: each entry's partner
+// (kNotYetPaired until its change is paired) and its marks (found or not
+// yet), kept by blocks of entries, a block made the first time one of its
+// entries is paired, so that a composite of millions of lines costs only
+// its block table until its changes are drawn.
+constexpr int kBlockShift = 11;
+constexpr int kBlockEntries = 1 << kBlockShift;
+
+// The marks of a block's lines are made the first time one of them is
+// marked: a long change pairs all of its lines, but only those drawn are
+// marked.
+struct FoundBlock {
+  int partner[kBlockEntries];
+  FoundMarks* marks;
+};
+
 struct ChangedText {
-  int entries = 0;
-  int* partner = nullptr;
-  FoundMarks* marks = nullptr;
+  int blocks = 0;
+  FoundBlock** block = nullptr;  // null until an entry of it is paired
 };
 ChangedText changedText;
+
+FoundBlock& BlockOf(int index) {
+  FoundBlock*& block = changedText.block[index >> kBlockShift];
+  if (block == nullptr) {
+    block = static_cast<FoundBlock*>(CheckedMalloc(sizeof(FoundBlock)));
+    std::fill(block->partner, block->partner + kBlockEntries, kNotYetPaired);
+    block->marks = nullptr;
+  }
+  return *block;
+}
+int& Partner(int index) { return BlockOf(index).partner[index & (kBlockEntries - 1)]; }
+FoundMarks& Found(int index) {
+  FoundBlock& block = BlockOf(index);
+  if (block.marks == nullptr) {
+    block.marks = static_cast<FoundMarks*>(CheckedMalloc(sizeof(FoundMarks) * kBlockEntries));
+    std::fill(block.marks, block.marks + kBlockEntries,
+              FoundMarks{false, {false, nullptr, 0}, nullptr});
+  }
+  return block.marks[index & (kBlockEntries - 1)];
+}
 
 bool IsFileOneKind(Kind kind) { return kind == Kind::Deleted || kind == Kind::RemovedDeletion; }
 Kind KindOf(int index) { return runTables.compositeList[index].kind; }
@@ -49,7 +81,7 @@ void PairChange(int index) {
     const int slot = IsFileOneKind(KindOf(entry)) ? ones++ : count + twos++;
     entries[slot] = entry;
     lines[slot] = runTables.compositeLines[entry];
-    changedText.partner[entry] = -1;
+    Partner(entry) = -1;
   }
   auto* pairs =
       static_cast<LinePair*>(CheckedMalloc(sizeof(LinePair) * static_cast<size_t>(count)));
@@ -57,8 +89,8 @@ void PairChange(int index) {
   for (int i = 0; i < paired; ++i) {
     const int one = entries[pairs[i].one];
     const int two = entries[count + pairs[i].two];
-    changedText.partner[one] = two;
-    changedText.partner[two] = one;
+    Partner(one) = two;
+    Partner(two) = one;
   }
   std::free(pairs);
   std::free(lines);
@@ -90,8 +122,8 @@ void MarkPair(int one, int two) {
       CheckedMalloc(sizeof(TextSpan) * static_cast<size_t>(MarkCapacity(lineTwo))));
   WordMarks marks{spansOne, 0, spansTwo, 0};
   MarkChangedWords(lineOne, lineTwo, marks);
-  changedText.marks[one] = OwnMarks(lineOne, spansOne, marks.oneCount);
-  changedText.marks[two] = OwnMarks(lineTwo, spansTwo, marks.twoCount);
+  Found(one) = OwnMarks(lineOne, spansOne, marks.oneCount);
+  Found(two) = OwnMarks(lineTwo, spansTwo, marks.twoCount);
   std::free(spansOne);
   std::free(spansTwo);
 }
@@ -99,41 +131,44 @@ void MarkPair(int one, int two) {
 }  // namespace
 
 void FreeChangedText() {
-  for (int i = 0; i < changedText.entries; ++i) std::free(changedText.marks[i].owned);
-  std::free(changedText.partner);
-  std::free(changedText.marks);
+  for (int b = 0; b < changedText.blocks; ++b) {
+    FoundBlock* block = changedText.block[b];
+    if (block == nullptr) continue;
+    if (block->marks != nullptr)
+      for (int i = 0; i < kBlockEntries; ++i) std::free(block->marks[i].owned);
+    std::free(block->marks);
+    std::free(block);
+  }
+  std::free(changedText.block);
   changedText = ChangedText{};
 }
 
 void ResetChangedText() {
   FreeChangedText();
   const int entries = runTables.compositeCount;
-  const size_t count = static_cast<size_t>(std::max(entries, 1));
-  changedText.entries = entries;
-  changedText.partner = static_cast<int*>(CheckedMalloc(sizeof(int) * count));
-  changedText.marks = static_cast<FoundMarks*>(CheckedMalloc(sizeof(FoundMarks) * count));
-  std::fill(changedText.partner, changedText.partner + entries, kNotYetPaired);
-  std::fill(changedText.marks, changedText.marks + entries,
-            FoundMarks{false, {false, nullptr, 0}, nullptr});
+  changedText.blocks = (entries >> kBlockShift) + ((entries & (kBlockEntries - 1)) != 0 ? 1 : 0);
+  const size_t slots = static_cast<size_t>(std::max(changedText.blocks, 1));
+  changedText.block = static_cast<FoundBlock**>(CheckedMalloc(sizeof(FoundBlock*) * slots));
+  std::fill(changedText.block, changedText.block + slots, nullptr);
 }
 
 int PairedEntry(int index) {
   if (KindOf(index) == Kind::Common) return -1;
-  if (changedText.partner[index] == kNotYetPaired) PairChange(index);
-  return changedText.partner[index];
+  if (Partner(index) == kNotYetPaired) PairChange(index);
+  return Partner(index);
 }
 
 LineMarks MarksOf(int index) {
   const int partner = PairedEntry(index);
   if (partner < 0) return LineMarks{false, nullptr, 0};
-  if (!changedText.marks[index].found) {
+  if (!Found(index).found) {
     if (IsFileOneKind(KindOf(index))) {
       MarkPair(index, partner);
     } else {
       MarkPair(partner, index);
     }
   }
-  return changedText.marks[index].marks;
+  return Found(index).marks;
 }
 
 int FirstMarkedColumn(int index) {

@@ -1,10 +1,14 @@
 #include "viewer/composite_draw.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/assert.h"
+#include "base/memory.h"
 #include "viewer/changed_text.h"
+#include "viewer/kind_counts.h"
 #include "viewer/screen/screen.h"
 #include "viewer/screen/text_cells.h"
 #include "viewer/search.h"
@@ -50,8 +54,10 @@ void WriteNumber(Cell* field, int number, uint8_t attr) {
   field[count] = GlyphCell(':', attr);
 }
 
-void WriteNumberField(Cell* cells, int row, const CompositeEntry& entry, uint8_t attr) {
-  WriteNumber(cells, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : entry.line, attr);
+void WriteNumberField(Cell* cells, int row, int index, uint8_t attr) {
+  const CompositeEntry& entry = runTables.compositeList[index];
+  WriteNumber(cells, InFileTwoPane() ? viewState.fileTwoNumbers[row - 1] : LineNumberOf(index),
+              attr);
   // The mark stands after the colon of the widest number.
   if (IsRemoved(entry.kind)) cells[NumberColumns() - 2] = GlyphCell(kCheckMark, attr);
 }
@@ -65,6 +71,56 @@ LineMarks MarksToDraw(int index, LineRef line) {
   return MarksOf(index);
 }
 
+// A line of more bytes than kLongLineBytes is laid out, when scrolled
+// sideways, from the last of its points (TextPlaces, a point every
+// kPlaceStep cells) before the first cell shown, so that a draw does work in
+// proportion to the screen. The points of the lines drawn last are kept,
+// with each line's cells.
+constexpr int kLongLineBytes = 4096;
+constexpr int kPlaceStep = 256;
+constexpr int kPlaceSlots = 256;
+
+struct LinePlaces {
+  LineRef line = nullptr;
+  TextForm form = TextForm::Utf8;
+  int cells = 0;
+  int count = 0;
+  TextPlace* places = nullptr;
+};
+LinePlaces placeSlots[kPlaceSlots];
+int nextPlaceSlot = 0;
+
+bool IsLongLine(int length) { return length > kLongLineBytes; }
+
+const LinePlaces& PlacesOf(LineRef line, int length, TextForm form) {
+  for (const LinePlaces& slot : placeSlots)
+    if (slot.line == line && slot.form == form) return slot;
+  LinePlaces& slot = placeSlots[nextPlaceSlot];
+  nextPlaceSlot = (nextPlaceSlot + 1) % kPlaceSlots;
+  std::free(slot.places);
+  const int capacity = length / kPlaceStep + 1;
+  slot.places =
+      static_cast<TextPlace*>(CheckedMalloc(sizeof(TextPlace) * static_cast<size_t>(capacity)));
+  slot.line = line;
+  slot.form = form;
+  slot.count = TextPlaces(line, length, form, kPlaceStep, slot.places, capacity, slot.cells);
+  return slot;
+}
+
+// The last point of a long line at most `skip` cells in, else its start.
+TextPlace PlaceBefore(LineRef line, int length, TextForm form, int skip) {
+  if (!IsLongLine(length) || skip < kPlaceStep) return TextPlace{0, 0};
+  const LinePlaces& slot = PlacesOf(line, length, form);
+  const TextPlace* after =
+      std::upper_bound(slot.places, slot.places + slot.count, skip,
+                       [](int cells, const TextPlace& place) { return cells < place.column; });
+  return after == slot.places ? TextPlace{0, 0} : after[-1];
+}
+
+int CellsOfText(LineRef line, int length, TextForm form) {
+  return IsLongLine(length) ? PlacesOf(line, length, form).cells : TextCells(line, length, form);
+}
+
 // Text rows first to last of the current pane become blank rows.
 void ClearTextRows(int first, int last) {
   if (first > last) return;
@@ -74,6 +130,14 @@ void ClearTextRows(int first, int last) {
 }
 
 }  // namespace
+
+void FreeLinePlaces() {
+  for (LinePlaces& slot : placeSlots) {
+    std::free(slot.places);
+    slot = LinePlaces{};
+  }
+  nextPlaceSlot = 0;
+}
 
 int NumberColumns() {
   int columns = kNumberColumns;
@@ -90,6 +154,21 @@ bool IsLineShown(Kind kind) {
 }
 
 bool IsLineHidden(Kind kind) { return !IsLineShown(kind); }
+
+uint8_t ShownKinds() {
+  KindSet kinds = 0;
+  for (uint8_t kind = 0; kind < 5; ++kind)
+    if (IsLineShown(static_cast<Kind>(kind))) kinds |= KindBit(static_cast<Kind>(kind));
+  return kinds;
+}
+
+uint8_t ChangeKinds() { return ShownKinds() & ~KindBit(Kind::Common); }
+
+int LineNumberOf(int index) {
+  const CompositeEntry& entry = runTables.compositeList[index];
+  if (entry.kind != Kind::Common || viewState.viewMode != ViewMode::FileTwoView) return entry.line;
+  return KindsBefore(kFileTwoKinds, index) + 1;
+}
 
 // The stops of Alt-N and Alt-P are exactly the shown entries that are not
 // common, in every view and with removed lines shown or hidden.
@@ -111,8 +190,8 @@ int DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char*
 
 LineRef LineOfRow(int row, int index) {
   if (viewState.commonLinesMayDiffer && viewState.viewMode == ViewMode::FileTwoView) {
-    const int number = pane != Pane::WholeScreen ? viewState.fileTwoNumbers[row - 1]
-                                                 : runTables.compositeList[index].line;
+    const int number =
+        pane != Pane::WholeScreen ? viewState.fileTwoNumbers[row - 1] : LineNumberOf(index);
     OSPREL_ASSERT(runTables.lineTableTwo != nullptr && number >= 1 &&
                   number <= runTables.lineCountTwo);
     return runTables.lineTableTwo[number - 1];
@@ -124,7 +203,23 @@ namespace {
 
 bool InFileTwo(Kind kind) { return kind == Kind::Inserted || kind == Kind::RemovedInsertion; }
 
-bool LineIsUtf8(LineRef line) { return FormOfText(line, HeaderOf(line).length) == TextForm::Utf8; }
+// Most lines are ASCII: their bytes are looked at eight at a time first.
+bool IsAscii(const uint8_t* bytes, int length) {
+  uint64_t any = 0;
+  int at = 0;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof word);
+    any |= word;
+  }
+  for (; at < length; ++at) any |= bytes[at];
+  return (any & 0x8080808080808080ULL) == 0;
+}
+
+bool LineIsUtf8(LineRef line) {
+  const int length = HeaderOf(line).length;
+  return IsAscii(line, length) || FormOfText(line, length) == TextForm::Utf8;
+}
 
 TextForm FormOf(bool valid) { return valid ? TextForm::Utf8 : TextForm::Legacy; }
 
@@ -134,15 +229,19 @@ void FindFileForms() {
   bool oneValid = true;
   bool twoValid = true;
   const bool ownTable = runTables.lineTableTwo != nullptr;
+  // A line is read only while its file may still be all UTF-8.
   for (int index = 0; index < runTables.compositeCount; ++index) {
     const Kind kind = runTables.compositeList[index].kind;
+    const bool ofOne = !InFileTwo(kind) && oneValid;
+    const bool ofTwo =
+        !ownTable && kind != Kind::Deleted && kind != Kind::RemovedDeletion && twoValid;
+    if (!ofOne && !ofTwo) continue;
     const bool valid = LineIsUtf8(runTables.compositeLines[index]);
-    if (!InFileTwo(kind)) oneValid = oneValid && valid;
-    if (!ownTable && kind != Kind::Deleted && kind != Kind::RemovedDeletion)
-      twoValid = twoValid && valid;
+    if (ofOne) oneValid = valid;
+    if (ofTwo) twoValid = valid;
   }
-  for (int line = 0; ownTable && line < runTables.lineCountTwo; ++line)
-    twoValid = twoValid && LineIsUtf8(runTables.lineTableTwo[line]);
+  for (int line = 0; ownTable && twoValid && line < runTables.lineCountTwo; ++line)
+    twoValid = LineIsUtf8(runTables.lineTableTwo[line]);
   viewState.fileOneForm = FormOf(oneValid);
   viewState.fileTwoForm = FormOf(twoValid);
 }
@@ -159,8 +258,8 @@ int WidestLineCells(const int32_t* map, int rows) {
   for (int row = 1; row <= rows && map[row - 1] != -1; ++row) {
     const LineRef line = LineOfRow(row, map[row - 1]);
     const LineHeader header = HeaderOf(line);
-    widest =
-        std::max(widest, header.indent + TextCells(line, header.length, FormOfEntry(map[row - 1])));
+    widest = std::max(widest,
+                      header.indent + CellsOfText(line, header.length, FormOfEntry(map[row - 1])));
   }
   return widest;
 }
@@ -179,7 +278,7 @@ void DrawLine(int row, int index) {
   std::fill(cells, cells + width, Cell{U' ', {}, attr});
   int col = 0;
   if (viewState.showNumbers == 1) {
-    WriteNumberField(cells, row, entry, attr);
+    WriteNumberField(cells, row, index, attr);
     col = NumberColumns();
   }
   const int textStart = col;
@@ -193,8 +292,9 @@ void DrawLine(int row, int index) {
     for (int i = col; i < col + indentCells; ++i) cells[i].attr = markedAttr;
   col += indentCells;
   if (col < width)
-    LayOutMarkedText(line, header.length, skip, cells + col, width - col, attr, marks.textSpans,
-                     marks.textSpanCount, markedAttr, form);
+    LayOutMarkedTextFrom(PlaceBefore(line, header.length, form, skip), line, header.length, skip,
+                         cells + col, width - col, attr, marks.textSpans, marks.textSpanCount,
+                         markedAttr, form);
   if (HasSearchPattern() && textStart < width)
     ReverseMatches(line, form, cells, textStart, width, hScroll);
   PutCells(ScreenRowOf(row), columns.first, cells, width);
@@ -204,9 +304,9 @@ void DrawLine(int row, int index) {
 void RedrawText() {
   const int lastRow = screenRows - 2;
   int row = 1;
-  for (int index = std::max<int>(viewState.rowMap[0], 0);
-       index < runTables.compositeCount && row <= lastRow; ++index)
-    if (IsEntryShown(index)) DrawLine(row++, index);
+  for (int index = NextOfKinds(ShownKinds(), std::max<int>(viewState.rowMap[0], 0));
+       index >= 0 && row <= lastRow; index = NextOfKinds(ShownKinds(), index + 1))
+    DrawLine(row++, index);
   ClearTextRows(row, lastRow);
 }
 

@@ -15,12 +15,19 @@ int NumberColumns();
 bool IsLineShown(Kind kind);
 bool IsLineHidden(Kind kind);
 bool IsChangeLine(Kind kind);
+// The kinds IsLineShown and IsChangeLine take, as sets (kind_counts.h).
+uint8_t ShownKinds();
+uint8_t ChangeKinds();
 inline bool IsEntryShown(int index) { return IsLineShown(runTables.compositeList[index].kind); }
 
 // `label` at (row, col) with attr on its first kLabelCells cells, then the
 // last LabelNameCells() cells of `name` from col + 4, whole characters; the
 // cells the name took.
 int DrawFileLabel(int row, int col, const char* label, uint8_t attr, const char* name);
+
+// The line number that entry `index` shows in the current view: file two's
+// for a common entry in FileTwoView, the entry's own otherwise.
+int LineNumberOf(int index);
 
 // The stored line that text row `row` shows for composite entry `index`: file
 // two's own form of it in FileTwoView when leading blanks or case were
@@ -44,6 +51,10 @@ int WidestLineCells(const int32_t* map, int rows);
 // Composes entry `index` on text row `row` of the current pane and records it
 // in rowMap.
 void DrawLine(int row, int index);
+
+// Forgets the points kept of long lines (DrawLine), which the viewer does
+// when it starts and when it ends.
+void FreeLinePlaces();
 
 // Draws the shown entries from rowMap[0] on; rows left over are cleared and
 // mapped to -1.

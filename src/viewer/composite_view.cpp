@@ -14,6 +14,7 @@
 #include "viewer/changed_text.h"
 #include "viewer/composite_draw.h"
 #include "viewer/help_screens.h"
+#include "viewer/kind_counts.h"
 #include "viewer/leave_question.h"
 #include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
@@ -22,6 +23,8 @@
 #include "viewer/viewer.h"
 #include "viewer/viewer_keys.h"
 #include "viewer/write_dialog.h"
+
+int removalProgressEntries = 1 << 16;
 
 namespace {
 
@@ -67,18 +70,11 @@ void SetTopEntry(int index) { viewState.rowMap[0] = static_cast<int32_t>(index);
 }  // namespace
 
 int ShownTopFrom(int start) {
-  int top = start;
-  while (top < runTables.compositeCount && IsLineHidden(KindOf(top))) ++top;
-  if (top >= runTables.compositeCount)
-    for (top = start; top > 0 && IsLineHidden(KindOf(top));) --top;
-  return top;
+  const int top = NextOfKinds(ShownKinds(), start);
+  return top >= 0 ? top : std::max(PreviousOfKinds(ShownKinds(), start), 0);
 }
 
-int NextShown(int index) {
-  for (int next = index + 1; next < runTables.compositeCount; ++next)
-    if (IsEntryShown(next)) return next;
-  return -1;
-}
+int NextShown(int index) { return NextOfKinds(ShownKinds(), index + 1); }
 
 namespace {
 
@@ -86,13 +82,9 @@ namespace {
 // count-th; when fewer are found, the first shown entry of the list, or 0 when
 // none is (drawing from 0 passes over the hidden entries all the same).
 int TopAbove(int index, int count) {
-  int top = 0;
-  for (int counted = 0; index >= 0 && counted < count; --index) {
-    if (!IsEntryShown(index)) continue;
-    top = index;
-    ++counted;
-  }
-  return top;
+  const int shown = index < 0 || count <= 0 ? 0 : KindsBefore(ShownKinds(), index + 1);
+  if (shown == 0) return 0;
+  return NthOfKinds(ShownKinds(), std::max(shown - count + 1, 1));
 }
 
 // The first text row that shows `index` or a later entry, or 0.
@@ -170,6 +162,13 @@ bool IsChangeStop(Kind kind) {
          (viewState.hideRemoved == 0 && kind != Kind::Common);
 }
 
+uint8_t ChangeStopKinds() {
+  uint8_t kinds = KindBit(Kind::Inserted) | KindBit(Kind::Deleted);
+  if (viewState.hideRemoved == 0)
+    kinds |= KindBit(Kind::RemovedInsertion) | KindBit(Kind::RemovedDeletion);
+  return kinds;
+}
+
 namespace {
 
 // A message box until a key; a resize while it is open may move the
@@ -187,15 +186,14 @@ int NoMoreChanges(int cursorRow) {
 // cursorRow 0: no current row yet, the search starts at entry 0 and, should
 // the list hold no change, the top of the list is shown.
 int NextChange(int cursorRow) {
-  int index = cursorRow > 0 ? EntryOnRow(cursorRow) : -1;
-  if (index >= 0) {
-    const Kind kind = KindOf(index);
-    if (IsChangeStop(kind))
-      while (index < runTables.compositeCount && KindOf(index) == kind) ++index;
+  const int current = cursorRow > 0 ? EntryOnRow(cursorRow) : -1;
+  int from = std::max(current, 0);
+  if (current >= 0 && IsChangeStop(KindOf(current))) {
+    const int past = NextOfKinds(kAllKinds & ~KindBit(KindOf(current)), current);
+    from = past >= 0 ? past : runTables.compositeCount;
   }
-  index = std::max(index, 0);
-  while (index < runTables.compositeCount && !IsChangeLine(KindOf(index))) ++index;
-  if (index < runTables.compositeCount) return CenterOn(index);
+  const int index = NextOfKinds(ChangeKinds(), from);
+  if (index >= 0) return CenterOn(index);
   return cursorRow > 0 ? NoMoreChanges(cursorRow) : CenterOn(0);
 }
 
@@ -203,14 +201,11 @@ int PreviousChange(int cursorRow) {
   int index = EntryOnRow(cursorRow);
   if (index >= 0) {
     const Kind kind = KindOf(index);
-    if (IsChangeStop(kind))
-      while (index >= 0 && KindOf(index) == kind) --index;
+    if (IsChangeStop(kind)) index = PreviousOfKinds(kAllKinds & ~KindBit(kind), index);
   }
-  while (index >= 0 && !IsChangeLine(KindOf(index))) --index;
+  index = PreviousOfKinds(ChangeKinds(), index);
   if (index < 0) return NoMoreChanges(cursorRow);
-  const Kind kind = KindOf(index);
-  while (index > 0 && KindOf(index - 1) == kind) --index;
-  return CenterOn(index);
+  return CenterOn(PreviousOfKinds(kAllKinds & ~KindBit(KindOf(index)), index) + 1);
 }
 
 // ---- The top line, the views and their numbering ----
@@ -241,32 +236,15 @@ void DrawStatusLine() {
 
 namespace {
 
-// Common entries take the numbers of one file: a count from 1 that grows at
-// each entry that has a line of that file.
-void NumberCommonLines(Kind ownKind, Kind removedKind) {
-  int32_t number = 1;
-  for (int index = 0; index < runTables.compositeCount; ++index) {
-    CompositeEntry& entry = runTables.compositeList[index];
-    if (entry.kind == Kind::Common) entry.line = number;
-    if (entry.kind == Kind::Common || entry.kind == ownKind || entry.kind == removedKind) ++number;
-  }
-}
-
 int IntoFileOneView(int entry) { return Reposition(entry, true); }
 
 int IntoFileTwoView(int entry) {
-  NumberCommonLines(Kind::Inserted, Kind::RemovedInsertion);
   const int row = Reposition(entry, false);
   if (row != screenRows - 1) return row;
-  int shown = entry;
-  while (shown > 0 && IsLineHidden(KindOf(shown))) --shown;
-  return CenterOn(shown);
+  return CenterOn(entry < 0 ? entry : std::max(PreviousOfKinds(ShownKinds(), entry), 0));
 }
 
-int IntoCompositeView(int entry) {
-  NumberCommonLines(Kind::Deleted, Kind::RemovedDeletion);
-  return ShowEntry(entry);
-}
+int IntoCompositeView(int entry) { return ShowEntry(entry); }
 
 // CompositeView, FileOneView, FileTwoView and round again.
 ViewMode NextViewMode(ViewMode mode) {
@@ -296,12 +274,12 @@ void SetKind(int index, Kind kind) {
 // Gives every entry of the run of the kinds {a, b} around `index` the kind b
 // and returns the index just past the run.
 int ConvertRun(int index, Kind a, Kind b) {
-  auto inRun = [a, b](int i) { return KindOf(i) == a || KindOf(i) == b; };
-  int first = index;
-  while (first > 0 && inRun(first - 1)) --first;
-  int past = index;
-  while (past < runTables.compositeCount && inRun(past)) ++past;
+  const KindSet others = kAllKinds & ~(KindBit(a) | KindBit(b));
+  const int first = PreviousOfKinds(others, index) + 1;
+  int past = NextOfKinds(others, index);
+  if (past < 0) past = runTables.compositeCount;
   for (int i = first; i < past; ++i) SetKind(i, b);
+  RecountKinds(first, past);
   return past;
 }
 
@@ -325,6 +303,7 @@ int RemoveLine(int cursorRow) {
   if (index < 0 || (KindOf(index) != Kind::Deleted && KindOf(index) != Kind::Inserted))
     return cursorRow;
   SetKind(index, RemovedKind(KindOf(index)));
+  RecountKinds(index, index + 1);
   return AfterRemoval(cursorRow, index + 1);
 }
 
@@ -334,14 +313,43 @@ int RestoreLine(int cursorRow) {
       (KindOf(index) != Kind::RemovedDeletion && KindOf(index) != Kind::RemovedInsertion))
     return cursorRow;
   SetKind(index, LiveKind(KindOf(index)));
+  RecountKinds(index, index + 1);
   DrawLine(cursorRow, index);
   FlushScreen();
   return cursorRow;
 }
 
+// "Removing deletions... 40%" on the status line, flushed.
+void ShowRemovalProgress(Kind from, int done, int total) {
+  char text[40];
+  std::snprintf(text, sizeof text, "Removing %s... %d%%",
+                from == Kind::Deleted ? "deletions" : "insertions",
+                static_cast<int>(static_cast<int64_t>(done) * 100 / total));
+  ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
+  PutText(StatusRow(), 0, text);
+  FlushScreen();
+}
+
+// Each removalProgressEntries entries, while more follow, the status line
+// shows how far the removal got. Keys typed meanwhile are kept for
+// afterwards; Esc among them is passed over, since stopping would leave
+// the removal half done.
 int RemoveAll(int cursorRow, Kind from) {
-  for (int index = 0; index < runTables.compositeCount; ++index)
-    if (KindOf(index) == from) SetKind(index, RemovedKind(from));
+  const int count = runTables.compositeCount;
+  bool progressShown = false;
+  for (int first = 0; first < count; first += removalProgressEntries) {
+    if (first > 0) {
+      ShowRemovalProgress(from, first, count);
+      progressShown = true;
+      EscTyped();
+    }
+    const int past =
+        count - first > removalProgressEntries ? first + removalProgressEntries : count;
+    for (int index = first; index < past; ++index)
+      if (KindOf(index) == from) SetKind(index, RemovedKind(from));
+  }
+  CountKinds();
+  if (progressShown) DrawStatusLine();
   return AfterRemoval(cursorRow, EntryOnRow(cursorRow));
 }
 
@@ -400,14 +408,13 @@ int CursorUp(int cursorRow) {
 // The line on the last text row becomes the top line when a whole page
 // follows the top line.
 int PageDown(int cursorRow) {
-  int counted = 0;
-  for (int index = TopEntry(); index < runTables.compositeCount; ++index) {
-    if (!IsEntryShown(index) || ++counted < TextRows()) continue;
-    SetTopEntry(index);
-    FillLastPage();
-    return Redrawn(cursorRow);
-  }
-  return cursorRow;
+  const int64_t nth =
+      static_cast<int64_t>(KindsBefore(ShownKinds(), TopEntry())) + std::max(TextRows(), 1);
+  const int index = nth > INT32_MAX ? -1 : NthOfKinds(ShownKinds(), static_cast<int>(nth));
+  if (index < 0) return cursorRow;
+  SetTopEntry(index);
+  FillLastPage();
+  return Redrawn(cursorRow);
 }
 
 // The old top line ends on the last text row.
@@ -612,12 +619,6 @@ int GoToLine(int cursorRow) {
 
 // ---- Where the cursor is ----
 
-// Whether `index` begins a change as Alt-N stops at one.
-bool BeginsChange(int index) {
-  const Kind kind = KindOf(index);
-  return IsChangeLine(kind) && (index == 0 || KindOf(index - 1) != kind);
-}
-
 // Whether the entry has a line of file two, and which of the file's lines
 // it is in the current numbering.
 bool InFileTwo(int index) {
@@ -636,13 +637,9 @@ void PositionText(int cursorRow, char* text, int size, int room) {
   const int index = EntryOnRow(cursorRow);
   if (index < 0) return;
   const bool two = InFileTwo(index);
-  int changes = 0, passed = 0;
-  for (int i = 0; i < runTables.compositeCount; ++i) {
-    if (!BeginsChange(i)) continue;
-    ++changes;
-    if (i <= index) ++passed;
-  }
-  const int line = runTables.compositeList[index].line;
+  const int changes = RunsBefore(ChangeKinds(), runTables.compositeCount);
+  const int passed = RunsBefore(ChangeKinds(), index + 1);
+  const int line = LineNumberOf(index);
   const int count = two ? viewState.fileTwoLines : viewState.fileOneLines;
   int length = std::snprintf(text, static_cast<size_t>(size), "%d/%d", line, count);
   if (passed > 0) {
@@ -833,16 +830,13 @@ const Backdrop kCompositeBackdrop = {RedrawUnderBox, UncoverRows};
 
 void FillLastPage() {
   const int rows = TextRows();
-  int shown = 0;
-  for (int index = TopEntry(); index < runTables.compositeCount && shown < rows; ++index)
-    shown += IsEntryShown(index) ? 1 : 0;
+  const int shown =
+      KindsBefore(ShownKinds(), runTables.compositeCount) - KindsBefore(ShownKinds(), TopEntry());
   if (shown < rows) SetTopEntry(TopAbove(runTables.compositeCount - 1, rows));
 }
 
 int PreviousShown(int index) {
-  for (int previous = std::min<int>(index, runTables.compositeCount) - 1; previous >= 0; --previous)
-    if (IsEntryShown(previous)) return previous;
-  return -1;
+  return PreviousOfKinds(ShownKinds(), std::min<int>(index, runTables.compositeCount) - 1);
 }
 
 namespace {
@@ -850,32 +844,23 @@ namespace {
 // The lines of each file, counted once: removing and restoring keep every
 // entry in its file.
 void CountFileLines() {
-  for (int index = 0; index < runTables.compositeCount; ++index) {
-    const Kind kind = KindOf(index);
-    if (kind != Kind::Inserted && kind != Kind::RemovedInsertion) ++viewState.fileOneLines;
-    if (kind != Kind::Deleted && kind != Kind::RemovedDeletion) ++viewState.fileTwoLines;
-  }
+  viewState.fileOneLines = KindsBefore(kFileOneKinds, runTables.compositeCount);
+  viewState.fileTwoLines = KindsBefore(kFileTwoKinds, runTables.compositeCount);
 }
 
 }  // namespace
 
 int EntryOfLine(int number, bool fileTwo) {
-  int last = -1;
-  int counted = 0;
-  for (int index = 0; index < runTables.compositeCount; ++index) {
-    const Kind kind = KindOf(index);
-    const bool inFile = fileTwo ? kind != Kind::Deleted && kind != Kind::RemovedDeletion
-                                : kind != Kind::Inserted && kind != Kind::RemovedInsertion;
-    if (!inFile) continue;
-    last = index;
-    if (++counted >= number) break;
-  }
-  return last;
+  const KindSet file = fileTwo ? kFileTwoKinds : kFileOneKinds;
+  const int lines = KindsBefore(file, runTables.compositeCount);
+  return lines == 0 ? -1 : NthOfKinds(file, std::clamp(number, 1, lines));
 }
 
 void RunViewer() {
   viewState = ViewState{};
   viewState.commonLinesMayDiffer = settings.ignoreLeading == 1 || settings.ignoreCase == 1;
+  CountKinds();
+  FreeLinePlaces();
   CountFileLines();
   FindFileForms();
   DropSearchPattern();
@@ -894,4 +879,6 @@ void RunViewer() {
   DropSearchPattern();
   FreeChangedText();
   FreeAlignedRows();
+  FreeKindCounts();
+  FreeLinePlaces();
 }

@@ -7,12 +7,18 @@
 #include "viewer/box.h"
 #include "viewer/view_state.h"
 
+// F7 and F8 show how far they got every this many entries (only on a
+// composite of more).
+extern int removalProgressEntries;
+
 // The first index after `index` whose entry is shown, or -1.
 int NextShown(int index);
 
 // Whether Alt-N and Alt-P stop at an entry of `kind`, in any view: every
 // change, the removed ones only while removed lines are shown.
 bool IsChangeStop(Kind kind);
+// The same kinds as a set (kind_counts.h).
+uint8_t ChangeStopKinds();
 
 // The entry a window whose top would be `start` begins with: the first shown
 // entry from `start` on, else the last shown before it, else 0.

@@ -171,14 +171,23 @@ void ReverseMatches(LineRef line, TextForm form, Cell* cells, int textStart, int
                     int hScroll) {
   OSPREL_ASSERT(search.compiled);
   const int length = DisplayForm(line);
-  const int indent = HeaderOf(line).indent;
+  const LineHeader header = HeaderOf(line);
+  const int indent = header.indent;
+  // The matches come in order, so their cells are counted in one walk along
+  // the line.
+  TextPlace place{0, 0};
+  auto cellAt = [&](int offset) {
+    return offset <= indent
+               ? offset
+               : indent + TextCellsFrom(place, line, header.length, offset - indent, form);
+  };
   regmatch_t found;
   for (int from = 0; from <= length && MatchFrom(from, length, found);) {
     const int start = static_cast<int>(found.rm_so);
     const int end = static_cast<int>(found.rm_eo);
     from = end > start ? end : end + 1;
-    const int first = std::max(CellAt(line, form, indent, start) - hScroll + textStart, textStart);
-    const int last = std::min(CellAt(line, form, indent, end) - hScroll + textStart, width);
+    const int first = std::max(cellAt(start) - hScroll + textStart, textStart);
+    const int last = std::min(cellAt(end) - hScroll + textStart, width);
     for (int cell = first; cell < last; ++cell) cells[cell].attr = Reversed(cells[cell].attr);
   }
 }

@@ -14,6 +14,7 @@
 #include "viewer/composite_draw.h"
 #include "viewer/composite_view.h"
 #include "viewer/help_screens.h"
+#include "viewer/kind_counts.h"
 #include "viewer/leave_question.h"
 #include "viewer/message_box.h"
 #include "viewer/screen/screen.h"
@@ -99,32 +100,17 @@ void StoreMap(Window window) {
 // number field, or file two's own lines when common lines may differ.
 bool NumbersNeeded() { return viewState.showNumbers == 1 || viewState.commonLinesMayDiffer; }
 
-// Whether an entry of `kind` has a line of file two.
-bool HasLineOfFileTwo(Kind kind) { return kind != Kind::Deleted && kind != Kind::RemovedDeletion; }
-
-// Entries strictly between `from` and `to` that have a line of file two.
-int FileTwoLinesBetween(int from, int to) {
-  int count = 0;
-  for (int index = from + 1; index < to; ++index) count += HasLineOfFileTwo(KindOf(index)) ? 1 : 0;
-  return count;
-}
-
 // File two's line number for each row of its window, from the window's top
-// entry (rowMap[0]) on; a removed insertion that is hidden still has its
-// line in file two.
+// entry (rowMap[0]) on: one more than the entries before the row's that
+// have a line of file two (a removed insertion that is hidden still has its
+// line in file two).
 void ComputeFileTwoNumbers() {
   const int top = viewState.rowMap[0];
   if (top < 0) return;
-  int number = 1 + FileTwoLinesBetween(-1, top);
   int row = 0;
-  for (int index = top; index < runTables.compositeCount && row < WindowRows(); ++index) {
-    const Kind kind = KindOf(index);
-    if (IsLineShown(kind)) {
-      viewState.fileTwoNumbers[row++] = static_cast<int32_t>(number++);
-    } else if (kind == Kind::RemovedInsertion) {
-      ++number;
-    }
-  }
+  for (int index = NextOfKinds(ShownKinds(), top); index >= 0 && row < WindowRows();
+       index = NextOfKinds(ShownKinds(), index + 1))
+    viewState.fileTwoNumbers[row++] = static_cast<int32_t>(KindsBefore(kFileTwoKinds, index) + 1);
 }
 
 // The selected window from the first entry at or after `start` that it
@@ -366,7 +352,7 @@ bool ScrollWindowDown(Window window) {
   if (next < 0) return false;
   if (window == Window::Two && NumbersNeeded()) {
     int32_t* numbers = viewState.fileTwoNumbers;
-    const int number = numbers[lastRow - 1] + 1 + FileTwoLinesBetween(last, next);
+    const int number = KindsBefore(kFileTwoKinds, next) + 1;
     std::memmove(numbers, numbers + 1, sizeof(int32_t) * static_cast<size_t>(lastRow - 1));
     numbers[lastRow - 1] = static_cast<int32_t>(number);
   }
@@ -384,7 +370,7 @@ bool ScrollWindowUp(Window window, int above) {
   const int lastRow = WindowRows();
   if (window == Window::Two && NumbersNeeded()) {
     int32_t* numbers = viewState.fileTwoNumbers;
-    const int number = numbers[0] - 1 - FileTwoLinesBetween(above, TopOf(window));
+    const int number = KindsBefore(kFileTwoKinds, above) + 1;
     std::memmove(numbers + 1, numbers, sizeof(int32_t) * static_cast<size_t>(lastRow - 1));
     numbers[0] = static_cast<int32_t>(number);
   }
@@ -490,14 +476,12 @@ void ToggleChangedWords() {
 // The first entry of the next change after the run of changes that `start`
 // stands in, or -1.
 int NextChangeFrom(int start) {
-  const int count = runTables.compositeCount;
   int index = std::max(start, 0);
   if (IsChangeStop(KindOf(index))) {
-    const Kind kind = KindOf(index);
-    while (index < count && KindOf(index) == kind) ++index;
+    index = NextOfKinds(kAllKinds & ~KindBit(KindOf(index)), index);
+    if (index < 0) return -1;
   }
-  while (index < count && !IsChangeStop(KindOf(index))) ++index;
-  return index < count ? index : -1;
+  return NextOfKinds(ChangeStopKinds(), index);
 }
 
 // The first entry of the change before the run of changes that `start`
@@ -505,15 +489,11 @@ int NextChangeFrom(int start) {
 int PreviousChangeFrom(int start) {
   if (start < 0) return -1;
   int index = start;
-  if (IsChangeStop(KindOf(index))) {
-    const Kind kind = KindOf(index);
-    while (index >= 0 && KindOf(index) == kind) --index;
-  }
-  while (index >= 0 && !IsChangeStop(KindOf(index))) --index;
+  if (IsChangeStop(KindOf(index)))
+    index = PreviousOfKinds(kAllKinds & ~KindBit(KindOf(index)), index);
+  index = PreviousOfKinds(ChangeStopKinds(), index);
   if (index < 0) return -1;
-  const Kind kind = KindOf(index);
-  while (index > 0 && KindOf(index - 1) == kind) --index;
-  return index;
+  return PreviousOfKinds(kAllKinds & ~KindBit(KindOf(index)), index) + 1;
 }
 
 // Positions `window` at `found` (none for -1); whether its top moved.

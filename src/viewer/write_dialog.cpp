@@ -4,6 +4,7 @@
 #include "viewer/write_dialog.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "output/composite_writer.h"
@@ -126,6 +127,22 @@ bool WaitForRoomOrEsc(int fd) {
   }
 }
 
+// Each writeProgressEntries entries of a long composite, the status line
+// shows how far the write got. Keys typed meanwhile are kept for afterwards;
+// Esc among them is passed over, so that what is written stays as F2 writes
+// it (a FIFO or a device that takes no bytes is given up with Esc while the
+// write waits for it).
+void ShowWriteProgress(int done, int total) {
+  const int row = screenRows - 1;
+  char text[32];
+  std::snprintf(text, sizeof text, "Writing... %d%%",
+                static_cast<int>(static_cast<int64_t>(done) * 100 / total));
+  ClearRows(row, row, Attribute(kOuterLinesAttr));
+  PutText(row, 0, text);
+  FlushScreen();
+  EscTyped();
+}
+
 // Whatever took the bytes (a FIFO whose reader shares the terminal, a
 // device) may have written over the screen: it is drawn again whole.
 void DrawViewAgain() {
@@ -145,7 +162,7 @@ void WriteToNamedFile(const char* name) {
     return;
   }
   if (existence == Existence::Exists && !ConfirmReplacing()) return;
-  const WriteResult result = WriteCompositeToFile(name, WaitForRoomOrEsc);
+  const WriteResult result = WriteCompositeToFile(name, WaitForRoomOrEsc, ShowWriteProgress);
   DrawViewAgain();
   if (result == WriteResult::Written) {
     viewState.unwrittenChanges = false;

@@ -213,15 +213,19 @@ TEST(CliSize, ALineOf100000Characters) {
   EXPECT_EQ(result.status, 1);
 }
 
-// Files past the old limits whose search passes its step budget: the run
-// says so in one line after the progress text, and gives the same bytes on
-// one processor as on all of them.
+// Files past the old limits whose search passes its step budget (a third of
+// the lines moved to the end, which nothing narrows the search of): the run
+// says so in one line after the progress text, keeps the longest chain of
+// lines each file holds once, and gives the same bytes on one processor as
+// on all of them.
 TEST(CliSize, PastTheStepBudgetTheRunSaysSo) {
   TempDir dir;
-  dir.Write("one", NumberedLines("a", 35000));
-  dir.Write("two", NumberedLines("b", 35000));
+  const std::string moved = NumberedLines("a", 10000);
+  const std::string rest = NumberedLines("b", 20000);
+  dir.Write("one", moved + rest);
+  dir.Write("two", rest + moved);
   const RunResult result = RunOsprel({"one", "two", "/D"}, dir.path());
-  EXPECT_EQ(result.out, "0 0 1 35000\r\n35000 0 2 35000\r\n");
+  EXPECT_EQ(result.out, "0 0 1 10000\r\n30000 20000 2 10000\r\n");
   const std::string message = Message(result.err);
   EXPECT_EQ(message.rfind("Working.", 0), 0u);
   EXPECT_TRUE(

@@ -403,7 +403,8 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
 jmp_buf limitReached;
 [[noreturn]] void JumpBack() { std::longjmp(limitReached, 1); }
 
-Outcome JumpingSearch(const std::string& one, const std::string& two, const SearchTuning& tuning) {
+Outcome JumpingSearch(const std::string& one, const std::string& two, const SearchTuning& tuning,
+                      SearchCounts* counts = nullptr) {
   static std::vector<Node> runs;
   StoredLines linesOne(CharacterLines(one));
   StoredLines linesTwo(CharacterLines(two));
@@ -415,7 +416,7 @@ Outcome JumpingSearch(const std::string& one, const std::string& two, const Sear
   progressDots = 0;
   runs.clear();
   if (setjmp(limitReached) != 0) return Outcome{{}, progressDots, true};
-  SearchSetup setup = SetupWith(tuning);
+  SearchSetup setup = SetupWith(tuning, counts);
   setup.forwardVector = forward.data();
   setup.reverseVector = reverse.data();
   EditList list(SearchEditList(linesOne.table(), linesOne.count(), linesTwo.table(),
@@ -805,19 +806,31 @@ TEST_F(SharedCallTest, SharedCallsStopAtTheLimitAsLoneOnes) {
 // lines take, against the run's 16-bit one with all its shortcuts: the same
 // runs, the same dots, and the same end at a limit, on pairs of every shape
 // (one or both empty, no line in common, edited copies, very unequal
-// lengths).
+// lengths, lines each file holds once), with the 32-bit search's shortcuts
+// as a run takes them, taken on every stretch and call they can be, and not
+// taken at all.
 using WideSearchTest = CompareTest;
 
 TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
   // The limit's stops leave what the search allocated behind: in a child.
   EXPECT_EXIT(
       {
-        SearchTuning wide;
-        wide.narrowLines = 0;
+        SearchTuning asInARun;
+        asInARun.narrowLines = 0;
+        SearchTuning everywhere = asInARun;
+        everywhere.matchFreeMinimum = 2;
+        everywhere.boundStartIteration = 0;
+        SearchTuning never = asInARun;
+        never.matchFreeMinimum = kNoMatchFreeSolving;
+        never.costBounds = false;
+        SearchCounts taken{};
         std::mt19937 random(20270101);
         constexpr int kRounds = kSanitized ? 300 : 2000;
         for (int round = 0; round < kRounds; ++round) {
-          const unsigned letters = 2 + random() % 4;
+          const SearchTuning& wide = round % 3 == 0   ? asInARun
+                                     : round % 3 == 1 ? everywhere
+                                                      : never;
+          const unsigned letters = round % 5 == 4 ? 20 + random() % 60 : 2 + random() % 4;
           auto randomText = [&](unsigned longest) {
             std::string text(random() % longest, ' ');
             for (char& c : text) c = static_cast<char>('a' + random() % letters);
@@ -839,7 +852,7 @@ TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
           SCOPED_TRACE(one + " / " + two);
           settings.maxEditDistance = kNoEditLimit;
           const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
-          ASSERT_EQ(JumpingSearch(one, two, wide), narrow);
+          ASSERT_EQ(JumpingSearch(one, two, wide, &taken), narrow) << "tuning " << round % 3;
           if (round % 4 != 0) continue;
           if (one == two) continue;
           int common = 0;
@@ -852,10 +865,28 @@ TEST_F(WideSearchTest, SameRunsDotsAndLimitsAsTheNarrowSearch) {
                 << "/E" << limit;
           }
         }
+        ASSERT_GT(taken.matchFreeStretches, kRounds / 50);
+        ASSERT_GT(taken.boundedCalls, kRounds / 5);
         std::fputs("agree\n", stderr);
         std::_Exit(0);
       },
       ExitedWithCode(0), "^agree\n$");
+}
+
+// Files with no line in common, solved in closed form by both searches,
+// stopped by a limit whose last iteration writes a dot (the 320th) and run
+// at a limit of their distance: the same dots and the same end.
+TEST_F(WideSearchTest, NothingInCommonAtTheLimitAsTheNarrowSearch) {
+  SearchTuning wide;
+  wide.narrowLines = 0;
+  const std::string one(40, 'a');
+  const std::string two(700, 'b');
+  for (int limit : {641, 740}) {
+    settings.maxEditDistance = limit;
+    const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
+    EXPECT_EQ(narrow.stopped, limit < 740);
+    EXPECT_EQ(JumpingSearch(one, two, wide), narrow) << "/E" << limit;
+  }
 }
 
 // The step budget of the 32-bit search: within it the list is the exact one;
@@ -964,6 +995,40 @@ TEST_F(StepBudgetTest, TheFallbackKeepsTheChainOfLinesEachFileHoldsOnce) {
   // The longest chain of once-held lines: IJKLMNOP (8), then x or y.
   EXPECT_GE(common, 8);
   EXPECT_EQ(bounded.runs.back(), (Node{20, 20, 20, 20}));
+}
+
+// A call whose rows the bound cannot narrow is given up sooner than one of
+// as many edits whose rows it narrows: of two 600-line pairs of 400 edits,
+// the one with 200 lines changed in place (unmatched lines, narrowed rows)
+// is searched exactly within a budget far smaller than the one that the
+// pair with a block of 200 lines moved (every line matched somewhere, so
+// every row whole) spends; without the bounds, whose whole rows count for
+// less, the moved block still spends the small one.
+TEST_F(StepBudgetTest, RowsThatStayWholeCostMore) {
+  std::vector<std::string> lines, moved, changed;
+  for (int i = 0; i < 600; ++i) lines.push_back("line " + std::to_string(i));
+  moved.assign(lines.begin() + 200, lines.end());
+  moved.insert(moved.end(), lines.begin(), lines.begin() + 200);
+  changed = lines;
+  for (int i = 0; i < 600; i += 3) changed[static_cast<size_t>(i)] += " changed";
+  struct Case {
+    const std::vector<std::string>& two;
+    bool costBounds;
+    int64_t budget;
+    int budgetsSpent;
+  };
+  for (const Case& test : {Case{changed, true, 400'000, 0}, Case{moved, true, 8'000'000, 1},
+                           Case{moved, false, 400'000, 1}}) {
+    SearchTuning tuning = WideWithBudget(test.budget);
+    tuning.boundStartIteration = 0;
+    tuning.costBounds = test.costBounds;
+    StoredLines one(lines);
+    StoredLines two(test.two);
+    budgetsSpent = 0;
+    SearchRuns(one, two, SetupWith(tuning));
+    EXPECT_EQ(budgetsSpent, test.budgetsSpent)
+        << (&test.two == &moved ? "moved" : "changed") << ", bounds " << test.costBounds;
+  }
 }
 
 }  // namespace

@@ -115,6 +115,24 @@ TEST_F(ChangedTextTest, EitherLineOfAPairMayBeDrawnFirst) {
   EXPECT_EQ(Plane(first, 2, 0, 14), "IIIIiiiiiIIIII");
 }
 
+// A change that crosses the blocks in which the viewer keeps what it found
+// (thousands of lines in): each line is paired with its own partner and
+// marked, on either side of the edge.
+TEST_F(ChangedTextTest, AChangeAcrossThousandsOfLinesIsPairedLineByLine) {
+  std::vector<std::string> texts(2044);
+  for (int i = 0; i < 5; ++i) texts.push_back("value_" + std::to_string(i) + " = old;");
+  for (int i = 0; i < 5; ++i) texts.push_back("value_" + std::to_string(i) + " = new;");
+  Build(std::string(2044, 'C') + std::string(5, 'D') + std::string(5, 'I') + "C", texts);
+  const Snapshot& screen = After({});
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "value_" + std::to_string(i) + " = ";
+    EXPECT_EQ(Plane(screen, RowOf(screen, name + "old"), 0, 14), "DDDDDDDDDDddd" + std::string("D"))
+        << i;
+    EXPECT_EQ(Plane(screen, RowOf(screen, name + "new"), 0, 14), "IIIIIIIIIIiii" + std::string("I"))
+        << i;
+  }
+}
+
 // A change ends at the common lines around it: a deleted line that only a
 // common line resembles stays unpaired.
 TEST_F(ChangedTextTest, AChangeIsPairedWithinItsOwnLines) {

@@ -280,6 +280,24 @@ TEST_F(WriteDialogTest, EnterWritesTheCompositeAndShowsTheViewAgain) {
   EXPECT_TRUE(after.cursorVisible);
 }
 
+// A composite longer than the progress step shows how far the write got
+// each step while more follows, and writes the same bytes; the keys typed
+// meanwhile wait for afterwards, and Esc among them changes nothing.
+TEST_F(WriteDialogTest, ALongWriteShowsProgressAndWritesTheSameBytes) {
+  const int saved = writeProgressEntries;
+  writeProgressEntries = 1;
+  typedAhead_ = {Key::Esc, Key::Down};
+  const auto& screens = Run(Keys{Key::F2} + Typed("out.txt") + Keys{Key::Enter});
+  writeProgressEntries = saved;
+  EXPECT_EQ(Contents("out.txt"), "alpha\nbeta\ngamma\ndelta\n");
+  std::vector<std::string> shown;
+  for (const Snapshot& polled : PolledScreens()) shown.push_back(RenderRow(polled.text[24]));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Writing... 25%", "Writing... 50%", "Writing... 50%",
+                                             "Writing... 75%"}));
+  EXPECT_EQ(screens.back().cursorRow, screens[0].cursorRow + 1);  // the Down kept
+  EXPECT_EQ(screens.back().text[24], screens[0].text[24]);
+}
+
 // A name longer than the field is written whole, and offered again whole
 // at the next F2, its end in the field.
 TEST_F(WriteDialogTest, ANameLongerThanTheFieldIsWrittenWhole) {

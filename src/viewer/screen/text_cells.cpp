@@ -1,5 +1,6 @@
 #include "viewer/screen/text_cells.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "base/utf8.h"
@@ -85,6 +86,13 @@ class ByteAttributes {
  public:
   ByteAttributes(uint8_t attr, const MarkedSpan* spans, int spanCount, uint8_t markedAttr)
       : attr_(attr), spans_(spans), left_(spanCount), markedAttr_(markedAttr) {}
+  // Bytes from `byte` on are asked for: the spans that end before it are passed.
+  void StartAt(int byte) {
+    const MarkedSpan* past = std::upper_bound(
+        spans_, spans_ + left_, byte, [](int at, const MarkedSpan& span) { return at < span.end; });
+    left_ -= static_cast<int>(past - spans_);
+    spans_ = past;
+  }
   // Bytes are asked for in increasing order.
   bool Marked(int byte) {
     while (left_ > 0 && spans_->end <= byte) {
@@ -105,12 +113,15 @@ class ByteAttributes {
 // `column` counts the text's cells from its start; a mark joins the last
 // cell written when its character was written whole, the window's last cell
 // too, and a marked mark marks that cell.
+// From `from` on, which the walk from the start passes with every cell
+// before it skipped (so no cell is written yet and no mark has a base).
 int LayOut(const uint8_t* text, int length, int skip, Cell* out, int width,
-           ByteAttributes attributes, TextForm form) {
+           ByteAttributes attributes, TextForm form, TextPlace from = TextPlace{0, 0}) {
   int written = 0;
-  int column = 0;
+  int column = from.column;
   bool baseWritten = false;
-  for (int at = 0; at < length;) {
+  attributes.StartAt(from.byte);
+  for (int at = from.byte; at < length;) {
     const Unit unit = NextUnit(text + at, length - at, column > 0, form);
     if (unit.width > 0 && written == width) break;
     const bool marked = attributes.Marked(at);
@@ -154,6 +165,31 @@ int LayOutMarkedText(const uint8_t* text, int length, int skip, Cell* out, int w
                 form);
 }
 
+int LayOutMarkedTextFrom(TextPlace from, const uint8_t* text, int length, int skip, Cell* out,
+                         int width, uint8_t attr, const MarkedSpan* spans, int spanCount,
+                         uint8_t markedAttr, TextForm form) {
+  return LayOut(text, length, skip, out, width, ByteAttributes(attr, spans, spanCount, markedAttr),
+                form, from);
+}
+
+int TextPlaces(const uint8_t* text, int length, TextForm form, int step, TextPlace* places,
+               int capacity, int& cells) {
+  int count = 0;
+  int column = 0;
+  int next = step;
+  for (int at = 0; at < length;) {
+    if (column >= next && count < capacity) {
+      places[count++] = TextPlace{at, column};
+      next = column + step;
+    }
+    const Unit unit = NextUnit(text + at, length - at, column > 0, form);
+    at += unit.bytes;
+    column += unit.width;
+  }
+  cells = column;
+  return count;
+}
+
 int TextCells(const uint8_t* text, int length, TextForm form) {
   int cells = 0;
   for (int at = 0; at < length;) {
@@ -162,6 +198,19 @@ int TextCells(const uint8_t* text, int length, TextForm form) {
     cells += unit.width;
   }
   return cells;
+}
+
+// A character of the whole text that ends at or before `offset` is read the
+// same in its first `offset` bytes; the bytes of one cut by `offset` are
+// each a glyph there (a lone lead byte, then continuation bytes).
+int TextCellsFrom(TextPlace& place, const uint8_t* text, int length, int offset, TextForm form) {
+  while (place.byte < offset) {
+    const Unit unit = NextUnit(text + place.byte, length - place.byte, place.column > 0, form);
+    if (place.byte + unit.bytes > offset) break;
+    place.byte += unit.bytes;
+    place.column += unit.width;
+  }
+  return place.column + (offset - place.byte);
 }
 
 int TailOffset(const uint8_t* text, int length, int cells, TextForm form) {

@@ -68,8 +68,36 @@ int LayOutMarkedText(const uint8_t* text, int length, int skip, Cell* out, int w
                      const MarkedSpan* spans, int spanCount, uint8_t markedAttr,
                      TextForm form = TextForm::Utf8);
 
+// A point that the layout of a text passes between two of its characters:
+// `byte` the offset of the next one, `column` the cells of those before it.
+struct TextPlace {
+  int byte;
+  int column;
+};
+
+// Points that the layout of `length` bytes of `text` passes, each at the
+// first character that begins `step` or more cells past the one before
+// (the first past cell `step`), at most `capacity` of them, in order;
+// returns how many, and the text's cells in `cells`. A long line is laid
+// out from the last of them before its first visible cell.
+int TextPlaces(const uint8_t* text, int length, TextForm form, int step, TextPlace* places,
+               int capacity, int& cells);
+
+// LayOutMarkedText begun at `from`, one of TextPlaces' points for the same
+// text and form whose column is at most `skip`: the same cells.
+int LayOutMarkedTextFrom(TextPlace from, const uint8_t* text, int length, int skip, Cell* out,
+                         int width, uint8_t attr, const MarkedSpan* spans, int spanCount,
+                         uint8_t markedAttr, TextForm form = TextForm::Utf8);
+
 // The number of cells `length` bytes of `text` take.
 int TextCells(const uint8_t* text, int length, TextForm form = TextForm::Utf8);
+
+// TextCells(text, offset, form) for offsets asked in increasing order along
+// one text of `length` bytes: `place` (from {0, 0}) is moved on along the
+// text's layout to the last point at most `offset` bytes in, so that the
+// offsets of a whole line take one walk along it.
+int TextCellsFrom(TextPlace& place, const uint8_t* text, int length, int offset,
+                  TextForm form = TextForm::Utf8);
 
 // The byte offset in `text` from which the last `cells` cells of it begin
 // (a whole character at most that wide; 0 when all of it fits).

@@ -267,4 +267,65 @@ TEST_F(TextCellsTest, MarkedTextTakesTheMarkedAttributeInEveryCellOfACharacter) 
   }
 }
 
+// A long line laid out from one of its points gives the cells the walk from
+// its start gives, wherever the point lies before the first cell shown: the
+// text mixes wide characters (one cut by the left edge when a point falls
+// just before it), combining marks (a mark just after a point has no base),
+// bytes shown as glyphs and marked spans; the Legacy form takes a byte a
+// cell. TextPlaces' count of cells is TextCells'.
+TEST_F(TextCellsTest, ALineLaidOutFromAPointIsLaidOutAsFromItsStart) {
+  std::string utf8 = "\xCC\x81";  // a mark with nothing to join: its bytes' glyphs
+  for (int i = 0; i < 300; ++i)
+    utf8 += std::string("ab\xE4\xB8\xAD") + (i % 3 == 0 ? "e\xCC\x81\xCC\x82" : "x") +
+            (i % 7 == 0 ? "\x1b\x80" : "") + (i % 5 == 0 ? "\xF0\x9F\x98\x80" : "");
+  std::string legacy;
+  for (int i = 0; i < 1500; ++i) legacy += static_cast<char>(i % 3 == 0 ? 0xE9 : 'a' + i % 26);
+  std::vector<MarkedSpan> spans;
+  for (int begin = 3; begin + 4 < static_cast<int>(utf8.size()); begin += 37)
+    spans.push_back(MarkedSpan{begin, begin + 5});
+  for (const auto& [text, form] : {std::pair{utf8, TextForm::Utf8}, {legacy, TextForm::Legacy}}) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int length = static_cast<int>(text.size());
+    std::vector<TextPlace> places(static_cast<size_t>(length));
+    int cells = 0;
+    const int count = TextPlaces(bytes, length, form, 7, places.data(), length, cells);
+    EXPECT_EQ(cells, TextCells(bytes, length, form));
+    ASSERT_GT(count, 100);
+    for (int i = 0; i < count; ++i) {
+      const TextPlace place = places[static_cast<size_t>(i)];
+      if (i > 0) {
+        EXPECT_GE(place.column - places[static_cast<size_t>(i - 1)].column, 7);
+      }
+      for (int skip : {place.column, place.column + 1, place.column + 3}) {
+        std::vector<Cell> whole(40), fromPlace(40);
+        const int wholeCount =
+            LayOutMarkedText(bytes, length, skip, whole.data(), 40, 0x1B, spans.data(),
+                             static_cast<int>(spans.size()), 0xB1, form);
+        const int placeCount =
+            LayOutMarkedTextFrom(place, bytes, length, skip, fromPlace.data(), 40, 0x1B,
+                                 spans.data(), static_cast<int>(spans.size()), 0xB1, form);
+        ASSERT_EQ(placeCount, wholeCount) << place.byte << " " << skip;
+        ASSERT_EQ(fromPlace, whole) << place.byte << " " << skip;
+      }
+    }
+  }
+}
+
+// The cells of a text's first bytes, asked offset by offset along one walk,
+// are TextCells' for each offset, one that cuts a character included.
+TEST_F(TextCellsTest, CellsCountedAlongOneWalkAreEachPrefixsCells) {
+  const std::string text =
+      "\xCC\x81"  // a mark with nothing to join: its bytes' glyphs
+      "ab\xE4\xB8\xAD\x1b"
+      "e\xCC\x81\xCC\x82x\x80\xF0\x9F\x98\x80z\xE2\x80\x8B!";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  for (TextForm form : {TextForm::Utf8, TextForm::Legacy}) {
+    TextPlace place{0, 0};
+    for (int offset = 0; offset <= length; ++offset)
+      EXPECT_EQ(TextCellsFrom(place, bytes, length, offset, form), TextCells(bytes, offset, form))
+          << offset;
+  }
+}
+
 }  // namespace
