@@ -83,6 +83,8 @@ void TimeSearch(benchmark::State& state, LoadedPair pair) {
   state.counters["distance"] = distance;
   state.counters["dots"] = static_cast<double>(dots);
   state.counters["matchFree"] = static_cast<double>(counts.matchFreeStretches);
+  state.counters["bounded"] = static_cast<double>(counts.boundedCalls);
+  state.counters["grid"] = static_cast<double>(counts.gridCalls);
   state.counters["lines"] = pair.countOne + pair.countTwo;
 }
 

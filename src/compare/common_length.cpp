@@ -126,14 +126,18 @@ int RunStrips(const Class* a, int n, const Class* b, int m, const Strips& strips
   return total;
 }
 
+// The set bits of `word`: inlined into MostKept's two kinds, it becomes the
+// processor's instruction in the one built for it.
+[[gnu::always_inline]] inline int SetBits(uint64_t word) { return __builtin_popcountll(word); }
+
 // The set bits among the low `bits` of `word`.
-int CountLow(uint64_t word, int bits) {
-  return bits == 0 ? 0 : std::popcount(word & (~uint64_t{0} >> (kWordBits - bits)));
+[[gnu::always_inline]] inline int CountLow(uint64_t word, int bits) {
+  return bits == 0 ? 0 : SetBits(word & (~uint64_t{0} >> (kWordBits - bits)));
 }
 
 // The table at grid column c (column min(64 c, m) in the grid's order) after
 // `steps` rows.
-int ColumnValue(const CommonLengthGrid& grid, int c, int steps) {
+[[gnu::always_inline]] inline int ColumnValue(const CommonLengthGrid& grid, int c, int steps) {
   if (c == 0) return 0;
   const size_t column = static_cast<size_t>(c - 1);
   const int block = steps / kWordBits;
@@ -144,7 +148,7 @@ int ColumnValue(const CommonLengthGrid& grid, int c, int steps) {
 }
 
 // The table at grid row r (after min(64 r, n) rows) and column `taken`.
-int RowValue(const CommonLengthGrid& grid, int r, int taken) {
+[[gnu::always_inline]] inline int RowValue(const CommonLengthGrid& grid, int r, int taken) {
   if (r == 0) return 0;
   const int word = taken / kWordBits;
   int value = ColumnValue(grid, word, std::min(r * kWordBits, grid.n));
@@ -153,6 +157,24 @@ int RowValue(const CommonLengthGrid& grid, int r, int taken) {
     value += CountLow(~row, taken % kWordBits);
   }
   return value;
+}
+
+// In the grid's order the point is (s, t) of its table T, which rises by at
+// most one from a line to the next: between the grid rows s0 <= s < s1 and
+// columns t0 <= t < t1, T(s, t) is at most T(s, t1), T(s1, t), T(s, t0) + t - t0
+// and T(s0, t) + s - s0, the last two exact on a grid line. The far lines
+// have no grid line past them.
+[[gnu::always_inline]] inline int MostKeptOf(const CommonLengthGrid& grid, int x, int y) {
+  const bool start = grid.from == CountFrom::Start;
+  const int steps = start ? x : grid.n - x;
+  const int taken = start ? y : grid.m - y;
+  const int column = taken / kWordBits;
+  const int row = steps / kWordBits;
+  if (taken == grid.m) return ColumnValue(grid, grid.columnWords, steps);
+  if (steps == grid.n) return RowValue(grid, grid.rowBlocks, taken);
+  return std::min({ColumnValue(grid, column + 1, steps), RowValue(grid, row + 1, taken),
+                   ColumnValue(grid, column, steps) + taken - column * kWordBits,
+                   RowValue(grid, row, taken) + steps - row * kWordBits});
 }
 
 }  // namespace
@@ -211,22 +233,10 @@ void FreeCommonLengthGrid(const CommonLengthGrid& grid) {
   std::free(grid.columnCounts);
 }
 
-// In the grid's order the point is (s, t) of its table T, which rises by at
-// most one from a line to the next: between the grid rows s0 <= s < s1 and
-// columns t0 <= t < t1, T(s, t) is at most T(s, t1), T(s1, t), T(s, t0) + t - t0
-// and T(s0, t) + s - s0, the last two exact on a grid line. The far lines
-// have no grid line past them.
-int MostKept(const CommonLengthGrid& grid, int x, int y) {
-  const bool start = grid.from == CountFrom::Start;
-  const int steps = start ? x : grid.n - x;
-  const int taken = start ? y : grid.m - y;
-  const int column = taken / kWordBits;
-  const int row = steps / kWordBits;
-  if (taken == grid.m) return ColumnValue(grid, grid.columnWords, steps);
-  if (steps == grid.n) return RowValue(grid, grid.rowBlocks, taken);
-  return std::min({ColumnValue(grid, column + 1, steps), RowValue(grid, row + 1, taken),
-                   ColumnValue(grid, column, steps) + taken - column * kWordBits,
-                   RowValue(grid, row, taken) + steps - row * kWordBits});
+int MostKept(const CommonLengthGrid& grid, int x, int y) { return MostKeptOf(grid, x, y); }
+
+__attribute__((target("popcnt"))) int MostKeptCounting(const CommonLengthGrid& grid, int x, int y) {
+  return MostKeptOf(grid, x, y);
 }
 
 template int CommonLength(const LineClass* a, int n, const LineClass* b, int m, int classCount);

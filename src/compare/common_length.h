@@ -53,3 +53,6 @@ void FreeCommonLengthGrid(const CommonLengthGrid& grid);
 // exactly it where x or y lies on a grid line; elsewhere the least value the
 // grid lines around the point allow, as the table rises by at most one a line.
 int MostKept(const CommonLengthGrid& grid, int x, int y);
+// MostKept on the processor's instruction that counts the set bits of a word
+// (every processor with AVX2 has it).
+__attribute__((target("popcnt"))) int MostKeptCounting(const CommonLengthGrid& grid, int x, int y);

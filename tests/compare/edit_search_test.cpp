@@ -513,12 +513,22 @@ TEST_F(MatchFreeTest, PairsWithFewLinesInCommon) {
 // calls without: the same runs and dots, and the same end at a limit.
 class CostBoundTest : public CompareTest {
  public:
-  // The run's tuning with calls bounded from their first iteration on, or
-  // with no bounds.
+  // The run's tuning with calls bounded from their first iteration on by
+  // their unmatched lines alone, or with no bounds.
   static SearchTuning Bounded(bool bounds = true) {
     SearchTuning tuning;
     tuning.boundStartIteration = 0;
     tuning.costBounds = bounds;
+    tuning.gridCost = kNoCommonLengthGrids;
+    return tuning;
+  }
+
+  // Bounded as above, with the whole files' common-length grids for every
+  // pair and every bounded call bounded by them from its first iteration.
+  static SearchTuning WithGrids() {
+    SearchTuning tuning = Bounded();
+    tuning.gridCost = 0;
+    tuning.gridBoundedDistance = 0;
     return tuning;
   }
 
@@ -548,32 +558,41 @@ class CostBoundTest : public CompareTest {
   }
 };
 
+// With the grids too, every bounded call also bounded by them (on both kinds
+// of pass, as the grids' lookups differ with them).
 TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
   std::mt19937 random(20261222);
   constexpr int kRounds = kSanitized ? 400 : 2000;
-  int bounded = 0;
-  for (bool vector : PassKinds()) {
-    SearchTuning unboundedTuning = Bounded(false);
-    SearchTuning boundedTuning = Bounded();
-    unboundedTuning.vectorPasses = boundedTuning.vectorPasses = vector;
-    for (int round = 0; round < kRounds; ++round) {
-      auto [one, two] = EditedPair(random);
-      if (round % 4 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
-      SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : ""));
-      SearchCounts counts{};
-      const Outcome unbounded = SearchWith(one, two, unboundedTuning);
-      const Outcome withBounds = SearchWith(one, two, boundedTuning, &counts);
-      ASSERT_EQ(withBounds.runs, unbounded.runs);
-      ASSERT_EQ(withBounds.dots, unbounded.dots);
-      bounded += counts.boundedCalls > 1;
+  for (bool grids : {false, true}) {
+    int bounded = 0;
+    for (bool vector : PassKinds()) {
+      SearchTuning unboundedTuning = Bounded(false);
+      SearchTuning boundedTuning = grids ? WithGrids() : Bounded();
+      unboundedTuning.vectorPasses = boundedTuning.vectorPasses = vector;
+      for (int round = 0; round < kRounds; ++round) {
+        auto [one, two] = EditedPair(random);
+        if (round % 4 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
+        SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : "") + (grids ? " (grids)" : ""));
+        SearchCounts counts{};
+        const Outcome unbounded = SearchWith(one, two, unboundedTuning);
+        const Outcome withBounds = SearchWith(one, two, boundedTuning, &counts);
+        ASSERT_EQ(withBounds.runs, unbounded.runs);
+        ASSERT_EQ(withBounds.dots, unbounded.dots);
+        if (!grids) {
+          ASSERT_EQ(counts.gridCalls, 0);
+        }
+        bounded += (grids ? counts.gridCalls : counts.boundedCalls) > 1;
+      }
     }
+    // The whole files and at least one side of a middle snake.
+    EXPECT_GT(bounded, kRounds / 2)
+        << "few searches bounded a side of a middle snake" << (grids ? " by the grids" : "");
   }
-  // The whole files and at least one side of a middle snake.
-  EXPECT_GT(bounded, kRounds / 2) << "few searches bounded a side of a middle snake";
 }
 
 // The bound the whole files of `one` and `two` take (-1: none).
-int WholeFilesBound(const std::string& one, const std::string& two) {
+int WholeFilesBound(const std::string& one, const std::string& two,
+                    const SearchTuning& tuning = CostBoundTest::Bounded()) {
   StoredLines linesOne(CharacterLines(one));
   StoredLines linesTwo(CharacterLines(two));
   const int n1 = linesOne.count();
@@ -592,14 +611,18 @@ int WholeFilesBound(const std::string& one, const std::string& two) {
                     .tail = nullptr,
                     .marks = marks.data(),
                     .mark = 0,
-                    .tuning = {},
+                    .tuning = tuning,
                     .counts = &counts,
                     .lineCountOne = n1,
                     .lineCountTwo = n2};
   CostBound bound{};
   const bool bounded =
-      SetUpBound(search, classes.one, n1, classes.two, n2, kUnknownDistance, bound);
+      SetUpBound(search, classes.one, n1, classes.two, n2, kUnknownDistance, 0, bound);
   std::free(search.unmatchedOne);
+  if (search.grids) {
+    FreeCommonLengthGrid(search.fromStart);
+    FreeCommonLengthGrid(search.fromEnd);
+  }
   FreeLineClasses(classes);
   return bounded ? bound.distance : -1;
 }
@@ -639,6 +662,24 @@ TEST_F(CostBoundTest, WholeFilesTakeTheLengthOfTheChainsScript) {
     if (one.empty()) continue;  // no bound without lines
     const int distance = static_cast<int>(one.size() + two.size()) - 2 * CommonLength(one, two);
     ASSERT_GE(WholeFilesBound(one, two), distance) << one << " / " << two;
+    // With the grids, the distance itself, where the chain's script is long
+    // enough (the run's default) or always.
+    if (distance == 0) continue;
+    ASSERT_EQ(WholeFilesBound(one, two, CostBoundTest::WithGrids()), distance)
+        << one << " / " << two;
+  }
+  // The grids are counted when the chain's script is long beside their word
+  // steps: 80 * 80 / 2 = 3200 against gridCost * 42 * ceil(42 / 64). They
+  // give the distance, 2.
+  const struct {
+    int gridCost;
+    int bound;
+  } thresholds[] = {{76, 2}, {77, 80}, {kNoCommonLengthGrids, 80}};
+  for (const auto& test : thresholds) {
+    SearchTuning tuning;
+    tuning.gridCost = test.gridCost;
+    EXPECT_EQ(WholeFilesBound("a" + pairsOne + "b", "a" + pairsTwo + "b", tuning), test.bound)
+        << "gridCost " << test.gridCost;
   }
 }
 
@@ -674,6 +715,8 @@ TEST_F(CostBoundTest, BoundedCallsStopAtTheLimitAsUnboundedOnes) {
   EXPECT_EXIT(
       {
         std::string mismatch = FirstDifferenceAtLimits(20261223, 300, Bounded(false), Bounded());
+        if (mismatch.empty())
+          mismatch = FirstDifferenceAtLimits(20261223, 300, Bounded(false), WithGrids());
         std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
         std::_Exit(0);
       },
