@@ -50,11 +50,11 @@ using BuildClassesFunction = LineClasses (*)(const LineRef* one, int n1, const L
 bool ProcessorHasVectorPasses();
 
 inline constexpr int kNoMatchFreeSolving = 1 << 30;
-// Half of it, for the whole files, is some 0.2 s of the 32-bit search; a
-// million-line file with one line in ten edited needs about four times that
+// Half of it, for the whole files, is some 0.1 s of the 32-bit search; a
+// million-line file with one line in ten edited needs about nine times that
 // to be searched whole, and is then cut at its anchors, which give it a
 // script as short in a fraction of the time (see SearchTuning::stepBudget).
-inline constexpr int64_t kSearchStepBudget = int64_t{1} << 32;
+inline constexpr int64_t kSearchStepBudget = int64_t{1} << 31;
 inline constexpr int kNoSharedCalls = 1 << 30;
 inline constexpr int kNoCommonLengthGrids = 1 << 30;
 

@@ -1,6 +1,7 @@
 #include "compare/line_equality.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -119,18 +120,18 @@ uint64_t HashLine(LineRef line, bool withIndent) {
 
 // The class table: open addressing over at least twice as many entries as
 // lines. An entry holds the high bits of a line's hash and its class + 1,
-// 0 for a free entry, in a word twice as wide as a class (16-bit classes:
-// the high 16 bits of the hash in a 32-bit entry). A candidate whose hash
-// bits agree is confirmed with LinesEqual against the first line of its
-// class, so a collision never joins unequal lines.
-template <typename Class>
+// 0 for a free entry: the class + 1 in the low `classBits` bits, as many as
+// the most classes the files can have need (16 for 16-bit classes), and the
+// hash's bits in the others. 32-bit entries do while that leaves them 8 bits
+// of the hash, 64-bit ones beyond. A candidate whose hash bits agree is
+// confirmed with LinesEqual against the first line of its class, so a
+// collision never joins unequal lines.
+template <typename Class, typename Entry>
 struct ClassTable {
-  using Entry = std::conditional_t<sizeof(Class) == 2, uint32_t, uint64_t>;
-  static constexpr int kClassBits = 8 * sizeof(Class);
-  static constexpr Entry kClassMask = (Entry{1} << kClassBits) - 1;
-
   Entry* entries;
   uint64_t mask;
+  int classBits;
+  Entry classMask;
   LineRef* representatives;  // the first line of every class
   // Per class, its line in file one (from 0) when it is the only one there;
   // -1 when file one has it twice or more, or not at all.
@@ -144,11 +145,10 @@ struct ClassTable {
 
 // The class of `line`, whose hash is `hash`; a new class when no line met so
 // far is equal. `place` is the line's index in file one, -1 for file two.
-template <typename Class>
-inline Class ClassOf(ClassTable<Class>& table, LineRef line, uint64_t hash, int place) {
-  using Table = ClassTable<Class>;
-  using Entry = typename Table::Entry;
-  const Entry tag = static_cast<Entry>(hash >> (64 - Table::kClassBits)) << Table::kClassBits;
+template <typename Class, typename Entry>
+inline Class ClassOf(ClassTable<Class, Entry>& table, LineRef line, uint64_t hash, int place) {
+  const int tagBits = 8 * static_cast<int>(sizeof(Entry)) - table.classBits;
+  const Entry tag = static_cast<Entry>(hash >> (64 - tagBits)) << table.classBits;
   for (uint64_t index = hash & table.mask;; index = (index + 1) & table.mask) {
     Entry entry = table.entries[index];
     if (entry == 0) {
@@ -157,8 +157,8 @@ inline Class ClassOf(ClassTable<Class>& table, LineRef line, uint64_t hash, int 
       table.onlyPlace[table.count] = static_cast<Class>(place);
       return static_cast<Class>(table.count++);
     }
-    int lineClass = static_cast<int>(entry & Table::kClassMask) - 1;
-    if ((entry & ~Table::kClassMask) == tag && LinesEqual(table.representatives[lineClass], line)) {
+    int lineClass = static_cast<int>(entry & table.classMask) - 1;
+    if ((entry & ~table.classMask) == tag && LinesEqual(table.representatives[lineClass], line)) {
       if (place >= 0) table.onlyPlace[lineClass] = -1;
       return static_cast<Class>(lineClass);
     }
@@ -169,8 +169,8 @@ inline Class ClassOf(ClassTable<Class>& table, LineRef line, uint64_t hash, int 
 // the table's cache misses overlap.
 inline constexpr int kClassBatch = 16;
 
-template <bool kFolded, typename Class>
-void ClassFileOne(ClassTable<Class>& table, int n1, bool withIndent) {
+template <bool kFolded, typename Class, typename Entry>
+void ClassFileOne(ClassTable<Class, Entry>& table, int n1, bool withIndent) {
   for (int first = 0; first < n1; first += kClassBatch) {
     int count = std::min(kClassBatch, n1 - first);
     uint64_t hashes[kClassBatch];
@@ -190,8 +190,8 @@ void ClassFileOne(ClassTable<Class>& table, int n1, bool withIndent) {
 // and one whose class has a single line in file one puts the diagonal
 // through that line (a line repeated in file one could put it anywhere).
 // Equal lines share a class, so a wrong diagonal costs time, never a class.
-template <bool kFolded, typename Class>
-void ClassFileTwo(ClassTable<Class>& table, int n1, int n2, bool withIndent) {
+template <bool kFolded, typename Class, typename Entry>
+void ClassFileTwo(ClassTable<Class, Entry>& table, int n1, int n2, bool withIndent) {
   int offset = 0;  // line i of file two is first tried against line i + offset of file one
   for (int i = 0; i < n2; ++i) {
     int guess = i + offset;
@@ -205,8 +205,8 @@ void ClassFileTwo(ClassTable<Class>& table, int n1, int n2, bool withIndent) {
   }
 }
 
-template <bool kFolded, typename Class>
-void ClassBothFiles(ClassTable<Class>& table, int n1, int n2, bool withIndent) {
+template <bool kFolded, typename Class, typename Entry>
+void ClassBothFiles(ClassTable<Class, Entry>& table, int n1, int n2, bool withIndent) {
   ClassFileOne<kFolded>(table, n1, withIndent);
   ClassFileTwo<kFolded>(table, n1, n2, withIndent);
 }
@@ -226,31 +226,28 @@ Classes NewLineClasses(int n1, int n2) {
   return classes;
 }
 
-// The exact classes of both files, in a block of `Classes`.
-template <typename Classes>
-Classes BuildClassesOf(const LineRef* one, int n1, const LineRef* two, int n2) {
-  using Class = std::remove_pointer_t<decltype(Classes::block)>;
-  using Table = ClassTable<Class>;
+// Classes the lines of both files into `classes` through a table of
+// `capacity` entries of type Entry, `classBits` of each holding a class.
+template <typename Class, typename Entry>
+int ClassLines(Class* classOne, Class* classTwo, const LineRef* one, int n1, const LineRef* two,
+               int n2, uint64_t capacity, int classBits) {
+  using Table = ClassTable<Class, Entry>;
   const size_t lines = static_cast<size_t>(n1) + static_cast<size_t>(n2);
-  uint64_t capacity = 16;
-  while (capacity < 2 * static_cast<uint64_t>(lines)) capacity *= 2;
-  size_t classBytes = sizeof(Class) * (lines + 3);
-  PrefaultHeap(classBytes + sizeof(typename Table::Entry) * capacity);
-  Classes classes = NewLineClasses<Classes>(n1, n2);
   Table table;
   // Cleared by writing rather than calloc: a fresh page read first and
   // written after would fault twice.
-  table.entries =
-      static_cast<typename Table::Entry*>(CheckedMalloc(sizeof(typename Table::Entry) * capacity));
-  std::memset(table.entries, 0, sizeof(typename Table::Entry) * capacity);
+  table.entries = static_cast<Entry*>(CheckedMalloc(sizeof(Entry) * capacity));
+  std::memset(table.entries, 0, sizeof(Entry) * capacity);
   table.mask = capacity - 1;
+  table.classBits = classBits;
+  table.classMask = static_cast<Entry>((Entry{1} << classBits) - 1);
   table.onlyPlace = static_cast<Class*>(CheckedMalloc(sizeof(Class) * lines));
   table.representatives = static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * lines));
   table.count = 0;
   table.one = one;
   table.two = two;
-  table.classOne = classes.one;
-  table.classTwo = classes.two;
+  table.classOne = classOne;
+  table.classTwo = classTwo;
   // Folding the hash is safe under any comparison; skipping it only under the
   // exact one.
   bool withIndent = settings.ignoreLeading == 0;
@@ -262,7 +259,29 @@ Classes BuildClassesOf(const LineRef* one, int n1, const LineRef* two, int n2) {
   std::free(table.entries);
   std::free(table.onlyPlace);
   std::free(table.representatives);
-  classes.count = table.count;
+  return table.count;
+}
+
+// The exact classes of both files, in a block of `Classes`.
+template <typename Classes>
+Classes BuildClassesOf(const LineRef* one, int n1, const LineRef* two, int n2) {
+  using Class = std::remove_pointer_t<decltype(Classes::block)>;
+  const size_t lines = static_cast<size_t>(n1) + static_cast<size_t>(n2);
+  uint64_t capacity = 16;
+  while (capacity < 2 * static_cast<uint64_t>(lines)) capacity *= 2;
+  // A class + 1 is at most lines + 1.
+  const int classBits = sizeof(Class) == 2 ? 16 : std::bit_width(static_cast<uint64_t>(lines) + 1);
+  const bool narrowEntries = classBits <= 24;
+  const size_t entryBytes = narrowEntries ? sizeof(uint32_t) : sizeof(uint64_t);
+  PrefaultHeap(sizeof(Class) * (lines + 3) + entryBytes * capacity);
+  Classes classes = NewLineClasses<Classes>(n1, n2);
+  if (narrowEntries) {
+    classes.count = ClassLines<Class, uint32_t>(classes.one, classes.two, one, n1, two, n2,
+                                                capacity, classBits);
+  } else {
+    classes.count =
+        ClassLines<Class, uint64_t>(classes.one, classes.two, one, n1, two, n2, capacity, 32);
+  }
   return classes;
 }
 

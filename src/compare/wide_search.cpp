@@ -73,6 +73,10 @@ struct WideSearch {
   SearchCounts* counts;  // never null
   int64_t editLimit;     // as EditSearch::editLimit
   EditNode* tail;
+  // The last run recorded, before the open tail; null when there is none.
+  // The anchored solution extends it rather than record a run that starts
+  // where it ends.
+  EditNode* lastRun = nullptr;
   // Steps left of the budget (SearchTuning::stepBudget); below 0 the exact
   // search gives up.
   int64_t stepsLeft;
@@ -533,7 +537,25 @@ void AppendWideRun(WideSearch& search, const WideLineClass* a, const WideLineCla
   }
   *node = EditNode{nullptr, 0, 0, 0, 0};
   tail->next = node;
+  search.lastRun = tail;
   search.tail = node;
+}
+
+// As AppendWideRun, for the anchored solution: a run that starts where the
+// last one ends extends it. A list of dense anchors would otherwise hold a
+// node for every anchor, some ten bytes a line of a million-line file, where
+// the composite tells the two forms apart by nothing.
+void AppendAnchoredRun(WideSearch& search, const WideLineClass* a, const WideLineClass* b, int x,
+                       int y, int u, int v) {
+  EditNode* last = search.lastRun;
+  const int startOne = static_cast<int>(a - search.classOne) + x;
+  const int startTwo = static_cast<int>(b - search.classTwo) + y;
+  if (last != nullptr && last->endOne == startOne && last->endTwo == startTwo) {
+    last->endOne += u - x;
+    last->endTwo += v - y;
+    return;
+  }
+  AppendWideRun(search, a, b, x, y, u, v);
 }
 
 // As SearchEdits (edit_search.cpp); false when the budget ran out, the list
@@ -564,11 +586,12 @@ bool SearchWideEdits(WideSearch& search, const WideLineClass* a, int n, const Wi
 }
 
 // Drops the runs recorded after `mark`, the node that was open then, which
-// is open again.
-void DropRunsAfter(WideSearch& search, EditNode* mark) {
+// is open again; `lastRun` was the last run then.
+void DropRunsAfter(WideSearch& search, EditNode* mark, EditNode* lastRun) {
   FreeEditList(mark->next);
   *mark = EditNode{nullptr, 0, 0, 0, 0};
   search.tail = mark;
+  search.lastRun = lastRun;
 }
 
 // A stretch between two anchors: its equal first and last lines kept, and
@@ -581,16 +604,17 @@ void SolveStretch(WideSearch& search, const WideLineClass* a, int n, const WideL
   while (front < n && front < m && a[front] == b[front]) ++front;
   int back = 0;
   while (back < n - front && back < m - front && a[n - 1 - back] == b[m - 1 - back]) ++back;
-  if (front > 0) AppendWideRun(search, a, b, 0, 0, front, front);
+  if (front > 0) AppendAnchoredRun(search, a, b, 0, 0, front, front);
   if (search.stepsLeft >= 0) {
     EditNode* mark = search.tail;
+    EditNode* lastRun = search.lastRun;
     search.editLimit = kNoEditLimit;
     if (!SearchWideEdits(search, a + front, n - front - back, b + front, m - front - back,
                          kUnknownWideDistance)) {
-      DropRunsAfter(search, mark);
+      DropRunsAfter(search, mark, lastRun);
     }
   }
-  if (back > 0) AppendWideRun(search, a, b, n - back, m - back, n, m);
+  if (back > 0) AppendAnchoredRun(search, a, b, n - back, m - back, n, m);
 }
 
 // The bounded solution once the budget ran out: the lines of a longest
@@ -610,7 +634,7 @@ void SolveByAnchors(WideSearch& search) {
     const int one = chain.lines[l];
     const int two = chain.PlaceTwo(a, l);
     SolveStretch(search, a + x, one - x, b + y, two - y);
-    AppendWideRun(search, a, b, one, two, one + 1, two + 1);
+    AppendAnchoredRun(search, a, b, one, two, one + 1, two + 1);
     x = one + 1;
     y = two + 1;
   }
@@ -670,7 +694,7 @@ EditNode* SearchWideEditList(const LineRef* one, int n1, const LineRef* two, int
   // not do, for the stretches between the anchors.
   if (!SearchWideEdits(search, classes.one, n1, classes.two, n2, kUnknownWideDistance)) {
     hooks.budgetSpent();
-    DropRunsAfter(search, head);
+    DropRunsAfter(search, head, nullptr);
     search.stepsLeft = tuning.stepBudget - tuning.stepBudget / 2;
     SolveByAnchors(search);
     // The limit holds for the whole script, however it was found.

@@ -30,17 +30,25 @@ void GrowTextBlock(TextBlock* block, size_t size) {
   block->size = size;
 }
 
-void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock,
-                    const PrefixSharing* sharing) {
+void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock, PrefixSharing* sharing) {
   int shared = sharing != nullptr ? sharing->sharedLines : 0;
   if (shared > 0 && table != sharing->tableOne) {
     std::memcpy(table, sharing->tableOne, sizeof(LineRef) * static_cast<size_t>(shared));
   }
+  const ReusedRun* run = sharing != nullptr ? sharing->runs : nullptr;
+  const ReusedRun* lastRun = run != nullptr ? run + sharing->runCount : nullptr;
   TextBlock* block = firstBlock;
   size_t offset = 0;
-  for (int i = shared; i < count; ++i) {
+  for (int i = shared; i < count;) {
+    if (run != lastRun && run->at == i) {
+      std::memcpy(table + i, sharing->tableOne + run->start,
+                  sizeof(LineRef) * static_cast<size_t>(run->count));
+      i += run->count;
+      ++run;
+      continue;
+    }
     LineRef line = block->data + offset + sizeof(LineHeader);
-    table[i] = line;
+    table[i++] = line;
     offset += sizeof(LineHeader) + static_cast<size_t>(LineLength(line));
     if (offset == block->used && block->next != nullptr) {
       TextBlock* next = block->next;
@@ -48,6 +56,11 @@ void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock,
       block = next;
       offset = 0;
     }
+  }
+  if (sharing != nullptr) {
+    std::free(sharing->runs);
+    sharing->runs = nullptr;
+    sharing->runCount = 0;
   }
   // File two's first area holds nothing when all its lines are shared.
   if (block->used == 0) std::free(block->data);

@@ -53,6 +53,8 @@ struct PrefixSharing;
 
 // Fills table[0..count-1], the shared lines from file one's table and the
 // others from the chain, and frees the chain's records (not their data areas).
+// File two's lines that take file one's records (the sharing's runs) take
+// file one's LineRefs, and the runs are freed.
 // The table may be file one's own when every line is shared.
 void BuildLineTable(LineRef* table, int count, TextBlock* firstBlock,
-                    const PrefixSharing* sharing = nullptr);
+                    PrefixSharing* sharing = nullptr);

@@ -121,11 +121,12 @@ inline void CopyText(uint8_t* to, const uint8_t* from, int count) {
   std::memcpy(to, from, static_cast<size_t>(count));
 }
 
-// Stores the line of `column` characters from `first` (kScanReach bytes
-// after it may be read).
-inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int64_t column) {
+// The stored form of the line of `column` characters from `first`: its
+// header, and in `text` where its stored characters begin (kScanReach bytes
+// after `first + column` may be read).
+inline LineHeader MeasureLine(const uint8_t* first, int64_t column, const uint8_t*& text) {
   const uint8_t* end = first + column;
-  const uint8_t* text = SkipBlanks(first, end);
+  text = SkipBlanks(first, end);
   LineHeader header{0, 0};
   if (text < end) {
     // text[0] is not a blank, so the trailing run stops in front of it.
@@ -135,7 +136,11 @@ inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int64_t 
     header.length = static_cast<int32_t>(end - text);
     header.indent = static_cast<int32_t>(text - first);
   }
-  size_t recordSize = sizeof header + static_cast<size_t>(header.length);
+  return header;
+}
+
+// Where the next record of `recordSize` bytes goes.
+inline uint8_t* RoomFor(RecordWriter& writer, size_t recordSize) {
   if (recordSize > writer.block->size - writer.used && writer.used == 0) {
     // No block of the chain stays empty: BuildLineTable reads a record from
     // every one.
@@ -148,12 +153,160 @@ inline LineHeader StoreLine(RecordWriter& writer, const uint8_t* first, int64_t 
     writer.block->next = fresh;
     writer = RecordWriter{fresh, fresh->data, 0};
   }
-  uint8_t* record = writer.data + writer.used;
+  return writer.data + writer.used;
+}
+
+// Stores the line measured as `header`, its characters at `text`.
+inline void StoreLine(RecordWriter& writer, LineHeader header, const uint8_t* text) {
+  const size_t recordSize = sizeof header + static_cast<size_t>(header.length);
+  uint8_t* record = RoomFor(writer, recordSize);
   std::memcpy(record, &header, sizeof header);
   CopyText(record + sizeof header, text, header.length);
   writer.used += recordSize;
-  return header;
 }
+
+// Whether file one's stored line `line` is the line measured as `header`
+// with its characters at `text`.
+inline bool SameStoredLine(LineRef line, LineHeader header, const uint8_t* text) {
+  const LineHeader stored = HeaderOf(line);
+  return stored.length == header.length && stored.indent == header.indent &&
+         std::memcmp(line, text, static_cast<size_t>(header.length)) == 0;
+}
+
+inline uint64_t LoadBytes(const uint8_t* bytes, size_t count) {
+  uint64_t word = 0;
+  std::memcpy(&word, bytes, count);
+  return word;
+}
+
+// A hash of a stored form, from its header and its first and last eight
+// characters (no byte after them is read).
+uint64_t HashStoredLine(LineHeader header, const uint8_t* text) {
+  const size_t length = static_cast<size_t>(header.length);
+  const uint64_t first = LoadBytes(text, std::min<size_t>(length, 8));
+  const uint64_t last = length > 8 ? LoadBytes(text + length - 8, 8) : 0;
+  uint64_t hash = (static_cast<uint64_t>(static_cast<uint32_t>(header.length)) << 32 |
+                   static_cast<uint32_t>(header.indent)) *
+                  0x9E3779B97F4A7C15ull;
+  hash = (hash ^ first) * 0xC2B2AE3D27D4EB4Full;
+  hash = (hash ^ last) * 0x165667B19E3779F9ull;
+  hash = (hash ^ hash >> 33) * 0xFF51AFD7ED558CCDull;
+  return hash ^ hash >> 33;
+}
+
+// File two's load finds, for most of its lines, an equal line of file one
+// and stores a reference to it rather than the line again: where the files
+// mostly agree, file two then takes little memory of its own. The line of
+// file one after the last one found is tried first, then a few after it
+// (file one's lines deleted in file two); past an edit the next line of
+// file two usually finds its place among these. Once kMissesBeforeMarks
+// lines in a row have not, as after a block moved, a few of file one's lines
+// are marked (those whose hash is one in kMarkedOneIn, of at least
+// kMarkedLength characters) and looked up by hash from then on, so that the
+// files find each other again within about that many lines. Any equal line
+// will do, so a wrong guess costs only memory.
+inline constexpr int kReuseWindow = 4;
+inline constexpr int kMissesBeforeMarks = 8;
+inline constexpr uint64_t kMarkedOneIn = 32;
+inline constexpr int32_t kMarkedLength = 8;
+
+inline bool Marked(uint64_t hash) { return hash % kMarkedOneIn == 0; }
+
+struct LineReuse {
+  const LineRef* one = nullptr;  // file one's table; null: nothing to reuse
+  int count = 0;
+  int first = 0;   // file one's first line after the shared ones
+  int next = 0;    // the line of file one tried first
+  int misses = 0;  // lines in a row that found none, until the marks are made
+  struct Mark {
+    uint64_t hash;
+    int32_t line;  // -1: none; -2: more than one line of file one
+  };
+  Mark* marks = nullptr;
+  uint64_t mask = 0;
+  ReusedRun* runs = nullptr;  // until handed over to the sharing
+  int runCount = 0;
+  int runCapacity = 0;
+
+  LineReuse() = default;
+  LineReuse(const LineReuse&) = delete;
+  LineReuse& operator=(const LineReuse&) = delete;
+  ~LineReuse() {
+    std::free(marks);
+    std::free(runs);
+  }
+
+  // File two's line `at` takes file one's line `line`: the last run grows
+  // when both follow on from it.
+  void Record(int at, int line) {
+    if (runCount > 0) {
+      ReusedRun& last = runs[runCount - 1];
+      if (int64_t{last.at} + last.count == at && int64_t{last.start} + last.count == line) {
+        ++last.count;
+        return;
+      }
+    }
+    if (runCount == runCapacity) {
+      runCapacity = std::max(64, 2 * runCapacity);
+      runs = static_cast<ReusedRun*>(
+          CheckedRealloc(runs, sizeof(ReusedRun) * static_cast<size_t>(runCapacity)));
+    }
+    runs[runCount++] = ReusedRun{at, line, 1};
+  }
+
+  void Start(const LineRef* table, int lines, int shared) {
+    one = table;
+    count = lines;
+    first = next = shared;
+  }
+
+  Mark& SlotOf(uint64_t hash) {
+    uint64_t index = (hash >> 32) & mask;
+    while (marks[index].line != -1 && marks[index].hash != hash) index = (index + 1) & mask;
+    return marks[index];
+  }
+
+  void MakeMarks() {
+    uint64_t capacity = 16;
+    while (capacity < 4 * (static_cast<uint64_t>(count - first) / kMarkedOneIn + 1)) capacity *= 2;
+    marks = static_cast<Mark*>(CheckedMalloc(sizeof(Mark) * capacity));
+    for (uint64_t i = 0; i < capacity; ++i) marks[i] = Mark{0, -1};
+    mask = capacity - 1;
+    for (int i = first; i < count; ++i) {
+      const LineHeader header = HeaderOf(one[i]);
+      if (header.length < kMarkedLength) continue;
+      const uint64_t hash = HashStoredLine(header, one[i]);
+      if (!Marked(hash)) continue;
+      Mark& slot = SlotOf(hash);
+      slot.line = slot.line == -1 ? i : -2;
+      slot.hash = hash;
+    }
+  }
+
+  // A line of file one equal to the line measured as `header`, its
+  // characters at `text`; -1 when none was found.
+  int Find(LineHeader header, const uint8_t* text) {
+    const int last = static_cast<int>(std::min<int64_t>(count, int64_t{next} + kReuseWindow));
+    for (int i = next; i < last; ++i) {
+      if (SameStoredLine(one[i], header, text)) {
+        next = i + 1;
+        misses = 0;
+        return i;
+      }
+    }
+    if (marks == nullptr) {
+      if (++misses < kMissesBeforeMarks) return -1;
+      MakeMarks();
+    }
+    if (header.length < kMarkedLength) return -1;
+    const uint64_t hash = HashStoredLine(header, text);
+    if (!Marked(hash)) return -1;
+    const int line = SlotOf(hash).line;
+    if (line < 0 || !SameStoredLine(one[line], header, text)) return -1;
+    next = line + 1;
+    return line;
+  }
+};
 
 // The scalar form of SpecialMask, where SSE2 is not at hand.
 [[maybe_unused]] constexpr bool IsSpecial(uint8_t byte) {
@@ -224,6 +377,7 @@ const uint8_t* FindSpecial(SpecialFinder& finder, const uint8_t* scan) {
 int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSharing* sharing,
              ReadForm* form) {
   RecordWriter writer{firstBlock, firstBlock->data, 0};
+  LineReuse reuse;
   const LoadLimits limits = LimitsOfRun();
   int stored = 0;
   int64_t column = 0;
@@ -266,6 +420,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     scan += rest;
     if (form != nullptr && sharing->formOne != nullptr)
       RecordSharedLines(*form, *sharing->formOne, stored);
+    reuse.Start(sharing->tableOne, sharing->countOne, stored);
   }
   // The stored lines take about what is left of the file, and never more
   // than the largest file the limits let through: a file's size on disk says
@@ -336,7 +491,14 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     if (c == kEndOfFile && column == 0) break;
     if (c == kReturn && ++scan == end) nextChunk();
     if (stored == limits.lines) ReportManyLines(name);
-    const LineHeader header = StoreLine(writer, inPlace != nullptr ? inPlace : line, column);
+    const uint8_t* text;
+    const LineHeader header = MeasureLine(inPlace != nullptr ? inPlace : line, column, text);
+    const int reused = reuse.one != nullptr ? reuse.Find(header, text) : -1;
+    if (reused >= 0) {
+      reuse.Record(stored, reused);
+    } else {
+      StoreLine(writer, header, text);
+    }
     ++stored;
     if (form != nullptr) {
       // A CR has been passed over, and an LF after it not yet.
@@ -354,6 +516,11 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
 
   if (handle >= 0) close(handle);
   EndRecording(recorder);
+  if (reuse.one != nullptr) {
+    sharing->runs = reuse.runs;
+    sharing->runCount = reuse.runCount;
+    reuse.runs = nullptr;
+  }
   // File one's bytes stay for file two's load to compare with.
   if (sharing != nullptr && sharing->tableOne == nullptr) {
     sharing->bytesOne = mapped;

@@ -45,8 +45,19 @@ void UnmapBytes(MappedBytes& bytes);
 // exactly as file one's lines there were, so file two's load takes file one's
 // records for them rather than storing them again, sets sharedLines to their
 // number and unmaps file one's bytes. When all the bytes are the same, so are
-// all the lines. Identical files thus take the time and memory of one.
+// all the lines. Identical files thus take the time and memory of one. After
+// the shared lines, file two's lines that equal a line of file one (stored
+// form, byte for byte) are found as they are read and take that line's
+// record, so that files that mostly agree take little more memory than one.
 struct ReadForm;
+
+// `count` lines of file two from its line `at` (from 0) on that equal file
+// one's lines from `start` on.
+struct ReusedRun {
+  int32_t at;
+  int32_t start;
+  int32_t count;
+};
 
 struct PrefixSharing {
   MappedBytes bytesOne;
@@ -54,6 +65,10 @@ struct PrefixSharing {
   const LineRef* tableOne = nullptr;
   int countOne = 0;
   int sharedLines = 0;
+  // File two's lines after the shared ones that take file one's records, in
+  // file order; file two's load fills them, BuildLineTable frees them.
+  ReusedRun* runs = nullptr;
+  int runCount = 0;
 };
 
 // Reads the whole file at `path` into the chain that starts at firstBlock and
@@ -61,7 +76,8 @@ struct PrefixSharing {
 // which refuses an empty file); messages name it `name`. Every
 // failure ends the process. With `sharing`, file one's load (tableOne null)
 // fills bytesOne when its file was mapped, and file two's load shares the
-// lines it can; the chain then holds only the lines after the shared ones.
+// lines it can; the chain then holds only the lines after the shared ones,
+// and of those only the ones file one has no equal of.
 // With `form`, each line is recorded there as it was read (input/read_form.h).
 int LoadFile(const char* path, const char* name, TextBlock* firstBlock,
              PrefixSharing* sharing = nullptr, ReadForm* form = nullptr);

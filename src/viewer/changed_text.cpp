@@ -34,14 +34,19 @@ struct FoundBlock {
   FoundMarks* marks;
 };
 
+// A block's place in the table: null until an entry of the block is paired.
+struct BlockSlot {
+  FoundBlock* found;
+};
+
 struct ChangedText {
   int blocks = 0;
-  FoundBlock** block = nullptr;  // null until an entry of it is paired
+  BlockSlot* block = nullptr;
 };
 ChangedText changedText;
 
 FoundBlock& BlockOf(int index) {
-  FoundBlock*& block = changedText.block[index >> kBlockShift];
+  FoundBlock*& block = changedText.block[index >> kBlockShift].found;
   if (block == nullptr) {
     block = static_cast<FoundBlock*>(CheckedMalloc(sizeof(FoundBlock)));
     std::fill(block->partner, block->partner + kBlockEntries, kNotYetPaired);
@@ -132,7 +137,7 @@ void MarkPair(int one, int two) {
 
 void FreeChangedText() {
   for (int b = 0; b < changedText.blocks; ++b) {
-    FoundBlock* block = changedText.block[b];
+    FoundBlock* block = changedText.block[b].found;
     if (block == nullptr) continue;
     if (block->marks != nullptr)
       for (int i = 0; i < kBlockEntries; ++i) std::free(block->marks[i].owned);
@@ -148,8 +153,8 @@ void ResetChangedText() {
   const int entries = runTables.compositeCount;
   changedText.blocks = (entries >> kBlockShift) + ((entries & (kBlockEntries - 1)) != 0 ? 1 : 0);
   const size_t slots = static_cast<size_t>(std::max(changedText.blocks, 1));
-  changedText.block = static_cast<FoundBlock**>(CheckedMalloc(sizeof(FoundBlock*) * slots));
-  std::fill(changedText.block, changedText.block + slots, nullptr);
+  changedText.block = static_cast<BlockSlot*>(CheckedMalloc(sizeof(BlockSlot) * slots));
+  std::fill(changedText.block, changedText.block + slots, BlockSlot{nullptr});
 }
 
 int PairedEntry(int index) {

@@ -1056,12 +1056,19 @@ TEST_F(WideSearchTest, NothingInCommonAtTheLimitAsTheNarrowSearch) {
   wide.narrowLines = 0;
   const std::string one(40, 'a');
   const std::string two(700, 'b');
-  for (int limit : {641, 740}) {
-    settings.maxEditDistance = limit;
-    const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
-    EXPECT_EQ(narrow.stopped, limit < 740);
-    EXPECT_EQ(JumpingSearch(one, two, wide), narrow) << "/E" << limit;
-  }
+  // The limit's stop leaves what the search allocated behind: in a child.
+  EXPECT_EXIT(
+      {
+        for (int limit : {641, 740}) {
+          settings.maxEditDistance = limit;
+          const Outcome narrow = JumpingSearch(one, two, SearchTuning{});
+          ASSERT_EQ(narrow.stopped, limit < 740);
+          ASSERT_EQ(JumpingSearch(one, two, wide), narrow) << "/E" << limit;
+        }
+        std::fputs("agree\n", stderr);
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), "^agree\n$");
 }
 
 // The step budget of the 32-bit search: within it the list is the exact one;

@@ -104,7 +104,8 @@ TEST_F(LineEqualityTest, ClassBlocksHoldTheStandIns) {
 
 // The lines of the cases above and some longer ones, whose hashes run over
 // several words: in every mode two lines share a class exactly when
-// LinesEqual calls them equal, across the files and within each.
+// LinesEqual calls them equal, across the files and within each, in 16-bit
+// classes and in 32-bit ones (whose table keeps fewer bits of each hash).
 TEST_F(LineEqualityTest, LineClassesFollowLinesEqual) {
   std::vector<std::string> texts = {"  a long line of text, CAPITALS and 0123456789",
                                     "a long line of text, capitals and 0123456789",
@@ -129,16 +130,19 @@ TEST_F(LineEqualityTest, LineClassesFollowLinesEqual) {
       settings.ignoreLeading = mode & 1;
       settings.ignoreCase = mode >> 1;
       SelectCompareText();
-      const LineClasses classes = BuildLineClasses(one.table(), n, two.table(), n);
-      for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-          SCOPED_TRACE("\"" + texts[i] + "\" and \"" + other[j] + "\", mode " +
-                       std::to_string(mode));
-          EXPECT_EQ(classes.one[i] == classes.two[j], LinesEqual(one.table()[i], two.table()[j]));
-          EXPECT_EQ(classes.one[i] == classes.one[j], LinesEqual(one.table()[i], one.table()[j]));
+      auto check = [&](const auto& classes) {
+        for (int i = 0; i < n; ++i) {
+          for (int j = 0; j < n; ++j) {
+            SCOPED_TRACE("\"" + texts[i] + "\" and \"" + other[j] + "\", mode " +
+                         std::to_string(mode) + ", " + std::to_string(sizeof *classes.one));
+            EXPECT_EQ(classes.one[i] == classes.two[j], LinesEqual(one.table()[i], two.table()[j]));
+            EXPECT_EQ(classes.one[i] == classes.one[j], LinesEqual(one.table()[i], one.table()[j]));
+          }
         }
-      }
-      FreeLineClasses(classes);
+        FreeLineClasses(classes);
+      };
+      check(BuildLineClasses(one.table(), n, two.table(), n));
+      check(BuildWideLineClasses(one.table(), n, two.table(), n));
     }
   }
 }

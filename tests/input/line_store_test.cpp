@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,9 @@ TEST_F(LineStoreTest, RecordsOfMixedLengthsAcrossAreas) {
 struct LoadedPair {
   std::vector<Line> one, two;
   int sharedLines = 0;
+  int reusedLines = 0;  // lines after the shared ones that take a record of file one
+  int reusedRuns = 0;   // the runs of file one's lines they were handed over as
+  size_t bytesTwo = 0;  // of file two's data areas
 };
 
 // The data areas of a chain that hold records, to be freed once its lines
@@ -358,11 +362,20 @@ LoadedPair LoadShared(const std::string& pathOne, const std::string& pathTwo) {
   first = NewTextBlock();
   count = LoadFile(pathTwo.c_str(), "two.txt", first, &sharing);
   EXPECT_EQ(sharing.bytesOne.data, nullptr) << "file one's bytes stay mapped";
+  size_t bytesTwo = 0;
+  for (const TextBlock* block = first; block != nullptr; block = block->next)
+    bytesTwo += block->used;
   for (uint8_t* area : AreasOf(first)) areas.push_back(area);
   std::vector<LineRef> tableTwo(static_cast<size_t>(count));
+  const int runs = sharing.runCount;
   BuildLineTable(tableTwo.data(), count, first, &sharing);
+  EXPECT_TRUE(sharing.runs == nullptr && sharing.runCount == 0) << "the runs stay handed over";
   for (int i = 0; i < sharing.sharedLines; ++i) EXPECT_EQ(tableTwo[i], tableOne[i]) << i;
-  LoadedPair loaded{LinesOf(tableOne), LinesOf(tableTwo), sharing.sharedLines};
+  const std::set<LineRef> recordsOne(tableOne.begin(), tableOne.end());
+  int reused = 0;
+  for (int i = sharing.sharedLines; i < count; ++i) reused += recordsOne.count(tableTwo[i]) > 0;
+  LoadedPair loaded{LinesOf(tableOne), LinesOf(tableTwo), sharing.sharedLines, reused, runs,
+                    bytesTwo};
   for (uint8_t* area : areas) std::free(area);
   return loaded;
 }
@@ -435,6 +448,64 @@ TEST_F(LineStoreTest, SharedLinesAreTheLinesFileTwoHasAlone) {
     EXPECT_EQ(loaded.two, LoadBytes(two));
     if (one == two) {
       EXPECT_EQ(loaded.sharedLines, static_cast<int>(loaded.two.size()));
+    }
+  }
+}
+
+struct ReuseCase {
+  const char* what;
+  std::string two;
+  int sharedWhenMapped;
+  int reusedAtLeast;  // of file two's lines after the shared ones
+  int storedAtMost;   // lines file two stores itself
+  int runsAtMost;     // of reused lines
+};
+
+// File two's lines that equal a line of file one take its record, found
+// past changes, deletions, insertions and a block moved, whether the files
+// are mapped (and share their common start) or read in chunks. A line that
+// differs only in its indent is stored again; one whose tab expands to file
+// one's blanks is not.
+TEST_F(LineStoreTest, FileTwoTakesTheRecordsOfLinesFileOneHas) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 600; ++i)
+    lines.push_back("line " + std::to_string(i) + " of file one's text");
+  lines[300] = "        " + lines[300];
+  auto join = [&](int first, int last) {
+    std::string text;
+    for (int i = first; i < last; ++i) text += lines[static_cast<size_t>(i)] + "\n";
+    return text;
+  };
+  const std::string one = join(0, 600);
+  std::string edited = join(0, 10) + "changed\n" + join(11, 50) + join(51, 100) + "new\n" +
+                       join(100, 200) + " " + lines[200] + "\n" + join(201, 300) + "\t" +
+                       lines[300].substr(8) + "\n" + join(301, 600);
+  std::string alternating;
+  for (int i = 0; i < 600; ++i) {
+    alternating += i % 3 == 0 ? std::string(90, 'z') + std::to_string(i) : lines[i];
+    alternating += "\n";
+  }
+  const ReuseCase cases[] = {
+      {"scattered edits", edited, 10, 597, 3, 6},
+      {"a third moved to the end", join(200, 600) + join(0, 200), 0, 500, 100, 8},
+      {"every third line changed, over several data areas", alternating, 0, 400, 200, 200},
+  };
+  const std::string pathOne = dir.Write("one.txt", one);
+  for (const ReuseCase& test : cases) {
+    for (bool mapped : {true, false}) {
+      SCOPED_TRACE(std::string(test.what) + (mapped ? ", mapped" : ", read"));
+      mapInputFiles = mapped;
+      LoadedPair loaded = LoadShared(pathOne, dir.Write("two.txt", test.two));
+      mapInputFiles = true;
+      EXPECT_EQ(loaded.two, LoadBytes(test.two));
+      const int own = static_cast<int>(loaded.two.size()) - loaded.sharedLines - loaded.reusedLines;
+      EXPECT_EQ(loaded.sharedLines, mapped ? test.sharedWhenMapped : 0);
+      EXPECT_GE(loaded.sharedLines + loaded.reusedLines, test.reusedAtLeast);
+      EXPECT_LE(own, test.storedAtMost);
+      // Lines that follow on in both files make one run.
+      EXPECT_LE(loaded.reusedRuns, test.runsAtMost + (mapped ? 0 : 1));
+      // The data areas hold only the lines file two stores itself.
+      EXPECT_LT(loaded.bytesTwo, (static_cast<size_t>(own) + 8) * 112);
     }
   }
 }
