@@ -18,6 +18,7 @@
 #include "base/memory.h"
 #include "base/settings.h"
 #include "bench_load.h"
+#include "compare/common_length.h"
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
 #include "input/line_store.h"
@@ -82,6 +83,8 @@ void TimeSearch(benchmark::State& state, LoadedPair pair) {
   state.counters["distance"] = distance;
   state.counters["dots"] = static_cast<double>(dots);
   state.counters["matchFree"] = static_cast<double>(counts.matchFreeStretches);
+  state.counters["bounded"] = static_cast<double>(counts.boundedCalls);
+  state.counters["grid"] = static_cast<double>(counts.gridCalls);
   state.counters["lines"] = pair.countOne + pair.countTwo;
 }
 
@@ -97,6 +100,36 @@ void TimeClasses(benchmark::State& state, LoadedPair pair) {
   }
   state.counters["classes"] = classes;
   state.counters["lines"] = pair.countOne + pair.countTwo;
+}
+
+// The bit-parallel common length of the two files' exact classes (built
+// once, outside the timing): alone (`length/`), or with its grid from both
+// ends, which bounds the lines the rest of any path can keep (`grid/`).
+// Counters: the length of the shortest script it gives, and the word steps
+// of one count.
+void TimeCommonLength(benchmark::State& state, LoadedPair pair, bool withGrid) {
+  SelectCompareText();
+  const LineClasses built = BuildLineClasses(pair.one, pair.countOne, pair.two, pair.countTwo);
+  const int n = pair.countOne;
+  const int m = pair.countTwo;
+  int length = 0;
+  for (auto _ : state) {
+    if (withGrid) {
+      for (CountFrom from : {CountFrom::Start, CountFrom::End}) {
+        CommonLengthGrid grid{};
+        BuildCommonLengthGrid(built.one, n, built.two, m, built.count, from, grid);
+        length = grid.length;
+        FreeCommonLengthGrid(grid);
+      }
+    } else {
+      length = CommonLength(built.one, n, built.two, m, built.count);
+    }
+    benchmark::DoNotOptimize(length);
+  }
+  FreeLineClasses(built);
+  state.counters["distance"] = n + m - 2 * length;
+  const int64_t words = (m + 63) / 64;
+  state.counters["wordSteps"] = static_cast<double>(int64_t{n} * words);
 }
 
 // The loader alone: file one of the pair loaded into blocks and its table
@@ -137,6 +170,10 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
   benchmark::RegisterBenchmark(("classes/" + name).c_str(), TimeClasses, pair)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("load/" + name).c_str(), TimeLoading, pathOne)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("length/" + name).c_str(), TimeCommonLength, pair, false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("grid/" + name).c_str(), TimeCommonLength, pair, true)
       ->Unit(benchmark::kMillisecond);
 }
 

@@ -187,16 +187,41 @@ void CountUnmatchedInStretches(EditSearch& search, const LineClass* a, int n, co
   for (int i = 0; i < m; ++i) two[i + 1] = static_cast<int16_t>(two[i] + ((marks[b[i]] & 1) == 0));
 }
 
+// Counts the whole files' common-length grids from both ends when the chain's
+// script is long enough for them to pay (SearchTuning::gridCost); mostEdits
+// is then the exact length of a shortest script. Without the memory the
+// search goes on without them.
+void CountGrids(EditSearch& search) {
+  const int n1 = search.lineCountOne;
+  const int n2 = search.lineCountTwo;
+  const int64_t edits = search.mostEdits;
+  const int64_t wordSteps = int64_t{n1} * ((n2 + 63) / 64);
+  if (edits * edits / 2 <= int64_t{search.tuning.gridCost} * wordSteps) return;
+  const int classCount = n1 + n2;  // every class is below it
+  if (!BuildCommonLengthGrid(search.classOne, n1, search.classTwo, n2, classCount, CountFrom::Start,
+                             search.fromStart)) {
+    return;
+  }
+  if (!BuildCommonLengthGrid(search.classOne, n1, search.classTwo, n2, classCount, CountFrom::End,
+                             search.fromEnd)) {
+    FreeCommonLengthGrid(search.fromStart);
+    return;
+  }
+  search.grids = true;
+  search.mostEdits = n1 + n2 - 2 * search.fromStart.length;
+}
+
 }  // namespace
 
 bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* b, int m,
-                int distance, CostBound& bound) {
+                int distance, int before, CostBound& bound) {
   if (!search.tuning.costBounds || search.lineCountOne == 0 || search.marks == nullptr)
     return false;
   if (search.unmatchedOne == nullptr) {
     if (search.boundsTried) return false;
     search.boundsTried = true;
     if (!CountUnmatchedLines(search)) return false;
+    CountGrids(search);
   }
   if (distance == kUnknownDistance) {
     if (a != search.classOne || b != search.classTwo || n != search.lineCountOne ||
@@ -204,13 +229,37 @@ bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* 
       return false;
     }
     distance = search.mostEdits;
+    before = 0;
   }
   CountUnmatchedInStretches(search, a, n, b, m);
   bound = CostBound{.unmatchedOne = search.unmatchedOne,
                     .unmatchedTwo = search.unmatchedTwo,
                     .n = n,
                     .m = m,
-                    .distance = distance};
+                    .distance = distance,
+                    .fromStart = nullptr,
+                    .fromEnd = nullptr,
+                    .mostKept = nullptr,
+                    .startOne = 0,
+                    .startTwo = 0,
+                    .keptBefore = 0,
+                    .keptAfter = 0};
   ++search.counts->boundedCalls;
+  if (search.grids) {
+    // A script of length c over x + y lines keeps (x + y - c) / 2 of them.
+    const int startOne = static_cast<int>(a - search.classOne);
+    const int startTwo = static_cast<int>(b - search.classTwo);
+    const int keptBefore = (startOne + startTwo - before) / 2;
+    const int keptWithin = (n + m - distance) / 2;
+    bound.fromStart = &search.fromStart;
+    bound.fromEnd = &search.fromEnd;
+    // The processors that run the vector passes count bits in one instruction.
+    bound.mostKept = search.tuning.vectorPasses ? MostKeptCounting : MostKept;
+    bound.startOne = startOne;
+    bound.startTwo = startTwo;
+    bound.keptBefore = keptBefore;
+    bound.keptAfter = search.fromStart.length - keptBefore - keptWithin;
+    ++search.counts->gridCalls;
+  }
   return true;
 }

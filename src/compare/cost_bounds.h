@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "compare/common_length.h"
 #include "compare/edit_search_internal.h"
 #include "compare/line_equality.h"
 #include "compare/search_pass.h"
@@ -26,15 +27,29 @@ struct CostBound {
   int n;
   int m;
   int distance;
+  // Where the whole files' common-length grids are (EditSearch::grids): the
+  // stretches' first lines in the files, and what a shortest script of the
+  // whole files that passes through both corners of the stretches keeps
+  // before the first corner and after the far one. Null grids: the call
+  // knows only the unmatched lines.
+  const CommonLengthGrid* fromStart;
+  const CommonLengthGrid* fromEnd;
+  int (*mostKept)(const CommonLengthGrid& grid, int x, int y);  // MostKept, or its kind on popcnt
+  int startOne;
+  int startTwo;
+  int keptBefore;
+  int keptAfter;
 };
 
 // The bound of a call on the stretches a and b of `distance` (or of the
 // whole files, whose distance is at most search.mostEdits), once the
 // unmatched lines are counted; false when the call has none. The first call
 // that asks counts the whole files' (search.unmatchedOne, which the search
-// frees); search.marks serves as scratch.
+// frees), and the common-length grids when the search is long (search.grids,
+// which the search frees too); search.marks serves as scratch. `before`: as
+// FindMiddleSnake's.
 bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* b, int m,
-                int distance, CostBound& bound);
+                int distance, int before, CostBound& bound);
 
 // The fewest edits that take a path from (x, y) to (x + dx, y + dy) when
 // `deletions` of the lines it passes in file one and `insertions` in file two
@@ -63,6 +78,18 @@ template <Direction kDirection>
   } else {
     rest = FewestEdits(x, y, bound.unmatchedOne[x] - bound.unmatchedOne[0],
                        bound.unmatchedTwo[y] - bound.unmatchedTwo[0]);
+  }
+  if (d + rest > bound.distance) return false;
+  if (bound.fromEnd == nullptr) return true;
+  // What the rest of the path can keep inside the stretches: what the whole
+  // files can keep from its point on (or up to it), less what the script
+  // keeps beyond the stretches' far corner (or before their first).
+  if constexpr (kDirection == Direction::Forward) {
+    const int kept = bound.mostKept(*bound.fromEnd, bound.startOne + x, bound.startTwo + y);
+    rest = bound.n - x + bound.m - y - 2 * (kept - bound.keptAfter);
+  } else {
+    const int kept = bound.mostKept(*bound.fromStart, bound.startOne + x, bound.startTwo + y);
+    rest = x + y - 2 * (kept - bound.keptBefore);
   }
   return d + rest <= bound.distance;
 }

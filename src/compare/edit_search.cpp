@@ -107,19 +107,20 @@ void AppendCommonRun(EditSearch& search, const LineClass* a, const LineClass* b,
 // two corners meet: a trimmed search would give another shortest script of
 // repeated lines, and other output.
 void SearchEdits(EditSearch& search, const LineClass* a, int n, const LineClass* b, int m,
-                 int distance) {
+                 int distance, int before) {
   if (n < 1 || m < 1) return;
   if (n + m >= search.tuning.matchFreeMinimum && search.marks != nullptr &&
       NothingInCommon(search, a, n, b, m)) {
     SolveMatchFree(search, n, m);
     return;
   }
-  MiddleSnake snake = FindMiddleSnake(search, a, n, b, m, distance);
+  MiddleSnake snake = FindMiddleSnake(search, a, n, b, m, distance, before);
   OSPREL_ASSERT(SnakeHolds(snake, a, n, b, m, distance));
   if (snake.d > 1) {
-    SearchEdits(search, a, snake.x, b, snake.y, (snake.d + 1) / 2);
+    SearchEdits(search, a, snake.x, b, snake.y, (snake.d + 1) / 2, before);
     if (snake.u > snake.x) AppendCommonRun(search, a, b, snake.x, snake.y, snake.u, snake.v);
-    SearchEdits(search, a + snake.u, n - snake.u, b + snake.v, m - snake.v, snake.d / 2);
+    SearchEdits(search, a + snake.u, n - snake.u, b + snake.v, m - snake.v, snake.d / 2,
+                before + (snake.d + 1) / 2);
   } else if (snake.d == 1) {
     // The one edit lies just before the snake, which starts at (p + 1, p)
     // after a deletion and at (p, p + 1) after an insertion, p being the
@@ -182,7 +183,7 @@ int SearchVectorSize(int n1, int n2) {
 // meeting in the order below decides the snake, and with it every common run
 // the search keeps: ties take the deletion, diagonals are visited from -D up.
 MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const LineClass* b,
-                            int m, int distance) {
+                            int m, int distance, int before) {
   const int limit = IterationBound(search, n, m) / 2;
   const SearchTuning& tuning = search.tuning;
   const Call call{.vector = tuning.vectorPasses && n + m >= tuning.vectorCallMinimum,
@@ -201,12 +202,14 @@ MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const
   // gains nothing from a bound; the first that does not sets the search's
   // counts up. Once they are, a call on the stretches beside a middle snake
   // with a longer script is bounded from its first iteration on: counting
-  // its unmatched lines costs little beside its passes.
+  // its unmatched lines costs little beside its passes. With the grids a
+  // call drops so many more diagonals that shorter ones gain from it too.
   CostBound costBound{};
   const CostBound* bound = nullptr;
-  const int boundFrom = distance >= kBoundedDistance && search.unmatchedOne != nullptr
-                            ? 0
-                            : tuning.boundStartIteration;
+  const bool boundAtOnce =
+      search.unmatchedOne != nullptr &&
+      (distance >= kBoundedDistance || (search.grids && distance >= tuning.gridBoundedDistance));
+  const int boundFrom = boundAtOnce ? 0 : tuning.boundStartIteration;
   const int sharedFrom = tuning.sharedIterationMinimum;
   Pass pass = PassOf(call);
   Band forwardBand = WholeRow(-1);
@@ -222,7 +225,7 @@ MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const
       return snake;
     }
     CountProgress(search.hooks, progressCounter);
-    if (d == boundFrom && SetUpBound(search, a, n, b, m, distance, costBound)) {
+    if (d == boundFrom && SetUpBound(search, a, n, b, m, distance, before, costBound)) {
       bound = &costBound;
     }
     if (RunIteration(call, d, pass, forwardBand, reverseBand, bound, snake) != kNoStep) {
@@ -276,11 +279,15 @@ EditNode* SearchEditList(const LineRef* one, int n1, const LineRef* two, int n2,
 
   hooks.searchBegins();
   ExceedsOnAnEmptySide(n1, n2, maxEditDistance, hooks);
-  SearchEdits(search, classes.one, n1, classes.two, n2, kUnknownDistance);
+  SearchEdits(search, classes.one, n1, classes.two, n2, kUnknownDistance, 0);
   *search.tail = EditNode{nullptr, n1, n2, n1, n2};
   EndWorker(search);
   std::free(search.marks);
   std::free(search.unmatchedOne);  // the block of both counts
+  if (search.grids) {
+    FreeCommonLengthGrid(search.fromStart);
+    FreeCommonLengthGrid(search.fromEnd);
+  }
   if (ownVectors) {
     std::free(search.forwardVector);
     std::free(search.reverseVector);

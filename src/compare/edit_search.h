@@ -56,6 +56,7 @@ inline constexpr int kNoMatchFreeSolving = 1 << 30;
 // script as short in a fraction of the time (see SearchTuning::stepBudget).
 inline constexpr int64_t kSearchStepBudget = int64_t{1} << 31;
 inline constexpr int kNoSharedCalls = 1 << 30;
+inline constexpr int kNoCommonLengthGrids = 1 << 30;
 
 // How the search takes its shortcuts. Every way gives the same list, the
 // same dots and the same end at the limit; the defaults are the run's, and
@@ -80,6 +81,19 @@ struct SearchTuning {
   // The iteration of a call from which on it is bounded (a call met by then
   // costs the bound's set-up nothing); tests set 0.
   int boundStartIteration = 256;
+  // Whether the whole files' common-length grids are counted (both ends), so
+  // that the bounded calls know the exact length of the whole files' script
+  // and, at every point, how many lines the rest of a path can still keep:
+  // they are when the script that keeps the chain of lines each file holds
+  // once is long, half its length squared passing gridCost times the grids'
+  // word steps (N1 x ceil(N2 / 64)); a search of many edits then drops most
+  // of its diagonals. Tests set 0 to count them for every pair with a
+  // bound, or kNoCommonLengthGrids.
+  int gridCost = 10;
+  // With the grids, a call on the stretches beside a middle snake whose
+  // script has at least this length is bounded from its first iteration on;
+  // tests set 0.
+  int gridBoundedDistance = 512;
   // From this iteration on, a call whose band has not narrowed (see
   // costBounds) shares its passes with a second thread, where the process
   // may run on two processors or more: each thread takes one half of every
@@ -125,6 +139,7 @@ struct SearchCounts {
   int64_t matchFreeStretches;  // stretches solved without their passes
   int64_t matchFreeCalls;      // the calls of FindMiddleSnake those stood for
   int64_t boundedCalls;        // calls that knew the length of their shortest script
+  int64_t gridCalls;           // of those, the calls bounded by the common-length grids too
   int64_t sharedCalls;         // calls whose passes the second thread took a half of
   int64_t sharedExchanges;     // the rows the two threads traded in them, after the first
 };

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "compare/common_length.h"
 #include "compare/edit_search.h"
 #include "compare/line_equality.h"
 
@@ -56,6 +57,12 @@ struct EditSearch {
   int16_t* unmatchedOne = nullptr;
   int16_t* unmatchedTwo = nullptr;
   int mostEdits = 0;  // at least the length of a shortest script of the files
+  // The whole files' common-length grids from either end (set up with the
+  // counts when the search is long, SearchTuning::gridCost): with them
+  // mostEdits is the exact length of a shortest script.
+  bool grids = false;
+  CommonLengthGrid fromStart{};
+  CommonLengthGrid fromEnd{};
   bool boundsTried = false;
   int lineCountOne = 0;  // the files' lines; 0: no call is bounded
   int lineCountTwo = 0;
@@ -94,9 +101,11 @@ inline constexpr int kUnknownDistance = -1;
 
 // a and b are positions in search.classOne and search.classTwo: the first
 // lines of the two stretches; `distance` the length of their shortest script,
-// or kUnknownDistance.
+// or kUnknownDistance; `before`, when the distance is known, the length of
+// the script of the whole files up to the stretches' first corner (the
+// stretches lie on one shortest script of the whole files).
 MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const LineClass* b,
-                            int m, int distance = kUnknownDistance);
+                            int m, int distance = kUnknownDistance, int before = 0);
 
 // The iteration bound of a call on stretches of n and m lines, which uses up
 // the top-level limit (search.editLimit).

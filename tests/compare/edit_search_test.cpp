@@ -513,12 +513,22 @@ TEST_F(MatchFreeTest, PairsWithFewLinesInCommon) {
 // calls without: the same runs and dots, and the same end at a limit.
 class CostBoundTest : public CompareTest {
  public:
-  // The run's tuning with calls bounded from their first iteration on, or
-  // with no bounds.
+  // The run's tuning with calls bounded from their first iteration on by
+  // their unmatched lines alone, or with no bounds.
   static SearchTuning Bounded(bool bounds = true) {
     SearchTuning tuning;
     tuning.boundStartIteration = 0;
     tuning.costBounds = bounds;
+    tuning.gridCost = kNoCommonLengthGrids;
+    return tuning;
+  }
+
+  // Bounded as above, with the whole files' common-length grids for every
+  // pair and every bounded call bounded by them from its first iteration.
+  static SearchTuning WithGrids() {
+    SearchTuning tuning = Bounded();
+    tuning.gridCost = 0;
+    tuning.gridBoundedDistance = 0;
     return tuning;
   }
 
@@ -548,60 +558,100 @@ class CostBoundTest : public CompareTest {
   }
 };
 
+// With the grids too, every bounded call also bounded by them (on both kinds
+// of pass, as the grids' lookups differ with them).
 TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
   std::mt19937 random(20261222);
   constexpr int kRounds = kSanitized ? 400 : 2000;
-  int bounded = 0;
-  for (bool vector : PassKinds()) {
-    SearchTuning unboundedTuning = Bounded(false);
-    SearchTuning boundedTuning = Bounded();
-    unboundedTuning.vectorPasses = boundedTuning.vectorPasses = vector;
-    for (int round = 0; round < kRounds; ++round) {
-      auto [one, two] = EditedPair(random);
-      if (round % 4 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
-      SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : ""));
-      SearchCounts counts{};
-      const Outcome unbounded = SearchWith(one, two, unboundedTuning);
-      const Outcome withBounds = SearchWith(one, two, boundedTuning, &counts);
-      ASSERT_EQ(withBounds.runs, unbounded.runs);
-      ASSERT_EQ(withBounds.dots, unbounded.dots);
-      bounded += counts.boundedCalls > 1;
+  for (bool grids : {false, true}) {
+    int bounded = 0;
+    for (bool vector : PassKinds()) {
+      SearchTuning unboundedTuning = Bounded(false);
+      SearchTuning boundedTuning = grids ? WithGrids() : Bounded();
+      unboundedTuning.vectorPasses = boundedTuning.vectorPasses = vector;
+      for (int round = 0; round < kRounds; ++round) {
+        auto [one, two] = EditedPair(random);
+        if (round % 4 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
+        SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : "") + (grids ? " (grids)" : ""));
+        SearchCounts counts{};
+        const Outcome unbounded = SearchWith(one, two, unboundedTuning);
+        const Outcome withBounds = SearchWith(one, two, boundedTuning, &counts);
+        ASSERT_EQ(withBounds.runs, unbounded.runs);
+        ASSERT_EQ(withBounds.dots, unbounded.dots);
+        if (!grids) {
+          ASSERT_EQ(counts.gridCalls, 0);
+        }
+        bounded += (grids ? counts.gridCalls : counts.boundedCalls) > 1;
+      }
     }
+    // The whole files and at least one side of a middle snake.
+    EXPECT_GT(bounded, kRounds / 2)
+        << "few searches bounded a side of a middle snake" << (grids ? " by the grids" : "");
   }
-  // The whole files and at least one side of a middle snake.
-  EXPECT_GT(bounded, kRounds / 2) << "few searches bounded a side of a middle snake";
 }
 
+// A search of the pair `one` and `two` (a line per character) set up for
+// its calls' bounds, which SetUpBound gives.
+class BoundedSearch {
+ public:
+  BoundedSearch(const std::string& one, const std::string& two, const SearchTuning& tuning)
+      : linesOne_(CharacterLines(one)), linesTwo_(CharacterLines(two)) {
+    const int n1 = linesOne_.count();
+    const int n2 = linesTwo_.count();
+    SelectCompareText();
+    classes_ = BuildLineClasses(linesOne_.table(), n1, linesTwo_.table(), n2);
+    marks_.assign(static_cast<size_t>(n1) + static_cast<size_t>(n2), 0);
+    search_ = EditSearch{.classes = classes_.block,
+                         .classOne = classes_.one,
+                         .classTwo = classes_.two,
+                         .forwardVector = nullptr,
+                         .reverseVector = nullptr,
+                         .hooks = kTestHooks,
+                         .editLimit = kNoEditLimit,
+                         .tail = nullptr,
+                         .marks = marks_.data(),
+                         .mark = 0,
+                         .tuning = tuning,
+                         .counts = &counts_,
+                         .lineCountOne = n1,
+                         .lineCountTwo = n2};
+  }
+  ~BoundedSearch() {
+    std::free(search_.unmatchedOne);
+    if (search_.grids) {
+      FreeCommonLengthGrid(search_.fromStart);
+      FreeCommonLengthGrid(search_.fromEnd);
+    }
+    FreeLineClasses(classes_);
+  }
+  BoundedSearch(const BoundedSearch&) = delete;
+  BoundedSearch& operator=(const BoundedSearch&) = delete;
+
+  // The bound of the call on the stretches of n and m lines from line
+  // startOne of file one and startTwo of file two; false when it has none.
+  bool Bound(int startOne, int n, int startTwo, int m, int distance, int before, CostBound& bound) {
+    return SetUpBound(search_, classes_.one + startOne, n, classes_.two + startTwo, m, distance,
+                      before, bound);
+  }
+  const EditSearch& search() const { return search_; }
+
+ private:
+  StoredLines linesOne_;
+  StoredLines linesTwo_;
+  LineClasses classes_{};
+  std::vector<uint32_t> marks_;
+  SearchCounts counts_{};
+  EditSearch search_{};
+};
+
 // The bound the whole files of `one` and `two` take (-1: none).
-int WholeFilesBound(const std::string& one, const std::string& two) {
-  StoredLines linesOne(CharacterLines(one));
-  StoredLines linesTwo(CharacterLines(two));
-  const int n1 = linesOne.count();
-  const int n2 = linesTwo.count();
-  SelectCompareText();
-  const LineClasses classes = BuildLineClasses(linesOne.table(), n1, linesTwo.table(), n2);
-  std::vector<uint32_t> marks(static_cast<size_t>(n1 + n2), 0);
-  SearchCounts counts{};
-  EditSearch search{.classes = classes.block,
-                    .classOne = classes.one,
-                    .classTwo = classes.two,
-                    .forwardVector = nullptr,
-                    .reverseVector = nullptr,
-                    .hooks = kTestHooks,
-                    .editLimit = kNoEditLimit,
-                    .tail = nullptr,
-                    .marks = marks.data(),
-                    .mark = 0,
-                    .tuning = {},
-                    .counts = &counts,
-                    .lineCountOne = n1,
-                    .lineCountTwo = n2};
+int WholeFilesBound(const std::string& one, const std::string& two,
+                    const SearchTuning& tuning = CostBoundTest::Bounded()) {
+  BoundedSearch search(one, two, tuning);
   CostBound bound{};
-  const bool bounded =
-      SetUpBound(search, classes.one, n1, classes.two, n2, kUnknownDistance, bound);
-  std::free(search.unmatchedOne);
-  FreeLineClasses(classes);
-  return bounded ? bound.distance : -1;
+  const int n1 = static_cast<int>(one.size());
+  const int n2 = static_cast<int>(two.size());
+  return search.Bound(0, n1, 0, n2, kUnknownDistance, 0, bound) ? bound.distance : -1;
 }
 
 // The whole files take the length of the script that keeps the longest chain
@@ -639,7 +689,130 @@ TEST_F(CostBoundTest, WholeFilesTakeTheLengthOfTheChainsScript) {
     if (one.empty()) continue;  // no bound without lines
     const int distance = static_cast<int>(one.size() + two.size()) - 2 * CommonLength(one, two);
     ASSERT_GE(WholeFilesBound(one, two), distance) << one << " / " << two;
+    // With the grids, the distance itself, where the chain's script is long
+    // enough (the run's default) or always.
+    if (distance == 0) continue;
+    ASSERT_EQ(WholeFilesBound(one, two, CostBoundTest::WithGrids()), distance)
+        << one << " / " << two;
   }
+  // The grids are counted when the chain's script is long beside their word
+  // steps: 80 * 80 / 2 = 3200 against gridCost * 42 * ceil(42 / 64). They
+  // give the distance, 2.
+  const struct {
+    int gridCost;
+    int bound;
+  } thresholds[] = {{76, 2}, {77, 80}, {kNoCommonLengthGrids, 80}};
+  for (const auto& test : thresholds) {
+    SearchTuning tuning;
+    tuning.gridCost = test.gridCost;
+    EXPECT_EQ(WholeFilesBound("a" + pairsOne + "b", "a" + pairsTwo + "b", tuning), test.bound)
+        << "gridCost " << test.gridCost;
+  }
+}
+
+// The tables of a longest common subsequence of every prefix pair and of
+// every suffix pair of two texts, by the textbook recurrence.
+struct CommonTables {
+  std::vector<std::vector<int>> prefix;  // [i][j]: of one[0..i) and two[0..j)
+  std::vector<std::vector<int>> suffix;  // [i][j]: of one[i..) and two[j..)
+
+  CommonTables(const std::string& one, const std::string& two) {
+    const size_t n = one.size();
+    const size_t m = two.size();
+    prefix.assign(n + 1, std::vector<int>(m + 1, 0));
+    suffix.assign(n + 1, std::vector<int>(m + 1, 0));
+    for (size_t i = 1; i <= n; ++i) {
+      for (size_t j = 1; j <= m; ++j) {
+        prefix[i][j] = one[i - 1] == two[j - 1] ? prefix[i - 1][j - 1] + 1
+                                                : std::max(prefix[i - 1][j], prefix[i][j - 1]);
+        const size_t x = n - i;
+        const size_t y = m - j;
+        suffix[x][y] = one[x] == two[y] ? suffix[x + 1][y + 1] + 1
+                                        : std::max(suffix[x + 1][y], suffix[x][y + 1]);
+      }
+    }
+  }
+};
+
+// A call on stretches that lie on a shortest script of the whole files, with
+// a script before them and after them: at every point of the stretches on a
+// grid line (every 64th line of either file from the grid's end, where the
+// grid is exact), a path of d edits may lead on exactly when d and the most
+// the rest can cost together stay within the call's distance. The rest costs
+// at least what the unmatched lines ask, and at least the lines it passes
+// less twice what the whole files keep from its point on (or up to it) less
+// what the script keeps past the stretches (or before them).
+TEST_F(CostBoundTest, TheGridsBoundTheRestOfAPathExactlyOnTheirLines) {
+  std::mt19937 random(20270101);
+  int tested = 0;
+  for (int round = 0; round < 40; ++round) {
+    auto [one, two] = EditedPair(random);
+    two = RandomLetters(random).substr(0, 30) + two;  // a long script
+    const int n1 = static_cast<int>(one.size());
+    const int n2 = static_cast<int>(two.size());
+    if (n1 < 140 || n2 < 140) continue;
+    SCOPED_TRACE(one + " / " + two);
+    const CommonTables tables(one, two);
+    // A shortest script's path back from the end, then corners on it a
+    // third and two thirds along.
+    std::vector<std::pair<int, int>> path{{n1, n2}};
+    for (int x = n1, y = n2; x > 0 || y > 0;) {
+      if (x > 0 && y > 0 && one[x - 1] == two[y - 1]) {
+        --x;
+        --y;
+      } else if (x > 0 && (y == 0 || tables.prefix[x - 1][y] >= tables.prefix[x][y - 1])) {
+        --x;
+      } else {
+        --y;
+      }
+      path.emplace_back(x, y);
+    }
+    std::reverse(path.begin(), path.end());
+    const auto [startOne, startTwo] = path[path.size() / 3];
+    const auto [endOne, endTwo] = path[2 * path.size() / 3];
+    const int n = endOne - startOne;
+    const int m = endTwo - startTwo;
+    const int keptBefore = tables.prefix[startOne][startTwo];
+    const int keptWithin = tables.prefix[endOne][endTwo] - keptBefore;
+    const int before = startOne + startTwo - 2 * keptBefore;
+    const int distance = n + m - 2 * keptWithin;
+    const int keptAfter = tables.suffix[endOne][endTwo];
+    BoundedSearch search(one, two, WithGrids());
+    CostBound bound{};
+    ASSERT_TRUE(search.Bound(startOne, n, startTwo, m, distance, before, bound));
+    ASSERT_TRUE(search.search().grids);
+    for (int x = 0; x <= n; ++x) {
+      for (int y = 0; y <= m; ++y) {
+        const int lineOne = startOne + x;
+        const int lineTwo = startTwo + y;
+        const bool fromEndExact = (n1 - lineOne) % 64 == 0 || (n2 - lineTwo) % 64 == 0;
+        const bool fromStartExact = lineOne % 64 == 0 || lineTwo % 64 == 0;
+        if (fromEndExact) {
+          const int unmatched =
+              FewestEdits(n - x, m - y, bound.unmatchedOne[n] - bound.unmatchedOne[x],
+                          bound.unmatchedTwo[m] - bound.unmatchedTwo[y]);
+          const int kept = tables.suffix[lineOne][lineTwo] - keptAfter;
+          const int most = distance - std::max(unmatched, n - x + m - y - 2 * kept);
+          if (most >= 0) {
+            ASSERT_TRUE(MayLead<Direction::Forward>(bound, most, x - y, x)) << x << "," << y;
+          }
+          ASSERT_FALSE(MayLead<Direction::Forward>(bound, most + 1, x - y, x)) << x << "," << y;
+          ++tested;
+        }
+        if (fromStartExact) {
+          const int unmatched = FewestEdits(x, y, bound.unmatchedOne[x], bound.unmatchedTwo[y]);
+          const int kept = tables.prefix[lineOne][lineTwo] - keptBefore;
+          const int most = distance - std::max(unmatched, x + y - 2 * kept);
+          if (most >= 0) {
+            ASSERT_TRUE(MayLead<Direction::Reverse>(bound, most, x - y, x)) << x << "," << y;
+          }
+          ASSERT_FALSE(MayLead<Direction::Reverse>(bound, most + 1, x - y, x)) << x << "," << y;
+          ++tested;
+        }
+      }
+    }
+  }
+  EXPECT_GT(tested, 1000);
 }
 
 // The first pair whose search at limits of its distance, one less and one
@@ -674,6 +847,8 @@ TEST_F(CostBoundTest, BoundedCallsStopAtTheLimitAsUnboundedOnes) {
   EXPECT_EXIT(
       {
         std::string mismatch = FirstDifferenceAtLimits(20261223, 300, Bounded(false), Bounded());
+        if (mismatch.empty())
+          mismatch = FirstDifferenceAtLimits(20261223, 300, Bounded(false), WithGrids());
         std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
         std::_Exit(0);
       },

@@ -1,0 +1,180 @@
+#include "compare/common_length.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "compare/line_equality.h"
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+using Classes = std::vector<LineClass>;
+
+// L(a[i..], b[j..]) for every i and j, by the textbook table; the counts
+// from the start come from it on the reversed stretches.
+std::vector<std::vector<int>> SuffixTable(const Classes& a, const Classes& b) {
+  std::vector<std::vector<int>> table(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+  for (size_t i = a.size(); i-- > 0;) {
+    for (size_t j = b.size(); j-- > 0;) {
+      table[i][j] =
+          a[i] == b[j] ? table[i + 1][j + 1] + 1 : std::max(table[i + 1][j], table[i][j + 1]);
+    }
+  }
+  return table;
+}
+
+Classes Reversed(Classes classes) {
+  std::reverse(classes.begin(), classes.end());
+  return classes;
+}
+
+// `count` lines over `distinct` classes, from `seed`.
+Classes RandomClasses(int count, int distinct, uint32_t seed) {
+  std::mt19937 random(seed);
+  Classes classes(static_cast<size_t>(count));
+  for (LineClass& c : classes)
+    c = static_cast<LineClass>(std::uniform_int_distribution<int>(0, distinct - 1)(random));
+  return classes;
+}
+
+// A stretch that repeats `period` classes, starting at class `start`.
+Classes Repeating(int count, int period, int start) {
+  Classes classes(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    classes[static_cast<size_t>(i)] = static_cast<LineClass>(start + i % period);
+  return classes;
+}
+
+constexpr int kClassCount = 1000;
+
+struct Pair {
+  const char* what;
+  Classes a;
+  Classes b;
+};
+
+// Lengths on both sides of the word's 64 columns, one and several words,
+// equal, disjoint, periodic and random stretches over few and many classes.
+std::vector<Pair> Pairs() {
+  std::vector<Pair> pairs = {
+      {"both empty", {}, {}},
+      {"a empty", {}, {1, 2}},
+      {"b empty", {1, 2}, {}},
+      {"one line, equal", {7}, {7}},
+      {"one line, unequal", {7}, {8}},
+      {"crossed", {1, 2}, {2, 1}},
+      {"equal, 64", Repeating(64, 64, 0), Repeating(64, 64, 0)},
+      {"equal, 129", Repeating(129, 129, 0), Repeating(129, 129, 0)},
+      {"disjoint", Repeating(70, 70, 0), Repeating(130, 130, 70)},
+      {"one class, 63 and 65", Repeating(63, 1, 5), Repeating(65, 1, 5)},
+      {"one class, 200 and 64", Repeating(200, 1, 5), Repeating(64, 1, 5)},
+      {"period 3 and 4, 191 and 193", Repeating(191, 3, 0), Repeating(193, 4, 0)},
+      {"reversed, 130", Repeating(130, 130, 0), Reversed(Repeating(130, 130, 0))},
+      {"shifted by one, 128", Repeating(128, 128, 0), Repeating(128, 128, 1)},
+  };
+  const int lengths[][2] = {{1, 64}, {64, 1}, {65, 127}, {128, 128}, {300, 257}, {40, 500}};
+  const int alphabets[] = {2, 5, 40, kClassCount};
+  uint32_t seed = 1;
+  for (const auto& length : lengths) {
+    for (int alphabet : alphabets) {
+      pairs.push_back({"random", RandomClasses(length[0], alphabet, seed),
+                       RandomClasses(length[1], alphabet, seed + 1000)});
+      ++seed;
+    }
+  }
+  return pairs;
+}
+
+TEST(CommonLengthTest, LengthMatchesTheTextbookTable) {
+  for (const Pair& pair : Pairs()) {
+    const int n = static_cast<int>(pair.a.size());
+    const int m = static_cast<int>(pair.b.size());
+    const int expected = SuffixTable(pair.a, pair.b)[0][0];
+    EXPECT_EQ(CommonLength(pair.a.data(), n, pair.b.data(), m, kClassCount), expected)
+        << pair.what << " " << n << " " << m;
+  }
+}
+
+TEST(CommonLengthTest, WideClassesGiveTheSameLength) {
+  std::vector<WideLineClass> a = {70000, 3, 70000, 5, 3};
+  std::vector<WideLineClass> b = {3, 70000, 5, 70000};
+  EXPECT_EQ(CommonLength(a.data(), 5, b.data(), 4, 70001), 3);
+}
+
+// The grid from either end against the textbook table T in the grid's
+// order (from the end, T(s, t) = L(a[n - s..n), b[m - t..m))): exact on
+// every grid line (every 64th line and the far ends), and between them the
+// least of the four values the grid lines around the point allow, which is
+// never below T.
+int GridReference(const std::vector<std::vector<int>>& table, int n, int m, int s, int t) {
+  auto on = [](int line, int last) { return line % 64 == 0 || line == last; };
+  if (on(s, n) || on(t, m)) return table[s][t];
+  const int s0 = s / 64 * 64;
+  const int t0 = t / 64 * 64;
+  const int s1 = std::min(s0 + 64, n);
+  const int t1 = std::min(t0 + 64, m);
+  return std::min({table[s][t1], table[s1][t], table[s][t0] + t - t0, table[s0][t] + s - s0});
+}
+
+TEST(CommonLengthTest, GridMatchesTheTextbookTable) {
+  for (const Pair& pair : Pairs()) {
+    const int n = static_cast<int>(pair.a.size());
+    const int m = static_cast<int>(pair.b.size());
+    for (CountFrom from : {CountFrom::Start, CountFrom::End}) {
+      const bool end = from == CountFrom::End;
+      // T in the grid's order, from the suffix table of the stretches as the
+      // grid takes them (reversed from the start).
+      const auto suffix =
+          end ? SuffixTable(pair.a, pair.b) : SuffixTable(Reversed(pair.a), Reversed(pair.b));
+      std::vector<std::vector<int>> table(static_cast<size_t>(n) + 1,
+                                          std::vector<int>(static_cast<size_t>(m) + 1));
+      for (int s = 0; s <= n; ++s)
+        for (int t = 0; t <= m; ++t) table[s][t] = suffix[n - s][m - t];
+      CommonLengthGrid grid{};
+      ASSERT_TRUE(
+          BuildCommonLengthGrid(pair.a.data(), n, pair.b.data(), m, kClassCount, from, grid));
+      EXPECT_EQ(grid.length, table[n][m]) << pair.what;
+      for (int s = 0; s <= n; ++s) {
+        for (int t = 0; t <= m; ++t) {
+          const int x = end ? n - s : s;
+          const int y = end ? m - t : t;
+          ASSERT_EQ(MostKept(grid, x, y), GridReference(table, n, m, s, t))
+              << pair.what << (end ? " from the end" : " from the start") << " x=" << x
+              << " y=" << y;
+        }
+      }
+      FreeCommonLengthGrid(grid);
+    }
+  }
+}
+
+TEST(CommonLengthTest, NoScratchMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator does not return null";
+#else
+  // Four words per class of a billion classes pass the address space left.
+  const Classes a = {1, 2};
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t{1} << 32;
+        setrlimit(RLIMIT_AS, &limit);
+        CommonLengthGrid grid{};
+        const bool built =
+            BuildCommonLengthGrid(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start, grid);
+        std::_Exit(
+            CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !built ? 3 : 4);
+      },
+      ExitedWithCode(3), "");
+#endif
+}
+
+}  // namespace
