@@ -131,7 +131,7 @@ lint: build $(FUZZ_BUILD)/build.ninja
 test: format-check lint test-man test-install test-release test-asan test-tsan test-fuzz
 
 bench: build
-	BUILD_DIR=$(BUILD) bench/run && BUILD_DIR=$(BUILD) bench/scale
+	BUILD_DIR=$(BUILD) bench/run && BUILD_DIR=$(BUILD) bench/peers && BUILD_DIR=$(BUILD) bench/scale
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
