@@ -319,17 +319,6 @@ int RestoreLine(int cursorRow) {
   return cursorRow;
 }
 
-// "Removing deletions... 40%" on the status line, flushed.
-void ShowRemovalProgress(Kind from, int done, int total) {
-  char text[40];
-  std::snprintf(text, sizeof text, "Removing %s... %d%%",
-                from == Kind::Deleted ? "deletions" : "insertions",
-                static_cast<int>(static_cast<int64_t>(done) * 100 / total));
-  ClearRows(StatusRow(), StatusRow(), Attribute(kOuterLinesAttr));
-  PutText(StatusRow(), 0, text);
-  FlushScreen();
-}
-
 // Each removalProgressEntries entries, while more follow, the status line
 // shows how far the removal got. Keys typed meanwhile are kept for
 // afterwards; Esc among them is passed over, since stopping would leave
@@ -339,7 +328,8 @@ int RemoveAll(int cursorRow, Kind from) {
   bool progressShown = false;
   for (int first = 0; first < count; first += removalProgressEntries) {
     if (first > 0) {
-      ShowRemovalProgress(from, first, count);
+      ShowProgressLine(from == Kind::Deleted ? "Removing deletions" : "Removing insertions", first,
+                       count);
       progressShown = true;
       EscTyped();
     }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,19 +78,6 @@ int CellAt(LineRef line, TextForm form, int indent, int offset) {
 // bright bit has no place in a background and is dropped), blinking kept.
 uint8_t Reversed(uint8_t attr) {
   return static_cast<uint8_t>(((attr & 0x07) << 4) | ((attr >> 4) & 0x07) | (attr & 0x80));
-}
-
-int Percent(int done, int total) {
-  return static_cast<int>(static_cast<long long>(done) * 100 / std::max(total, 1));
-}
-
-void ShowProgress(int done, int total) {
-  const int row = screenRows - 1;
-  char text[32];
-  std::snprintf(text, sizeof text, "Searching... %d%%  Esc ends", Percent(done, total));
-  ClearRows(row, row, Attribute(kOuterLinesAttr));
-  PutText(row, 0, text);
-  FlushScreen();
 }
 
 // Which entry the walk looks at in step `step` (1 to count).
@@ -199,7 +185,7 @@ SearchHit FindEntry(int from, SearchDirection direction, bool (*candidate)(int i
   SearchHit hit{-1, false, false, false};
   for (int step = 1; step <= count; ++step) {
     if (step % searchProgressEntries == 0) {
-      ShowProgress(step, count);
+      ShowProgressLine("Searching", step, count, "  Esc ends");
       hit.progressShown = true;
       if (EscTyped()) {
         hit.ended = true;

@@ -91,3 +91,8 @@ enum ColourEntry : uint8_t {
   kChangedTwoAttr = 8,  // the changed text of an inserted line paired with a deleted one
 };
 inline uint8_t Attribute(ColourEntry entry) { return screenColours.attributes[entry]; }
+
+// How far a long piece of work got, on the status line and flushed: `what`
+// ("Writing"), "... ", the part of `total` that `done` is in percent, then
+// `after`.
+void ShowProgressLine(const char* what, int done, int total, const char* after = "");

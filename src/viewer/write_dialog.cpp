@@ -4,7 +4,6 @@
 #include "viewer/write_dialog.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 
 #include "output/composite_writer.h"
@@ -133,13 +132,7 @@ bool WaitForRoomOrEsc(int fd) {
 // it (a FIFO or a device that takes no bytes is given up with Esc while the
 // write waits for it).
 void ShowWriteProgress(int done, int total) {
-  const int row = screenRows - 1;
-  char text[32];
-  std::snprintf(text, sizeof text, "Writing... %d%%",
-                static_cast<int>(static_cast<int64_t>(done) * 100 / total));
-  ClearRows(row, row, Attribute(kOuterLinesAttr));
-  PutText(row, 0, text);
-  FlushScreen();
+  ShowProgressLine("Writing", done, total);
   EscTyped();
 }
 
