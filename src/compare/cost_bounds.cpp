@@ -145,6 +145,22 @@ int LinesKeptAlong(const EditSearch& search, const ClassCounts& counts, const in
   return kept;
 }
 
+// Per line x of file one (and at its end), how many lines of the chain
+// `order` lie before it, in `one`; the same of the lines they equal in file
+// two, in `two`. The chain's lines follow each other in both files, so those
+// before a line of either file are the chain's first ones.
+void CountChainLines(const ClassCounts& counts, const int16_t* order, int longest, int n1, int n2,
+                     int16_t* one, int16_t* two) {
+  std::fill(one, one + n1 + 1, int16_t{0});
+  std::fill(two, two + n2 + 1, int16_t{0});
+  for (int l = 0; l < longest; ++l) {
+    ++one[order[l] + 1];
+    ++two[counts.PlaceTwo(order[l]) + 1];
+  }
+  for (int x = 0; x < n1; ++x) one[x + 1] = static_cast<int16_t>(one[x + 1] + one[x]);
+  for (int y = 0; y < n2; ++y) two[y + 1] = static_cast<int16_t>(two[y + 1] + two[y]);
+}
+
 // Sets up the counts of the bounded calls: a block for the unmatched lines
 // of each call's stretches (search.unmatchedOne and unmatchedTwo, filled per
 // call), and search.mostEdits, the length of the script of LinesKeptAlong
@@ -155,16 +171,25 @@ int LinesKeptAlong(const EditSearch& search, const ClassCounts& counts, const in
 bool CountUnmatchedLines(EditSearch& search) {
   const int n1 = search.lineCountOne;
   const int n2 = search.lineCountTwo;
-  // The chain's three rows of n1 + 1 first, the counts of both files after.
-  const size_t entries = static_cast<size_t>(std::max(3 * (n1 + 1), n1 + n2 + 2));
+  // The chain's three rows of n1 + 1 first, the counts of both files after;
+  // then the grids' places of both files, and the chain's counts.
+  const size_t counts = static_cast<size_t>(std::max(3 * (n1 + 1), n1 + n2 + 2));
+  const size_t entries = counts + 2 * static_cast<size_t>(n1 + n2 + 2);
   auto* block = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * entries));
   if (block == nullptr) return false;
-  const ClassCounts counts = CountClasses(search);
-  const int longest = LongestHeldOnceChain(counts, n1, block);
-  const int kept = LinesKeptAlong(search, counts, block + n1 + 1, longest);
+  const ClassCounts classCounts = CountClasses(search);
+  const int longest = LongestHeldOnceChain(classCounts, n1, block);
+  const int kept = LinesKeptAlong(search, classCounts, block + n1 + 1, longest);
+  int16_t* chainOne = block + counts + n1 + n2 + 2;
+  int16_t* chainTwo = chainOne + n1 + 1;
+  CountChainLines(classCounts, block + n1 + 1, longest, n1, n2, chainOne, chainTwo);
   std::memset(search.marks, 0, sizeof(uint32_t) * static_cast<size_t>(n1 + n2));
+  search.chainBeforeOne = chainOne;
+  search.chainBeforeTwo = chainTwo;
   search.unmatchedOne = block;
   search.unmatchedTwo = block + n1 + 1;
+  search.gridPlaceOne = block + counts;
+  search.gridPlaceTwo = block + counts + n1 + 1;
   search.mostEdits = n1 + n2 - 2 * kept;
   return true;
 }
@@ -187,28 +212,54 @@ void CountUnmatchedInStretches(EditSearch& search, const LineClass* a, int n, co
   for (int i = 0; i < m; ++i) two[i + 1] = static_cast<int16_t>(two[i] + ((marks[b[i]] & 1) == 0));
 }
 
+// The lines of `lines` (count of them) that equal some line of the other
+// file, whose unmatched lines `unmatched` counts (CountUnmatchedInStretches
+// on the whole files), copied to `kept`; places[x]: the lines of it before
+// line x's place.
+void KeepMatchedLines(const LineClass* lines, int count, const int16_t* unmatched, int16_t* places,
+                      LineClass* kept) {
+  int taken = 0;
+  for (int x = 0; x < count; ++x) {
+    places[x] = static_cast<int16_t>(x - unmatched[x]);
+    if (unmatched[x + 1] == unmatched[x]) kept[taken++] = lines[x];
+  }
+  places[count] = static_cast<int16_t>(taken);
+}
+
 // Counts the whole files' common-length grids from both ends when the chain's
 // script is long enough for them to pay (SearchTuning::gridCost); mostEdits
-// is then the exact length of a shortest script. Without the memory the
-// search goes on without them.
+// is then the exact length of a shortest script. The grids take only the
+// lines that equal some line of the other file: a line that equals none is
+// kept by no path, so the longest common part of any two stretches is that
+// of their matched lines. Without the memory the search goes on without
+// them. Leaves search.unmatchedOne and unmatchedTwo counted over the whole
+// files.
 void CountGrids(EditSearch& search) {
   const int n1 = search.lineCountOne;
   const int n2 = search.lineCountTwo;
+  CountUnmatchedInStretches(search, search.classOne, n1, search.classTwo, n2);
+  const int keptOne = n1 - search.unmatchedOne[n1];
+  const int keptTwo = n2 - search.unmatchedTwo[n2];
+  if (keptOne == 0 || keptTwo == 0) return;  // the chain's script deletes and inserts all
   const int64_t edits = search.mostEdits;
-  const int64_t wordSteps = int64_t{n1} * ((n2 + 63) / 64);
+  const int64_t wordSteps = int64_t{keptOne} * ((keptTwo + 63) / 64);
   if (edits * edits / 2 <= int64_t{search.tuning.gridCost} * wordSteps) return;
+  auto* kept = static_cast<LineClass*>(
+      std::malloc(sizeof(LineClass) * static_cast<size_t>(keptOne + keptTwo)));
+  if (kept == nullptr) return;
+  KeepMatchedLines(search.classOne, n1, search.unmatchedOne, search.gridPlaceOne, kept);
+  KeepMatchedLines(search.classTwo, n2, search.unmatchedTwo, search.gridPlaceTwo, kept + keptOne);
   const int classCount = n1 + n2;  // every class is below it
-  if (!BuildCommonLengthGrid(search.classOne, n1, search.classTwo, n2, classCount, CountFrom::Start,
-                             search.fromStart)) {
-    return;
-  }
-  if (!BuildCommonLengthGrid(search.classOne, n1, search.classTwo, n2, classCount, CountFrom::End,
-                             search.fromEnd)) {
+  const bool built = BuildCommonLengthGrid(kept, keptOne, kept + keptOne, keptTwo, classCount,
+                                           CountFrom::Start, search.fromStart);
+  if (built && !BuildCommonLengthGrid(kept, keptOne, kept + keptOne, keptTwo, classCount,
+                                      CountFrom::End, search.fromEnd)) {
     FreeCommonLengthGrid(search.fromStart);
-    return;
+  } else if (built) {
+    search.grids = true;
+    search.mostEdits = n1 + n2 - 2 * search.fromStart.length;
   }
-  search.grids = true;
-  search.mostEdits = n1 + n2 - 2 * search.fromStart.length;
+  std::free(kept);
 }
 
 }  // namespace
@@ -237,13 +288,16 @@ bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* 
                     .n = n,
                     .m = m,
                     .distance = distance,
+                    .chainOne = search.chainBeforeOne + (a - search.classOne),
+                    .chainTwo = search.chainBeforeTwo + (b - search.classTwo),
                     .fromStart = nullptr,
                     .fromEnd = nullptr,
                     .mostKept = nullptr,
-                    .startOne = 0,
-                    .startTwo = 0,
+                    .placeOne = nullptr,
+                    .placeTwo = nullptr,
                     .keptBefore = 0,
-                    .keptAfter = 0};
+                    .keptAfter = 0,
+                    .trimPeriod = std::max(search.tuning.boundTrimPeriod, 1)};
   ++search.counts->boundedCalls;
   if (search.grids) {
     // A script of length c over x + y lines keeps (x + y - c) / 2 of them.
@@ -255,8 +309,8 @@ bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* 
     bound.fromEnd = &search.fromEnd;
     // The processors that run the vector passes count bits in one instruction.
     bound.mostKept = search.tuning.vectorPasses ? MostKeptCounting : MostKept;
-    bound.startOne = startOne;
-    bound.startTwo = startTwo;
+    bound.placeOne = search.gridPlaceOne + startOne;
+    bound.placeTwo = search.gridPlaceTwo + startTwo;
     bound.keptBefore = keptBefore;
     bound.keptAfter = search.fromStart.length - keptBefore - keptWithin;
     ++search.counts->gridCalls;

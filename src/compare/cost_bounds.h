@@ -27,18 +27,26 @@ struct CostBound {
   int n;
   int m;
   int distance;
-  // Where the whole files' common-length grids are (EditSearch::grids): the
-  // stretches' first lines in the files, and what a shortest script of the
-  // whole files that passes through both corners of the stretches keeps
-  // before the first corner and after the far one. Null grids: the call
-  // knows only the unmatched lines.
+  // chainOne[x]: the lines of the files' chain of lines each holds once
+  // (EditSearch::chainBeforeOne) before line x of a, for x = 0..n; chainTwo
+  // the same for b.
+  const int16_t* chainOne;
+  const int16_t* chainTwo;
+  // Where the whole files' common-length grids are (EditSearch::grids): per
+  // line x of each stretch, its place in the grids (placeOne[x], 0..n); and
+  // what a shortest script of the whole files that passes through both
+  // corners of the stretches keeps before the first corner and after the far
+  // one. Null grids: the call knows only the unmatched lines.
   const CommonLengthGrid* fromStart;
   const CommonLengthGrid* fromEnd;
   int (*mostKept)(const CommonLengthGrid& grid, int x, int y);  // MostKept, or its kind on popcnt
-  int startOne;
-  int startTwo;
+  const int16_t* placeOne;
+  const int16_t* placeTwo;
   int keptBefore;
   int keptAfter;
+  // A bounded call narrows its bands in iterations 0, trimPeriod,
+  // 2 trimPeriod, ... (SearchTuning::boundTrimPeriod).
+  int trimPeriod;
 };
 
 // The bound of a call on the stretches a and b of `distance` (or of the
@@ -66,18 +74,33 @@ inline int FewestEdits(int dx, int dy, int deletions, int insertions) {
 // within the distance. Every point of a shortest script passes; the furthest
 // point of a diagonal passes when any point of it that d edits reach does,
 // for a shortest script is no longer from a point further along a diagonal.
+//
+// Lines of the chain count as unmatched ones where the line each equals lies
+// on the other side of the path's point: a line of a past x whose equal in
+// b lies before y (or one of a before x whose equal lies past y) is deleted
+// by any path through the point, as is, likewise, a line of b inserted.
 template <Direction kDirection>
 [[gnu::always_inline]] inline bool MayLead(const CostBound& bound, int d, int k, int x) {
   int y = x - k;
   if (x < 0 || y < 0 || x > bound.n || y > bound.m) return false;
+  // The chain's lines of a[x..n) whose equals lie in b[0..y), and of
+  // b[y..m) whose equals lie in a[0..x): the chain's lines of each file
+  // before a point are the chain's first ones.
+  auto overlap = [](int lo, int hi, int otherLo, int otherHi) {
+    return std::max(std::min(hi, otherHi) - std::max(lo, otherLo), 0);
+  };
+  const int pastOne =
+      overlap(bound.chainOne[x], bound.chainOne[bound.n], bound.chainTwo[0], bound.chainTwo[y]);
+  const int pastTwo =
+      overlap(bound.chainTwo[y], bound.chainTwo[bound.m], bound.chainOne[0], bound.chainOne[x]);
   int rest;
   if constexpr (kDirection == Direction::Forward) {
-    rest =
-        FewestEdits(bound.n - x, bound.m - y, bound.unmatchedOne[bound.n] - bound.unmatchedOne[x],
-                    bound.unmatchedTwo[bound.m] - bound.unmatchedTwo[y]);
+    rest = FewestEdits(bound.n - x, bound.m - y,
+                       bound.unmatchedOne[bound.n] - bound.unmatchedOne[x] + pastOne,
+                       bound.unmatchedTwo[bound.m] - bound.unmatchedTwo[y] + pastTwo);
   } else {
-    rest = FewestEdits(x, y, bound.unmatchedOne[x] - bound.unmatchedOne[0],
-                       bound.unmatchedTwo[y] - bound.unmatchedTwo[0]);
+    rest = FewestEdits(x, y, bound.unmatchedOne[x] - bound.unmatchedOne[0] + pastTwo,
+                       bound.unmatchedTwo[y] - bound.unmatchedTwo[0] + pastOne);
   }
   if (d + rest > bound.distance) return false;
   if (bound.fromEnd == nullptr) return true;
@@ -85,10 +108,10 @@ template <Direction kDirection>
   // files can keep from its point on (or up to it), less what the script
   // keeps beyond the stretches' far corner (or before their first).
   if constexpr (kDirection == Direction::Forward) {
-    const int kept = bound.mostKept(*bound.fromEnd, bound.startOne + x, bound.startTwo + y);
+    const int kept = bound.mostKept(*bound.fromEnd, bound.placeOne[x], bound.placeTwo[y]);
     rest = bound.n - x + bound.m - y - 2 * (kept - bound.keptAfter);
   } else {
-    const int kept = bound.mostKept(*bound.fromStart, bound.startOne + x, bound.startTwo + y);
+    const int kept = bound.mostKept(*bound.fromStart, bound.placeOne[x], bound.placeTwo[y]);
     rest = x + y - 2 * (kept - bound.keptBefore);
   }
   return d + rest <= bound.distance;

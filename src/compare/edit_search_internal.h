@@ -57,12 +57,23 @@ struct EditSearch {
   int16_t* unmatchedOne = nullptr;
   int16_t* unmatchedTwo = nullptr;
   int mostEdits = 0;  // at least the length of a shortest script of the files
+  // Per line of each file (n1 + 1 and n2 + 1 entries, in the block of the
+  // counts), how many lines of the longest chain of lines that each file
+  // holds once (cost_bounds.cpp) lie before it: a line of that chain is
+  // deleted by every path that passes the line it equals.
+  int16_t* chainBeforeOne = nullptr;
+  int16_t* chainBeforeTwo = nullptr;
   // The whole files' common-length grids from either end (set up with the
   // counts when the search is long, SearchTuning::gridCost): with them
-  // mostEdits is the exact length of a shortest script.
+  // mostEdits is the exact length of a shortest script. They count only the
+  // lines that equal some line of the other file (no path keeps another):
+  // line x of file one is line gridPlaceOne[x] of theirs, x - unmatched
+  // lines before it (n1 + 1 and n2 + 1 entries, in the block of the counts).
   bool grids = false;
   CommonLengthGrid fromStart{};
   CommonLengthGrid fromEnd{};
+  int16_t* gridPlaceOne = nullptr;
+  int16_t* gridPlaceTwo = nullptr;
   bool boundsTried = false;
   int lineCountOne = 0;  // the files' lines; 0: no call is bounded
   int lineCountTwo = 0;

@@ -44,10 +44,12 @@ struct Diagonals {
     return vector + (2 * plane + (k & 1)) * half + ((k + bias) >> 1);
   }
   int16_t& reach(int k) const { return *entry(Reach, k); }
+  // The planes lie 2 * half entries apart.
   Row row(int k) const {
     Row row;
-    for (int plane = 0; plane < kPlaneCount; ++plane)
-      row.planes[plane] = entry(static_cast<Plane>(plane), k);
+    row.planes[Reach] = entry(Reach, k);
+    for (int plane = 1; plane < kPlaneCount; ++plane)
+      row.planes[plane] = row.planes[plane - 1] + 2 * half;
     return row;
   }
 };
@@ -261,7 +263,11 @@ inline constexpr int kNoStep = 1 << 30;
     snake = ForwardSnake(pass, meeting);
     return 2 * d;
   }
-  forwardBand = CloseBand<Direction::Forward>(call.forward, forwardBand, d, bound, 0, kBelowAll);
+  // A bounded call narrows its bands every trimPeriod iterations only: in
+  // between they widen by a diagonal a side, which costs the passes less than
+  // the tests of their ends would.
+  const CostBound* trim = bound != nullptr && d % bound->trimPeriod == 0 ? bound : nullptr;
+  forwardBand = CloseBand<Direction::Forward>(call.forward, forwardBand, d, trim, 0, kBelowAll);
   reverseBand = NextBand(reverseBand, d);
   AimPass<Direction::Reverse>(pass, call, d, reverseBand, forwardBand);
   meeting = RunPass<Direction::Reverse>(pass, pass.other != nullptr, call.vector);
@@ -270,7 +276,7 @@ inline constexpr int kNoStep = 1 << 30;
     return 2 * d + 1;
   }
   reverseBand =
-      CloseBand<Direction::Reverse>(call.reverse, reverseBand, d, bound, call.delta, kAboveAll);
+      CloseBand<Direction::Reverse>(call.reverse, reverseBand, d, trim, call.delta, kAboveAll);
   return kNoStep;
 }
 

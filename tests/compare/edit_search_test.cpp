@@ -556,6 +556,38 @@ class CostBoundTest : public CompareTest {
     }
     return {one, two};
   }
+
+  // File one of up to 84 lines that differ from each other, in a random
+  // order; file two a copy with blocks moved, lines deleted, and lines
+  // inserted that are repeated (a to d) or new (upper case, which file one
+  // lacks): most lines are held once by each file, the chain's bound has
+  // lines to count, and the moved blocks leave many paths beside a shortest
+  // script.
+  static std::pair<std::string, std::string> HeldOncePair(std::mt19937& random) {
+    std::string one;
+    for (char c = '!'; c <= '~'; ++c) {
+      if (c < 'A' || c > 'Z') one += c;
+    }
+    std::shuffle(one.begin(), one.end(), random);
+    one.resize(20 + random() % (one.size() - 20));
+    std::string two = one;
+    for (unsigned moves = random() % 3; moves > 0; --moves) {
+      const size_t from = random() % two.size();
+      const size_t length = 1 + random() % std::min<size_t>(10, two.size() - from);
+      const std::string block = two.substr(from, length);
+      two.erase(from, length);
+      two.insert(random() % (two.size() + 1), block);
+    }
+    std::string edited;
+    for (char c : two) {
+      const unsigned edit = random() % 12;
+      if (edit == 0) continue;
+      if (edit == 1) edited += static_cast<char>('a' + random() % 4);
+      if (edit == 2) edited += static_cast<char>('A' + random() % 26);
+      edited += c;
+    }
+    return {one, edited};
+  }
 };
 
 // With the grids too, every bounded call also bounded by them (on both kinds
@@ -570,7 +602,9 @@ TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
       SearchTuning boundedTuning = grids ? WithGrids() : Bounded();
       unboundedTuning.vectorPasses = boundedTuning.vectorPasses = vector;
       for (int round = 0; round < kRounds; ++round) {
-        auto [one, two] = EditedPair(random);
+        // Bands narrowed in every iteration, and every few as in a run.
+        boundedTuning.boundTrimPeriod = round % 2 == 0 ? 1 : 1 + round % 7;
+        auto [one, two] = round % 3 == 2 ? HeldOncePair(random) : EditedPair(random);
         if (round % 4 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
         SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : "") + (grids ? " (grids)" : ""));
         SearchCounts counts{};
@@ -734,14 +768,22 @@ struct CommonTables {
   }
 };
 
+// Per line x of `lines` and at its end, how many lines before x equal some
+// line of `other`: a line's place in the grids, which count only those.
+std::vector<int> GridPlaces(const std::string& lines, const std::string& other) {
+  std::vector<int> places{0};
+  for (char line : lines) places.push_back(places.back() + (other.find(line) != std::string::npos));
+  return places;
+}
+
 // A call on stretches that lie on a shortest script of the whole files, with
 // a script before them and after them: at every point of the stretches on a
-// grid line (every 64th line of either file from the grid's end, where the
-// grid is exact), a path of d edits may lead on exactly when d and the most
-// the rest can cost together stay within the call's distance. The rest costs
-// at least what the unmatched lines ask, and at least the lines it passes
-// less twice what the whole files keep from its point on (or up to it) less
-// what the script keeps past the stretches (or before them).
+// grid line (every 64th line from the grid's end of either file's lines
+// that equal some line of the other, where the grid is exact), a path of d edits may lead on
+// exactly when d and the most the rest can cost together stay within the call's distance. The rest
+// costs at least what the unmatched lines ask, and at least the lines it passes less twice what the
+// whole files keep from its point on (or up to it) less what the script keeps past the stretches
+// (or before them).
 TEST_F(CostBoundTest, TheGridsBoundTheRestOfAPathExactlyOnTheirLines) {
   std::mt19937 random(20270101);
   int tested = 0;
@@ -781,12 +823,17 @@ TEST_F(CostBoundTest, TheGridsBoundTheRestOfAPathExactlyOnTheirLines) {
     CostBound bound{};
     ASSERT_TRUE(search.Bound(startOne, n, startTwo, m, distance, before, bound));
     ASSERT_TRUE(search.search().grids);
+    const std::vector<int> placesOne = GridPlaces(one, two);
+    const std::vector<int> placesTwo = GridPlaces(two, one);
     for (int x = 0; x <= n; ++x) {
       for (int y = 0; y <= m; ++y) {
         const int lineOne = startOne + x;
         const int lineTwo = startTwo + y;
-        const bool fromEndExact = (n1 - lineOne) % 64 == 0 || (n2 - lineTwo) % 64 == 0;
-        const bool fromStartExact = lineOne % 64 == 0 || lineTwo % 64 == 0;
+        const int placeOne = placesOne[lineOne];
+        const int placeTwo = placesTwo[lineTwo];
+        const bool fromEndExact =
+            (placesOne[n1] - placeOne) % 64 == 0 || (placesTwo[n2] - placeTwo) % 64 == 0;
+        const bool fromStartExact = placeOne % 64 == 0 || placeTwo % 64 == 0;
         if (fromEndExact) {
           const int unmatched =
               FewestEdits(n - x, m - y, bound.unmatchedOne[n] - bound.unmatchedOne[x],
@@ -813,6 +860,77 @@ TEST_F(CostBoundTest, TheGridsBoundTheRestOfAPathExactlyOnTheirLines) {
     }
   }
   EXPECT_GT(tested, 1000);
+}
+
+// Every point of a shortest script of a call's stretches may lead on, from
+// either corner, with the edits that reach it: bounded by the unmatched
+// lines and the chain's lines alone, and with the grids too; on the whole
+// files and on stretches that lie on a shortest script of them. And the
+// chain's lines drop points that the unmatched lines alone would keep.
+TEST_F(CostBoundTest, EveryPointOfAShortestScriptMayLead) {
+  std::mt19937 random(20270102);
+  int checked = 0;
+  int droppedByTheChain = 0;
+  for (int round = 0; round < 60; ++round) {
+    auto [one, two] = round % 2 == 0 ? HeldOncePair(random) : EditedPair(random);
+    const int n1 = static_cast<int>(one.size());
+    const int n2 = static_cast<int>(two.size());
+    if (n1 == 0 || n2 == 0) continue;
+    SCOPED_TRACE(one + " / " + two);
+    const CommonTables tables(one, two);
+    // A shortest script's path from the start; the call's corners on it.
+    std::vector<std::pair<int, int>> path{{0, 0}};
+    for (int x = 0, y = 0; x < n1 || y < n2;) {
+      if (x < n1 && y < n2 && one[x] == two[y] &&
+          tables.suffix[x][y] == tables.suffix[x + 1][y + 1] + 1) {
+        ++x;
+        ++y;
+      } else if (x < n1 && (y == n2 || tables.suffix[x + 1][y] == tables.suffix[x][y])) {
+        ++x;
+      } else {
+        ++y;
+      }
+      path.emplace_back(x, y);
+    }
+    const bool whole = round % 4 < 2;
+    const auto [startOne, startTwo] = whole ? path.front() : path[path.size() / 3];
+    const auto [endOne, endTwo] = whole ? path.back() : path[2 * path.size() / 3];
+    const int n = endOne - startOne;
+    const int m = endTwo - startTwo;
+    const CommonTables within(one.substr(startOne, n), two.substr(startTwo, m));
+    const int distance = n + m - 2 * within.suffix[0][0];
+    const int before = startOne + startTwo - 2 * tables.prefix[startOne][startTwo];
+    for (bool grids : {false, true}) {
+      BoundedSearch search(one, two, grids ? WithGrids() : Bounded());
+      CostBound bound{};
+      if (!search.Bound(startOne, n, startTwo, m, whole ? kUnknownDistance : distance, before,
+                        bound) ||
+          bound.distance != distance) {
+        continue;  // whole files whose chain's script is not a shortest one
+      }
+      // The same bound without the chain's lines, nor the grids.
+      const std::vector<int16_t> none(static_cast<size_t>(std::max(n, m)) + 1, 0);
+      CostBound unmatchedOnly = bound;
+      unmatchedOnly.chainOne = unmatchedOnly.chainTwo = none.data();
+      unmatchedOnly.fromStart = unmatchedOnly.fromEnd = nullptr;
+      for (int x = 0; x <= n; ++x) {
+        for (int y = 0; y <= m; ++y) {
+          const int reach = x + y - 2 * within.prefix[x][y];
+          const int rest = n - x + m - y - 2 * within.suffix[x][y];
+          if (reach + rest == distance) {
+            ASSERT_TRUE(MayLead<Direction::Forward>(bound, reach, x - y, x)) << x << "," << y;
+            ASSERT_TRUE(MayLead<Direction::Reverse>(bound, rest, x - y, x)) << x << "," << y;
+            ++checked;
+          } else if (!grids && !MayLead<Direction::Forward>(bound, reach, x - y, x) &&
+                     MayLead<Direction::Forward>(unmatchedOnly, reach, x - y, x)) {
+            ++droppedByTheChain;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+  EXPECT_GT(droppedByTheChain, 100);
 }
 
 // The first pair whose search at limits of its distance, one less and one
