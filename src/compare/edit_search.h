@@ -93,7 +93,7 @@ struct SearchTuning {
   // A bounded call narrows its bands in every iteration that is a multiple
   // of this one (the first included): a band left as it is in between only
   // keeps paths that the passes compute anyway without a bound. Tests set 1.
-  int boundTrimPeriod = 4;
+  int boundTrimPeriod = 8;
   // With the grids, a call on the stretches beside a middle snake whose
   // script has at least this length is bounded from its first iteration on;
   // tests set 0.

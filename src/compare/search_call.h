@@ -35,19 +35,29 @@ inline constexpr int kDiagonalPadding = 40;
 // and what the last group of lanes reads past either end of a row); with
 // bias >= L + 30 and halves of L + kDiagonalPadding entries all of them fit.
 struct Diagonals {
-  int16_t* vector;
   int half;
   int bias;  // even, so that (k + bias) / 2 rounds down for every k
+  // Where the reach plane's halves hold diagonal 0 and diagonal 1: diagonal
+  // k lies k >> 1 entries past its parity's (k >> 1 rounds down).
+  int16_t* reachOf[2];
+
+  // The same diagonals in another vector of the same size.
+  Diagonals In(int16_t* other) const {
+    return Diagonals{half, bias, {other + bias / 2, other + half + bias / 2}};
+  }
 
   int16_t* entry(Plane plane, int k) const {
     OSPREL_ASSERT(((k + bias) >> 1) >= 0 && ((k + bias) >> 1) < half);
-    return vector + (2 * plane + (k & 1)) * half + ((k + bias) >> 1);
+    return reachOf[k & 1] + 2 * plane * half + (k >> 1);
   }
-  int16_t& reach(int k) const { return *entry(Reach, k); }
+  int16_t& reach(int k) const {
+    OSPREL_ASSERT(((k + bias) >> 1) >= 0 && ((k + bias) >> 1) < half);
+    return reachOf[k & 1][k >> 1];
+  }
   // The planes lie 2 * half entries apart.
   Row row(int k) const {
     Row row;
-    row.planes[Reach] = entry(Reach, k);
+    row.planes[Reach] = &reach(k);
     for (int plane = 1; plane < kPlaneCount; ++plane)
       row.planes[plane] = row.planes[plane - 1] + 2 * half;
     return row;
@@ -59,7 +69,8 @@ struct Diagonals {
 inline Diagonals DiagonalsOf(int16_t* vector, int size, int limit) {
   OSPREL_ASSERT(2 * kPlaneCount * (limit + kDiagonalPadding) <= size);
   static_cast<void>(size);
-  return Diagonals{vector, limit + kDiagonalPadding, (limit + kDiagonalPadding) & ~1};
+  const int half = limit + kDiagonalPadding;
+  return Diagonals{half, half & ~1, {}}.In(vector);
 }
 
 // The pass one diagonal at a time: the reference that the vector passes are

@@ -162,9 +162,8 @@ inline int ReverseSplit(const Call& call) { return -call.delta; }
 
 Diagonals CheckpointOf(const SearchWorker& worker, const Call& call, int exchange, int direction) {
   int slot = ((exchange - worker.firstExchange) / kHaloWidth) & 1;
-  Diagonals diagonals = direction == 0 ? call.forward : call.reverse;
-  diagonals.vector = worker.checkpointVectors[slot][direction];
-  return diagonals;
+  return (direction == 0 ? call.forward : call.reverse)
+      .In(worker.checkpointVectors[slot][direction]);
 }
 
 // Caller: the whole row of the exchange into its checkpoint, the low half
@@ -445,8 +444,8 @@ bool FindSharedMiddleSnake(EditSearch& search, const Call& call, int first,
     return false;
   }
   worker->call = call;
-  worker->call.forward.vector = worker->forwardVector;
-  worker->call.reverse.vector = worker->reverseVector;
+  worker->call.forward = worker->call.forward.In(worker->forwardVector);
+  worker->call.reverse = worker->call.reverse.In(worker->reverseVector);
   worker->checkpointed.store(-1, std::memory_order_relaxed);
   worker->rowsDone.store(-1, std::memory_order_relaxed);
   worker->tested.store(-1, std::memory_order_relaxed);
