@@ -177,6 +177,23 @@ int RunStrips(const Class* a, int n, const Class* b, int m, const Strips& strips
                    RowValue(grid, row, taken) + steps - row * kWordBits});
 }
 
+// MostKeptOf(grid, x, y) >= least, its four bounds between the grid lines
+// in the order they cost: a grid column's value first.
+[[gnu::always_inline]] inline bool KeepsAtLeastOf(const CommonLengthGrid& grid, int x, int y,
+                                                  int least) {
+  const bool start = grid.from == CountFrom::Start;
+  const int steps = start ? x : grid.n - x;
+  const int taken = start ? y : grid.m - y;
+  const int column = taken / kWordBits;
+  const int row = steps / kWordBits;
+  if (taken == grid.m) return ColumnValue(grid, grid.columnWords, steps) >= least;
+  if (steps == grid.n) return RowValue(grid, grid.rowBlocks, taken) >= least;
+  return ColumnValue(grid, column, steps) + taken - column * kWordBits >= least &&
+         ColumnValue(grid, column + 1, steps) >= least &&
+         RowValue(grid, row, taken) + steps - row * kWordBits >= least &&
+         RowValue(grid, row + 1, taken) >= least;
+}
+
 }  // namespace
 
 template <typename Class>
@@ -237,6 +254,15 @@ int MostKept(const CommonLengthGrid& grid, int x, int y) { return MostKeptOf(gri
 
 __attribute__((target("popcnt"))) int MostKeptCounting(const CommonLengthGrid& grid, int x, int y) {
   return MostKeptOf(grid, x, y);
+}
+
+bool KeepsAtLeast(const CommonLengthGrid& grid, int x, int y, int least) {
+  return KeepsAtLeastOf(grid, x, y, least);
+}
+
+__attribute__((target("popcnt"))) bool KeepsAtLeastCounting(const CommonLengthGrid& grid, int x,
+                                                            int y, int least) {
+  return KeepsAtLeastOf(grid, x, y, least);
 }
 
 template int CommonLength(const LineClass* a, int n, const LineClass* b, int m, int classCount);

@@ -292,7 +292,7 @@ bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* 
                     .chainTwo = search.chainBeforeTwo + (b - search.classTwo),
                     .fromStart = nullptr,
                     .fromEnd = nullptr,
-                    .mostKept = nullptr,
+                    .keepsAtLeast = nullptr,
                     .placeOne = nullptr,
                     .placeTwo = nullptr,
                     .keptBefore = 0,
@@ -308,7 +308,7 @@ bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* 
     bound.fromStart = &search.fromStart;
     bound.fromEnd = &search.fromEnd;
     // The processors that run the vector passes count bits in one instruction.
-    bound.mostKept = search.tuning.vectorPasses ? MostKeptCounting : MostKept;
+    bound.keepsAtLeast = search.tuning.vectorPasses ? KeepsAtLeastCounting : KeepsAtLeast;
     bound.placeOne = search.gridPlaceOne + startOne;
     bound.placeTwo = search.gridPlaceTwo + startTwo;
     bound.keptBefore = keptBefore;

@@ -39,7 +39,8 @@ struct CostBound {
   // one. Null grids: the call knows only the unmatched lines.
   const CommonLengthGrid* fromStart;
   const CommonLengthGrid* fromEnd;
-  int (*mostKept)(const CommonLengthGrid& grid, int x, int y);  // MostKept, or its kind on popcnt
+  // KeepsAtLeast, or its kind on popcnt.
+  bool (*keepsAtLeast)(const CommonLengthGrid& grid, int x, int y, int least);
   const int16_t* placeOne;
   const int16_t* placeTwo;
   int keptBefore;
@@ -106,13 +107,14 @@ template <Direction kDirection>
   if (bound.fromEnd == nullptr) return true;
   // What the rest of the path can keep inside the stretches: what the whole
   // files can keep from its point on (or up to it), less what the script
-  // keeps beyond the stretches' far corner (or before their first).
+  // keeps beyond the stretches' far corner (or before their first). It must
+  // keep half the lines it passes less the distance - d edits left, or more
+  // (rounded up: >> 1 rounds down, negative counts too).
   if constexpr (kDirection == Direction::Forward) {
-    const int kept = bound.mostKept(*bound.fromEnd, bound.placeOne[x], bound.placeTwo[y]);
-    rest = bound.n - x + bound.m - y - 2 * (kept - bound.keptAfter);
+    const int least = ((d + bound.n - x + bound.m - y - bound.distance + 1) >> 1) + bound.keptAfter;
+    return bound.keepsAtLeast(*bound.fromEnd, bound.placeOne[x], bound.placeTwo[y], least);
   } else {
-    const int kept = bound.mostKept(*bound.fromStart, bound.placeOne[x], bound.placeTwo[y]);
-    rest = x + y - 2 * (kept - bound.keptBefore);
+    const int least = ((d + x + y - bound.distance + 1) >> 1) + bound.keptBefore;
+    return bound.keepsAtLeast(*bound.fromStart, bound.placeOne[x], bound.placeTwo[y], least);
   }
-  return d + rest <= bound.distance;
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "compare/edit_search.h"
 #include "compare/line_equality.h"
 
 namespace {
@@ -145,9 +146,18 @@ TEST(CommonLengthTest, GridMatchesTheTextbookTable) {
         for (int t = 0; t <= m; ++t) {
           const int x = end ? n - s : s;
           const int y = end ? m - t : t;
-          ASSERT_EQ(MostKept(grid, x, y), GridReference(table, n, m, s, t))
+          const int most = GridReference(table, n, m, s, t);
+          ASSERT_EQ(MostKept(grid, x, y), most)
               << pair.what << (end ? " from the end" : " from the start") << " x=" << x
               << " y=" << y;
+          // KeepsAtLeast stops at the first bound that falls short: it
+          // answers as MostKept does, on both kinds of count.
+          for (int least = most - 1; least <= most + 1; ++least) {
+            ASSERT_EQ(KeepsAtLeast(grid, x, y, least), most >= least) << pair.what << " " << least;
+            if (ProcessorHasVectorPasses()) {
+              ASSERT_EQ(KeepsAtLeastCounting(grid, x, y, least), most >= least) << pair.what;
+            }
+          }
         }
       }
       FreeCommonLengthGrid(grid);
