@@ -16,10 +16,13 @@
 // columns only, instead of a row of words per class of b.
 #include "compare/common_length.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -126,6 +129,206 @@ int RunStrips(const Class* a, int n, const Class* b, int m, const Strips& strips
   return total;
 }
 
+// The vector build takes the same steps in another order: a wavefront over
+// the words of a wider strip, word w of the strip on row step - w, so that
+// the carry into each word comes from the word before it one step earlier
+// and the words of a step are independent of each other. Four words to a
+// register, kVectorRegisters registers side by side.
+constexpr int kVectorRegisters = 4;
+constexpr int kVectorWords = 4 * kVectorRegisters;
+constexpr int kVectorColumns = kVectorWords * kWordBits;
+
+// The scratch of the vector strips. A strip numbers the classes of its
+// columns from 1 (slots; 0: a class none of its columns has) and keeps
+// kVectorWords match words per slot, so that the words a step gathers lie
+// close together. `stream` holds per row, in the reverse of the order the
+// rows are taken, its class's slot times kVectorWords, with kVectorWords
+// zeros on both sides for the words before their first row and past their
+// last; `carries`, per row in the order taken, the carry into the strip,
+// kVectorWords entries past either end.
+struct VectorStrips {
+  uint64_t* matches;  // (kVectorColumns + 1) * kVectorWords
+  int32_t* slots;     // per class
+  int32_t* stream;    // n + 2 * kVectorWords
+  uint64_t* carries;  // n + 2 * kVectorWords
+};
+
+bool NewVectorStrips(int classCount, int n, VectorStrips& strips) {
+  const size_t padded = static_cast<size_t>(n) + 2 * kVectorWords;
+  strips.matches = static_cast<uint64_t*>(
+      std::calloc(static_cast<size_t>(kVectorColumns + 1) * kVectorWords, sizeof(uint64_t)));
+  strips.slots = static_cast<int32_t*>(std::calloc(static_cast<size_t>(classCount) + 1, 4));
+  strips.stream = static_cast<int32_t*>(std::calloc(padded, sizeof(int32_t)));
+  strips.carries = static_cast<uint64_t*>(std::calloc(padded, sizeof(uint64_t)));
+  if (strips.matches != nullptr && strips.slots != nullptr && strips.stream != nullptr &&
+      strips.carries != nullptr) {
+    return true;
+  }
+  std::free(strips.matches);
+  std::free(strips.slots);
+  std::free(strips.stream);
+  std::free(strips.carries);
+  return false;
+}
+
+void FreeVectorStrips(const VectorStrips& strips) {
+  std::free(strips.matches);
+  std::free(strips.slots);
+  std::free(strips.stream);
+  std::free(strips.carries);
+}
+
+// The bits of `word` in the reverse order.
+uint64_t Reversed(uint64_t word) {
+  word = __builtin_bswap64(word);
+  word = ((word >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((word & 0x0F0F0F0F0F0F0F0FULL) << 4);
+  word = ((word >> 2) & 0x3333333333333333ULL) | ((word & 0x3333333333333333ULL) << 2);
+  return ((word >> 1) & 0x5555555555555555ULL) | ((word & 0x5555555555555555ULL) << 1);
+}
+
+// One vector strip over every row, its first word the row's word
+// `firstWord`: what RunStrip does for its strip. At step t word w takes row
+// t - w (in the order taken); a word before its first row or past its last
+// gathers the zero words of slot 0 and takes a zero carry, which leaves it
+// as it is and carries nothing out. A word's rises go into its register's
+// lane from the low end, the newest lowest: when a word ends a block of 64
+// rows (or the last row), the block's rises are the lane's low bits in the
+// reverse order.
+template <bool kGrid>
+[[gnu::target("avx2")]] void RunVectorStrip(int n, const VectorStrips& strips, uint64_t* last,
+                                            const GridTarget& grid, int firstWord) {
+  constexpr int kRegisters = kVectorRegisters;
+  const int words = kGrid ? std::min(kVectorWords, grid.columnWords - firstWord) : 0;
+  uint64_t* carries = strips.carries + kVectorWords;  // row t's carry in, in the order taken
+  __m256i row[kRegisters];
+  __m256i carry[kRegisters];
+  __m256i rises[kRegisters];
+  for (int k = 0; k < kRegisters; ++k) {
+    row[k] = _mm256_set1_epi64x(-1);
+    carry[k] = _mm256_setzero_si256();
+    rises[k] = _mm256_setzero_si256();
+  }
+  carry[0] = _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(carries)));
+  // Word w at step t reads stream[n + kVectorWords - t + w].
+  const int32_t* stream = strips.stream + n + kVectorWords;
+  const int steps = n + kVectorWords - 1;
+  for (int t = 0; t < steps; ++t) {
+    __m256i out[kRegisters];
+    for (int k = 0; k < kRegisters; ++k) {
+      // Word 4k + l of its row's slot, four loads (a gather costs more).
+      const int32_t* slots = stream - t + 4 * k;
+      const uint64_t* words = strips.matches + 4 * k;
+      const __m256i match = _mm256_set_epi64x(
+          static_cast<int64_t>(words[slots[3] + 3]), static_cast<int64_t>(words[slots[2] + 2]),
+          static_cast<int64_t>(words[slots[1] + 1]), static_cast<int64_t>(words[slots[0]]));
+      const __m256i matched = _mm256_and_si256(row[k], match);
+      const __m256i total = _mm256_add_epi64(_mm256_add_epi64(row[k], matched), carry[k]);
+      // matched lies within row, so the sum carries out where the top bit of
+      // matched | (row & ~total) is set.
+      const __m256i outBits = _mm256_or_si256(matched, _mm256_andnot_si256(total, row[k]));
+      out[k] = _mm256_srli_epi64(outBits, kWordBits - 1);
+      row[k] = _mm256_or_si256(total, _mm256_andnot_si256(matched, row[k]));
+      if constexpr (kGrid)
+        rises[k] = _mm256_add_epi64(_mm256_add_epi64(rises[k], rises[k]), out[k]);
+    }
+    // Each word's carry out moves to the next word, the last word's out of
+    // the strip, and the first word takes the next row's carry in.
+    __m256i moved[kRegisters];
+    for (int k = 0; k < kRegisters; ++k) moved[k] = _mm256_permute4x64_epi64(out[k], 0x93);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(carries + t - (kVectorWords - 1)),
+                     _mm256_castsi256_si128(moved[kRegisters - 1]));
+    carry[0] = _mm256_blend_epi32(
+        moved[0],
+        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(carries + t + 1))),
+        0x03);
+    for (int k = 1; k < kRegisters; ++k)
+      carry[k] = _mm256_blend_epi32(moved[k], moved[k - 1], 0x03);
+    if constexpr (kGrid) {
+      // The words that end a block of 64 rows at this step, and the one that
+      // ends the last row.
+      const int blockEnd = (t + 1) % kWordBits;
+      const int lastEnd = t - (n - 1);
+      const bool endsBlock = blockEnd < words && t >= blockEnd && t - blockEnd < n;
+      const bool endsLast = lastEnd >= 0 && lastEnd < words && lastEnd != blockEnd;
+      if (endsBlock || endsLast) {
+        alignas(32) uint64_t rowLanes[kVectorWords];
+        alignas(32) uint64_t riseLanes[kVectorWords];
+        for (int k = 0; k < kRegisters; ++k) {
+          _mm256_store_si256(reinterpret_cast<__m256i*>(rowLanes + 4 * k), row[k]);
+          _mm256_store_si256(reinterpret_cast<__m256i*>(riseLanes + 4 * k), rises[k]);
+        }
+        for (const int w : {endsBlock ? blockEnd : -1, endsLast ? lastEnd : -1}) {
+          if (w < 0) continue;
+          const int r = t - w;
+          const int block = r / kWordBits;
+          const int count = r % kWordBits + 1;
+          grid.columnRises[static_cast<size_t>(firstWord + w) * grid.rowBlocks + block] =
+              Reversed(riseLanes[w]) >> (kWordBits - count);
+          grid.rowWords[static_cast<size_t>(block) * grid.columnWords + firstWord + w] =
+              rowLanes[w];
+        }
+      }
+    }
+  }
+  for (int k = 0; k < kRegisters; ++k)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + 4 * k), row[k]);
+}
+
+// Every vector strip of b's m columns, in the order kFrom takes them: what
+// RunStrips gives.
+template <CountFrom kFrom, bool kGrid, typename Class>
+int RunVectorStrips(const Class* a, int n, const Class* b, int m, const VectorStrips& strips,
+                    const GridTarget& grid) {
+  int total = 0;
+  for (int first = 0; first < m; first += kVectorColumns) {
+    const int width = std::min(kVectorColumns, m - first);
+    auto lineOf = [&](int t) { return kFrom == CountFrom::Start ? first + t : m - 1 - first - t; };
+    int slotCount = 0;
+    for (int t = 0; t < width; ++t) {
+      int32_t& slot = strips.slots[b[lineOf(t)]];
+      if (slot == 0) slot = ++slotCount;
+      strips.matches[static_cast<size_t>(slot) * kVectorWords + t / kWordBits] |=
+          uint64_t{1} << (t % kWordBits);
+    }
+    // Row r (in the order taken) at stream[n + kVectorWords - r].
+    int32_t* stream = strips.stream + n + kVectorWords;
+    for (int r = 0; r < n; ++r) {
+      const int i = kFrom == CountFrom::Start ? r : n - 1 - r;
+      stream[-r] = strips.slots[a[i]] * kVectorWords;
+    }
+    uint64_t last[kVectorWords];
+    RunVectorStrip<kGrid>(n, strips, last, grid, first / kWordBits);
+    for (int t = 0; t < width; ++t) strips.slots[b[lineOf(t)]] = 0;
+    std::memset(strips.matches + kVectorWords, 0,
+                sizeof(uint64_t) * kVectorWords * static_cast<size_t>(slotCount));
+    for (uint64_t word : last) total += std::popcount(~word);
+  }
+  return total;
+}
+
+// Per grid column, the table at every 64th row: the rises before it.
+[[gnu::always_inline]] inline void CountColumnsOf(const uint64_t* rises, int rowBlocks,
+                                                  int columnWords, int32_t* counts) {
+  for (int c = 0; c < columnWords; ++c) {
+    int32_t* column = counts + static_cast<size_t>(c) * (rowBlocks + 1);
+    const uint64_t* columnRises = rises + static_cast<size_t>(c) * rowBlocks;
+    column[0] = 0;
+    for (int k = 0; k < rowBlocks; ++k)
+      column[k + 1] = column[k] + __builtin_popcountll(columnRises[k]);
+  }
+}
+
+void CountColumns(const uint64_t* rises, int rowBlocks, int columnWords, int32_t* counts) {
+  CountColumnsOf(rises, rowBlocks, columnWords, counts);
+}
+
+// CountColumns on the processor's instruction that counts set bits, which
+// every processor of the vector build has.
+[[gnu::target("popcnt")]] void CountColumnsCounting(const uint64_t* rises, int rowBlocks,
+                                                    int columnWords, int32_t* counts) {
+  CountColumnsOf(rises, rowBlocks, columnWords, counts);
+}
+
 // The set bits of `word`: inlined into MostKept's two kinds, it becomes the
 // processor's instruction in the one built for it.
 [[gnu::always_inline]] inline int SetBits(uint64_t word) { return __builtin_popcountll(word); }
@@ -190,7 +393,7 @@ int CommonLength(const Class* a, int n, const Class* b, int m, int classCount) {
 
 template <typename Class>
 bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int classCount,
-                           CountFrom from, CommonLengthGrid& grid) {
+                           CountFrom from, CommonLengthGrid& grid, GridBuild build) {
   const int rowBlocks = (n + kWordBits - 1) / kWordBits;
   const int columnWords = (m + kWordBits - 1) / kWordBits;
   const size_t cells = static_cast<size_t>(rowBlocks) * columnWords;
@@ -199,22 +402,32 @@ bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int cla
   auto* counts = static_cast<int32_t*>(
       std::malloc(sizeof(int32_t) * (static_cast<size_t>(rowBlocks + 1) * columnWords + 1)));
   Strips strips{};
-  if (words == nullptr || counts == nullptr || !NewStrips(classCount, n, strips)) {
+  VectorStrips vectorStrips{};
+  const bool scratch = build == GridBuild::Vector ? NewVectorStrips(classCount, n, vectorStrips)
+                                                  : NewStrips(classCount, n, strips);
+  if (words == nullptr || counts == nullptr || !scratch) {
     std::free(words);
     std::free(counts);
+    if (scratch) build == GridBuild::Vector ? FreeVectorStrips(vectorStrips) : FreeStrips(strips);
     return false;
   }
   const GridTarget target{words, words + cells, rowBlocks, columnWords};
-  const int length = from == CountFrom::Start
-                         ? RunStrips<CountFrom::Start, true>(a, n, b, m, strips, target)
-                         : RunStrips<CountFrom::End, true>(a, n, b, m, strips, target);
-  FreeStrips(strips);
-  // Per grid column, the table at every 64th row: the rises before it.
-  for (int c = 0; c < columnWords; ++c) {
-    int32_t* column = counts + static_cast<size_t>(c) * (rowBlocks + 1);
-    const uint64_t* rises = words + static_cast<size_t>(c) * rowBlocks;
-    column[0] = 0;
-    for (int k = 0; k < rowBlocks; ++k) column[k + 1] = column[k] + std::popcount(rises[k]);
+  int length = 0;
+  if (build == GridBuild::Vector) {
+    length = from == CountFrom::Start
+                 ? RunVectorStrips<CountFrom::Start, true>(a, n, b, m, vectorStrips, target)
+                 : RunVectorStrips<CountFrom::End, true>(a, n, b, m, vectorStrips, target);
+    FreeVectorStrips(vectorStrips);
+  } else {
+    length = from == CountFrom::Start
+                 ? RunStrips<CountFrom::Start, true>(a, n, b, m, strips, target)
+                 : RunStrips<CountFrom::End, true>(a, n, b, m, strips, target);
+    FreeStrips(strips);
+  }
+  if (build == GridBuild::Vector) {
+    CountColumnsCounting(words, rowBlocks, columnWords, counts);
+  } else {
+    CountColumns(words, rowBlocks, columnWords, counts);
   }
   grid = CommonLengthGrid{.from = from,
                           .n = n,
@@ -243,6 +456,8 @@ template int CommonLength(const LineClass* a, int n, const LineClass* b, int m, 
 template int CommonLength(const WideLineClass* a, int n, const WideLineClass* b, int m,
                           int classCount);
 template bool BuildCommonLengthGrid(const LineClass* a, int n, const LineClass* b, int m,
-                                    int classCount, CountFrom from, CommonLengthGrid& grid);
+                                    int classCount, CountFrom from, CommonLengthGrid& grid,
+                                    GridBuild build);
 template bool BuildCommonLengthGrid(const WideLineClass* a, int n, const WideLineClass* b, int m,
-                                    int classCount, CountFrom from, CommonLengthGrid& grid);
+                                    int classCount, CountFrom from, CommonLengthGrid& grid,
+                                    GridBuild build);

@@ -41,12 +41,19 @@ struct CommonLengthGrid {
   uint64_t* rowWords;     // per grid row after the first, a word per 64 columns: zero where L rises
 };
 
+// How a grid's word steps are taken: in strips of four words, row after
+// row (the plain build), or on AVX2 in a wavefront over strips of sixteen,
+// only where the processor has it (ProcessorHasVectorPasses). Both fill the
+// same grid to the bit.
+enum class GridBuild : uint8_t { Plain, Vector };
+
 // Fills `grid` in the same word steps as CommonLength; false, having
 // allocated nothing, when its memory is not to be had. FreeCommonLengthGrid
 // releases it.
 template <typename Class>
 bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int classCount,
-                           CountFrom from, CommonLengthGrid& grid);
+                           CountFrom from, CommonLengthGrid& grid,
+                           GridBuild build = GridBuild::Plain);
 void FreeCommonLengthGrid(const CommonLengthGrid& grid);
 
 // At least the table's value at (x, y) (0 <= x <= n, 0 <= y <= m), and

@@ -198,12 +198,14 @@ void CountGrids(EditSearch& search) {
   const int64_t wordSteps = int64_t{n1} * ((n2 + 63) / 64);
   if (edits * edits / 2 <= int64_t{search.tuning.gridCost} * wordSteps) return;
   const int classCount = n1 + n2;  // every class is below it
+  // The processors that run the vector passes run the vector build too.
+  const GridBuild build = search.tuning.vectorPasses ? GridBuild::Vector : GridBuild::Plain;
   if (!BuildCommonLengthGrid(search.classOne, n1, search.classTwo, n2, classCount, CountFrom::Start,
-                             search.fromStart)) {
+                             search.fromStart, build)) {
     return;
   }
   if (!BuildCommonLengthGrid(search.classOne, n1, search.classTwo, n2, classCount, CountFrom::End,
-                             search.fromEnd)) {
+                             search.fromEnd, build)) {
     FreeCommonLengthGrid(search.fromStart);
     return;
   }
