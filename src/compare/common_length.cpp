@@ -186,14 +186,29 @@ uint64_t Reversed(uint64_t word) {
   return ((word >> 1) & 0x5555555555555555ULL) | ((word & 0x5555555555555555ULL) << 1);
 }
 
+// The four words, one to a lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Words(const uint64_t* w0,
+                                                                 const uint64_t* w1,
+                                                                 const uint64_t* w2,
+                                                                 const uint64_t* w3) {
+  const __m128d low = _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(w0)),
+                                   reinterpret_cast<const double*>(w1));
+  const __m128d high = _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(w2)),
+                                    reinterpret_cast<const double*>(w3));
+  return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1));
+}
+
 // One vector strip over every row, its first word the row's word
 // `firstWord`: what RunStrip does for its strip. At step t word w takes row
 // t - w (in the order taken); a word before its first row or past its last
-// gathers the zero words of slot 0 and takes a zero carry, which leaves it
-// as it is and carries nothing out. A word's rises go into its register's
-// lane from the low end, the newest lowest: when a word ends a block of 64
-// rows (or the last row), the block's rises are the lane's low bits in the
-// reverse order.
+// loads the zero words of slot 0 and takes a zero carry, which leaves it as
+// it is and carries nothing out. Register q holds the words
+// kVectorRegisters j + q, j = 0..3, so that the carry into a word comes
+// from the same lane of the register before, but for the first register,
+// whose lanes take theirs from the last register's lane before. A word's
+// rises go into its lane from the low end, the newest lowest: when a word
+// ends a block of 64 rows (or the last row), the block's rises are the
+// lane's low bits in the reverse order.
 template <bool kGrid>
 [[gnu::target("avx2")]] void RunVectorStrip(int n, const VectorStrips& strips, uint64_t* last,
                                             const GridTarget& grid, int firstWord) {
@@ -203,10 +218,10 @@ template <bool kGrid>
   __m256i row[kRegisters];
   __m256i carry[kRegisters];
   __m256i rises[kRegisters];
-  for (int k = 0; k < kRegisters; ++k) {
-    row[k] = _mm256_set1_epi64x(-1);
-    carry[k] = _mm256_setzero_si256();
-    rises[k] = _mm256_setzero_si256();
+  for (int q = 0; q < kRegisters; ++q) {
+    row[q] = _mm256_set1_epi64x(-1);
+    carry[q] = _mm256_setzero_si256();
+    rises[q] = _mm256_setzero_si256();
   }
   carry[0] = _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(carries)));
   // Word w at step t reads stream[n + kVectorWords - t + w].
@@ -214,35 +229,36 @@ template <bool kGrid>
   const int steps = n + kVectorWords - 1;
   for (int t = 0; t < steps; ++t) {
     __m256i out[kRegisters];
-    for (int k = 0; k < kRegisters; ++k) {
-      // Word 4k + l of its row's slot, four loads (a gather costs more).
-      const int32_t* slots = stream - t + 4 * k;
-      const uint64_t* words = strips.matches + 4 * k;
-      const __m256i match = _mm256_set_epi64x(
-          static_cast<int64_t>(words[slots[3] + 3]), static_cast<int64_t>(words[slots[2] + 2]),
-          static_cast<int64_t>(words[slots[1] + 1]), static_cast<int64_t>(words[slots[0]]));
-      const __m256i matched = _mm256_and_si256(row[k], match);
-      const __m256i total = _mm256_add_epi64(_mm256_add_epi64(row[k], matched), carry[k]);
+    for (int q = 0; q < kRegisters; ++q) {
+      // Its four words, each of its row's slot, by four loads (a gather
+      // costs more, and so do four words set from scalars, which the
+      // compiler passes through memory).
+      const int32_t* slots = stream - t + q;
+      const uint64_t* matches = strips.matches + q;
+      constexpr int kR = kRegisters;
+      const __m256i match =
+          Words(matches + slots[0], matches + slots[kR] + kR, matches + slots[2 * kR] + 2 * kR,
+                matches + slots[3 * kR] + 3 * kR);
+      const __m256i matched = _mm256_and_si256(row[q], match);
+      const __m256i total = _mm256_add_epi64(_mm256_add_epi64(row[q], matched), carry[q]);
       // matched lies within row, so the sum carries out where the top bit of
       // matched | (row & ~total) is set.
-      const __m256i outBits = _mm256_or_si256(matched, _mm256_andnot_si256(total, row[k]));
-      out[k] = _mm256_srli_epi64(outBits, kWordBits - 1);
-      row[k] = _mm256_or_si256(total, _mm256_andnot_si256(matched, row[k]));
+      const __m256i outBits = _mm256_or_si256(matched, _mm256_andnot_si256(total, row[q]));
+      out[q] = _mm256_srli_epi64(outBits, kWordBits - 1);
+      row[q] = _mm256_or_si256(total, _mm256_andnot_si256(matched, row[q]));
       if constexpr (kGrid)
-        rises[k] = _mm256_add_epi64(_mm256_add_epi64(rises[k], rises[k]), out[k]);
+        rises[q] = _mm256_add_epi64(_mm256_add_epi64(rises[q], rises[q]), out[q]);
     }
     // Each word's carry out moves to the next word, the last word's out of
     // the strip, and the first word takes the next row's carry in.
-    __m256i moved[kRegisters];
-    for (int k = 0; k < kRegisters; ++k) moved[k] = _mm256_permute4x64_epi64(out[k], 0x93);
+    const __m256i moved = _mm256_permute4x64_epi64(out[kRegisters - 1], 0x93);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(carries + t - (kVectorWords - 1)),
-                     _mm256_castsi256_si128(moved[kRegisters - 1]));
+                     _mm256_castsi256_si128(moved));
     carry[0] = _mm256_blend_epi32(
-        moved[0],
+        moved,
         _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(carries + t + 1))),
         0x03);
-    for (int k = 1; k < kRegisters; ++k)
-      carry[k] = _mm256_blend_epi32(moved[k], moved[k - 1], 0x03);
+    for (int q = 1; q < kRegisters; ++q) carry[q] = out[q - 1];
     if constexpr (kGrid) {
       // The words that end a block of 64 rows at this step, and the one that
       // ends the last row.
@@ -253,25 +269,26 @@ template <bool kGrid>
       if (endsBlock || endsLast) {
         alignas(32) uint64_t rowLanes[kVectorWords];
         alignas(32) uint64_t riseLanes[kVectorWords];
-        for (int k = 0; k < kRegisters; ++k) {
-          _mm256_store_si256(reinterpret_cast<__m256i*>(rowLanes + 4 * k), row[k]);
-          _mm256_store_si256(reinterpret_cast<__m256i*>(riseLanes + 4 * k), rises[k]);
+        for (int q = 0; q < kRegisters; ++q) {
+          _mm256_store_si256(reinterpret_cast<__m256i*>(rowLanes + 4 * q), row[q]);
+          _mm256_store_si256(reinterpret_cast<__m256i*>(riseLanes + 4 * q), rises[q]);
         }
         for (const int w : {endsBlock ? blockEnd : -1, endsLast ? lastEnd : -1}) {
           if (w < 0) continue;
+          const int lane = w % kRegisters * 4 + w / kRegisters;
           const int r = t - w;
           const int block = r / kWordBits;
           const int count = r % kWordBits + 1;
           grid.columnRises[static_cast<size_t>(firstWord + w) * grid.rowBlocks + block] =
-              Reversed(riseLanes[w]) >> (kWordBits - count);
+              Reversed(riseLanes[lane]) >> (kWordBits - count);
           grid.rowWords[static_cast<size_t>(block) * grid.columnWords + firstWord + w] =
-              rowLanes[w];
+              rowLanes[lane];
         }
       }
     }
   }
-  for (int k = 0; k < kRegisters; ++k)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + 4 * k), row[k]);
+  for (int q = 0; q < kRegisters; ++q)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + 4 * q), row[q]);
 }
 
 // Every vector strip of b's m columns, in the order kFrom takes them: what
