@@ -17,6 +17,9 @@
 #include "compare/common_length.h"
 
 #include <immintrin.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <bit>
@@ -463,6 +466,77 @@ void FreeCommonLengthGrid(const CommonLengthGrid& grid) {
   std::free(grid.columnCounts);
 }
 
+namespace {
+
+// What the second thread builds, and whether it could.
+template <typename Class>
+struct GridJob {
+  const Class* a;
+  int n;
+  const Class* b;
+  int m;
+  int classCount;
+  GridBuild build;
+  CommonLengthGrid* grid;
+  bool built;
+};
+
+template <typename Class>
+void* RunGridJob(void* argument) {
+  auto* job = static_cast<GridJob<Class>*>(argument);
+  job->built = BuildCommonLengthGrid(job->a, job->n, job->b, job->m, job->classCount,
+                                     CountFrom::End, *job->grid, job->build);
+  return nullptr;
+}
+
+// Starts the job on a thread that takes no signals; false when the process
+// may run on one processor only or the thread cannot be had.
+template <typename Class>
+bool StartGridJob(GridJob<Class>& job, GridThreads threads, pthread_t& thread) {
+  if (threads != GridThreads::Two) return false;
+  cpu_set_t processors;
+  if (sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2) {
+    return false;
+  }
+  // A new thread starts on its creator's processor, where the two would
+  // take turns until the system moves one.
+  const int current = sched_getcpu();
+  if (current >= 0 && current < CPU_SETSIZE) CPU_CLR(current, &processors);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setaffinity_np(&attributes, sizeof processors, &processors);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  const int failed = pthread_create(&thread, &attributes, RunGridJob<Class>, &job);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  pthread_attr_destroy(&attributes);
+  return failed == 0;
+}
+
+}  // namespace
+
+template <typename Class>
+bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int classCount,
+                            GridBuild build, GridThreads threads, CommonLengthGrid& fromStart,
+                            CommonLengthGrid& fromEnd) {
+  GridJob<Class> job{a, n, b, m, classCount, build, &fromEnd, false};
+  pthread_t thread{};
+  const bool started = StartGridJob(job, threads, thread);
+  const bool builtStart =
+      BuildCommonLengthGrid(a, n, b, m, classCount, CountFrom::Start, fromStart, build);
+  if (started) {
+    pthread_join(thread, nullptr);
+  } else if (builtStart) {
+    RunGridJob<Class>(&job);
+  }
+  if (builtStart && job.built) return true;
+  if (builtStart) FreeCommonLengthGrid(fromStart);
+  if (job.built) FreeCommonLengthGrid(fromEnd);
+  return false;
+}
+
 int MostKept(const CommonLengthGrid& grid, int x, int y) { return MostKeptOf(grid, x, y); }
 
 __attribute__((target("popcnt"))) int MostKeptCounting(const CommonLengthGrid& grid, int x, int y) {
@@ -478,3 +552,9 @@ template bool BuildCommonLengthGrid(const LineClass* a, int n, const LineClass* 
 template bool BuildCommonLengthGrid(const WideLineClass* a, int n, const WideLineClass* b, int m,
                                     int classCount, CountFrom from, CommonLengthGrid& grid,
                                     GridBuild build);
+template bool BuildCommonLengthGrids(const LineClass* a, int n, const LineClass* b, int m,
+                                     int classCount, GridBuild build, GridThreads threads,
+                                     CommonLengthGrid& fromStart, CommonLengthGrid& fromEnd);
+template bool BuildCommonLengthGrids(const WideLineClass* a, int n, const WideLineClass* b, int m,
+                                     int classCount, GridBuild build, GridThreads threads,
+                                     CommonLengthGrid& fromStart, CommonLengthGrid& fromEnd);

@@ -200,13 +200,10 @@ void CountGrids(EditSearch& search) {
   const int classCount = n1 + n2;  // every class is below it
   // The processors that run the vector passes run the vector build too.
   const GridBuild build = search.tuning.vectorPasses ? GridBuild::Vector : GridBuild::Plain;
-  if (!BuildCommonLengthGrid(search.classOne, n1, search.classTwo, n2, classCount, CountFrom::Start,
-                             search.fromStart, build)) {
-    return;
-  }
-  if (!BuildCommonLengthGrid(search.classOne, n1, search.classTwo, n2, classCount, CountFrom::End,
-                             search.fromEnd, build)) {
-    FreeCommonLengthGrid(search.fromStart);
+  // The grid from the end on a second thread where the process may run on
+  // two processors.
+  if (!BuildCommonLengthGrids(search.classOne, n1, search.classTwo, n2, classCount, build,
+                              GridThreads::Two, search.fromStart, search.fromEnd)) {
     return;
   }
   search.grids = true;

@@ -229,6 +229,42 @@ TEST(CommonLengthTest, VectorBuildFillsThePlainGrid) {
   ExpectVectorBuildIsPlain(Repeating(1200, 1, 9), Repeating(1300, 1, 9), kClassCount, "one class");
 }
 
+// Both grids at once, on one thread, on two, and on one where the second
+// cannot start: each as the plain build fills it alone.
+TEST(CommonLengthTest, BothGridsAreTheGridsBuiltAlone) {
+  const Pair pairs[] = {{"empty", {}, {}},
+                        {"random", RandomClasses(700, 30, 7), RandomClasses(1100, 30, 8)},
+                        {"periodic", Repeating(300, 3, 0), Repeating(200, 4, 0)}};
+  for (const Pair& pair : pairs) {
+    const int n = static_cast<int>(pair.a.size());
+    const int m = static_cast<int>(pair.b.size());
+    CommonLengthGrid plain[2] = {};
+    ASSERT_TRUE(BuildCommonLengthGrid(pair.a.data(), n, pair.b.data(), m, kClassCount,
+                                      CountFrom::Start, plain[0]));
+    ASSERT_TRUE(BuildCommonLengthGrid(pair.a.data(), n, pair.b.data(), m, kClassCount,
+                                      CountFrom::End, plain[1]));
+    for (GridBuild build : Builds()) {
+      for (GridThreads threads :
+           {GridThreads::One, GridThreads::Two, GridThreads::SecondThreadFails}) {
+        CommonLengthGrid grids[2] = {};
+        ASSERT_TRUE(BuildCommonLengthGrids(pair.a.data(), n, pair.b.data(), m, kClassCount, build,
+                                           threads, grids[0], grids[1]));
+        const std::string what = std::string(pair.what) + " threads " +
+                                 std::to_string(static_cast<int>(threads)) + " build " +
+                                 std::to_string(static_cast<int>(build));
+        EXPECT_EQ(grids[0].from, CountFrom::Start) << what;
+        EXPECT_EQ(grids[1].from, CountFrom::End) << what;
+        ExpectSameGrid(plain[0], grids[0], what + " from the start");
+        ExpectSameGrid(plain[1], grids[1], what + " from the end");
+        FreeCommonLengthGrid(grids[0]);
+        FreeCommonLengthGrid(grids[1]);
+      }
+    }
+    FreeCommonLengthGrid(plain[0]);
+    FreeCommonLengthGrid(plain[1]);
+  }
+}
+
 TEST(CommonLengthTest, NoScratchMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator does not return null";
@@ -247,6 +283,11 @@ TEST(CommonLengthTest, NoScratchMemoryIsReported) {
           CommonLengthGrid grid{};
           built |= BuildCommonLengthGrid(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start, grid,
                                          build);
+        }
+        for (GridThreads threads : {GridThreads::One, GridThreads::Two}) {
+          CommonLengthGrid grids[2] = {};
+          built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, 1 << 30, GridBuild::Plain,
+                                          threads, grids[0], grids[1]);
         }
         std::_Exit(
             CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !built ? 3 : 4);
