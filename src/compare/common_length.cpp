@@ -140,6 +140,7 @@ int RunStrips(const Class* a, int n, const Class* b, int m, const Strips& strips
 constexpr int kVectorRegisters = 4;
 constexpr int kVectorWords = 4 * kVectorRegisters;
 constexpr int kVectorColumns = kVectorWords * kWordBits;
+static_assert(kVectorWords <= 16, "a step keeps its carries out in 16 bits");
 
 // The scratch of the vector strips. A strip numbers the classes of its
 // columns from 1 (slots; 0: a class none of its columns has) and keeps
@@ -148,12 +149,15 @@ constexpr int kVectorColumns = kVectorWords * kWordBits;
 // rows are taken, its class's slot times kVectorWords, with kVectorWords
 // zeros on both sides for the words before their first row and past their
 // last; `carries`, per row in the order taken, the carry into the strip,
-// kVectorWords entries past either end.
+// kVectorWords entries past either end; `outs`, per step of a strip, the
+// carries out of its words, a bit each (the bit of register q's lane j is
+// 4q + j), with room past the last step for a block's 64.
 struct VectorStrips {
   uint64_t* matches;  // (kVectorColumns + 1) * kVectorWords
   int32_t* slots;     // per class
   int32_t* stream;    // n + 2 * kVectorWords
   uint64_t* carries;  // n + 2 * kVectorWords
+  uint16_t* outs;     // n + kVectorWords + 2 * kWordBits
 };
 
 bool NewVectorStrips(int classCount, int n, VectorStrips& strips) {
@@ -163,14 +167,17 @@ bool NewVectorStrips(int classCount, int n, VectorStrips& strips) {
   strips.slots = static_cast<int32_t*>(std::calloc(static_cast<size_t>(classCount) + 1, 4));
   strips.stream = static_cast<int32_t*>(std::calloc(padded, sizeof(int32_t)));
   strips.carries = static_cast<uint64_t*>(std::calloc(padded, sizeof(uint64_t)));
+  strips.outs = static_cast<uint16_t*>(
+      std::calloc(static_cast<size_t>(n) + kVectorWords + 2 * kWordBits, sizeof(uint16_t)));
   if (strips.matches != nullptr && strips.slots != nullptr && strips.stream != nullptr &&
-      strips.carries != nullptr) {
+      strips.carries != nullptr && strips.outs != nullptr) {
     return true;
   }
   std::free(strips.matches);
   std::free(strips.slots);
   std::free(strips.stream);
   std::free(strips.carries);
+  std::free(strips.outs);
   return false;
 }
 
@@ -179,14 +186,25 @@ void FreeVectorStrips(const VectorStrips& strips) {
   std::free(strips.slots);
   std::free(strips.stream);
   std::free(strips.carries);
+  std::free(strips.outs);
 }
 
-// The bits of `word` in the reverse order.
-uint64_t Reversed(uint64_t word) {
-  word = __builtin_bswap64(word);
-  word = ((word >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((word & 0x0F0F0F0F0F0F0F0FULL) << 4);
-  word = ((word >> 2) & 0x3333333333333333ULL) | ((word & 0x3333333333333333ULL) << 2);
-  return ((word >> 1) & 0x5555555555555555ULL) | ((word & 0x5555555555555555ULL) << 1);
+// Bit `bit` of each of the 64 masks at `masks`, the first lowest: each
+// mask's bit moved to its top, which the packing into bytes keeps (as the
+// sign) and the byte mask gathers.
+[[gnu::target("avx2")]] uint64_t Collect(const uint16_t* masks, int bit) {
+  const __m128i shift = _mm_cvtsi32_si128(15 - bit);
+  uint64_t word = 0;
+  for (int half = 0; half < 2; ++half) {
+    const auto* from = reinterpret_cast<const __m256i*>(masks + 32 * half);
+    const __m256i low = _mm256_sll_epi16(_mm256_loadu_si256(from), shift);
+    const __m256i high = _mm256_sll_epi16(_mm256_loadu_si256(from + 1), shift);
+    // The packing interleaves the two registers' halves: put them in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8);
+    word |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(bytes)))
+            << (32 * half);
+  }
+  return word;
 }
 
 // The four words, one to a lane.
@@ -220,11 +238,9 @@ template <bool kGrid>
   uint64_t* carries = strips.carries + kVectorWords;  // row t's carry in, in the order taken
   __m256i row[kRegisters];
   __m256i carry[kRegisters];
-  __m256i rises[kRegisters];
   for (int q = 0; q < kRegisters; ++q) {
     row[q] = _mm256_set1_epi64x(-1);
     carry[q] = _mm256_setzero_si256();
-    rises[q] = _mm256_setzero_si256();
   }
   carry[0] = _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(carries)));
   // Word w at step t reads stream[n + kVectorWords - t + w].
@@ -232,6 +248,7 @@ template <bool kGrid>
   const int steps = n + kVectorWords - 1;
   for (int t = 0; t < steps; ++t) {
     __m256i out[kRegisters];
+    int outMask = 0;
     for (int q = 0; q < kRegisters; ++q) {
       // Its four words, each of its row's slot, by four loads (a gather
       // costs more, and so do four words set from scalars, which the
@@ -249,9 +266,9 @@ template <bool kGrid>
       const __m256i outBits = _mm256_or_si256(matched, _mm256_andnot_si256(total, row[q]));
       out[q] = _mm256_srli_epi64(outBits, kWordBits - 1);
       row[q] = _mm256_or_si256(total, _mm256_andnot_si256(matched, row[q]));
-      if constexpr (kGrid)
-        rises[q] = _mm256_add_epi64(_mm256_add_epi64(rises[q], rises[q]), out[q]);
+      if constexpr (kGrid) outMask |= _mm256_movemask_pd(_mm256_castsi256_pd(outBits)) << (4 * q);
     }
+    if constexpr (kGrid) strips.outs[t] = static_cast<uint16_t>(outMask);
     // Each word's carry out moves to the next word, the last word's out of
     // the strip, and the first word takes the next row's carry in.
     const __m256i moved = _mm256_permute4x64_epi64(out[kRegisters - 1], 0x93);
@@ -271,27 +288,30 @@ template <bool kGrid>
       const bool endsLast = lastEnd >= 0 && lastEnd < words && lastEnd != blockEnd;
       if (endsBlock || endsLast) {
         alignas(32) uint64_t rowLanes[kVectorWords];
-        alignas(32) uint64_t riseLanes[kVectorWords];
-        for (int q = 0; q < kRegisters; ++q) {
+        for (int q = 0; q < kRegisters; ++q)
           _mm256_store_si256(reinterpret_cast<__m256i*>(rowLanes + 4 * q), row[q]);
-          _mm256_store_si256(reinterpret_cast<__m256i*>(riseLanes + 4 * q), rises[q]);
-        }
         for (const int w : {endsBlock ? blockEnd : -1, endsLast ? lastEnd : -1}) {
           if (w < 0) continue;
-          const int lane = w % kRegisters * 4 + w / kRegisters;
-          const int r = t - w;
-          const int block = r / kWordBits;
-          const int count = r % kWordBits + 1;
-          grid.columnRises[static_cast<size_t>(firstWord + w) * grid.rowBlocks + block] =
-              Reversed(riseLanes[lane]) >> (kWordBits - count);
+          const int block = (t - w) / kWordBits;
           grid.rowWords[static_cast<size_t>(block) * grid.columnWords + firstWord + w] =
-              rowLanes[lane];
+              rowLanes[w % kRegisters * 4 + w / kRegisters];
         }
       }
     }
   }
   for (int q = 0; q < kRegisters; ++q)
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + 4 * q), row[q]);
+  // Word w's carries out of the rows of block k, at the steps 64 k + w on;
+  // the last block's past the last row are dropped.
+  for (int w = 0; w < words; ++w) {
+    const int bit = w % kRegisters * 4 + w / kRegisters;
+    uint64_t* rises = grid.columnRises + static_cast<size_t>(firstWord + w) * grid.rowBlocks;
+    for (int block = 0; block < grid.rowBlocks; ++block) {
+      const int count = std::min(kWordBits, n - block * kWordBits);
+      rises[block] =
+          Collect(strips.outs + block * kWordBits + w, bit) & (~uint64_t{0} >> (kWordBits - count));
+    }
+  }
 }
 
 // Every vector strip of b's m columns, in the order kFrom takes them: what
