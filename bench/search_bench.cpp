@@ -104,20 +104,26 @@ void TimeClasses(benchmark::State& state, LoadedPair pair) {
 
 // The bit-parallel common length of the two files' exact classes (built
 // once, outside the timing): alone (`length/`), or with its grid from both
-// ends, which bounds the lines the rest of any path can keep (`grid/`).
+// ends, which bounds the lines the rest of any path can keep, built as the
+// search builds it (`grid/`) or by the plain strips (`plaingrid/`).
 // Counters: the length of the shortest script it gives, and the word steps
 // of one count.
-void TimeCommonLength(benchmark::State& state, LoadedPair pair, bool withGrid) {
+enum class Counted { Length, Grid, PlainGrid };
+
+void TimeCommonLength(benchmark::State& state, LoadedPair pair, Counted counted) {
   SelectCompareText();
   const LineClasses built = BuildLineClasses(pair.one, pair.countOne, pair.two, pair.countTwo);
   const int n = pair.countOne;
   const int m = pair.countTwo;
   int length = 0;
   for (auto _ : state) {
-    if (withGrid) {
+    if (counted != Counted::Length) {
+      const GridBuild build = counted == Counted::Grid && ProcessorHasVectorPasses()
+                                  ? GridBuild::Vector
+                                  : GridBuild::Plain;
       for (CountFrom from : {CountFrom::Start, CountFrom::End}) {
         CommonLengthGrid grid{};
-        BuildCommonLengthGrid(built.one, n, built.two, m, built.count, from, grid);
+        BuildCommonLengthGrid(built.one, n, built.two, m, built.count, from, grid, build);
         length = grid.length;
         FreeCommonLengthGrid(grid);
       }
@@ -171,9 +177,12 @@ void Register(const std::string& name, const std::string& pathOne, const std::st
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark(("load/" + name).c_str(), TimeLoading, pathOne)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("length/" + name).c_str(), TimeCommonLength, pair, false)
+  benchmark::RegisterBenchmark(("length/" + name).c_str(), TimeCommonLength, pair, Counted::Length)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(("grid/" + name).c_str(), TimeCommonLength, pair, true)
+  benchmark::RegisterBenchmark(("grid/" + name).c_str(), TimeCommonLength, pair, Counted::Grid)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(("plaingrid/" + name).c_str(), TimeCommonLength, pair,
+                               Counted::PlainGrid)
       ->Unit(benchmark::kMillisecond);
 }
 

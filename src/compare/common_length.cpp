@@ -16,10 +16,16 @@
 // columns only, instead of a row of words per class of b.
 #include "compare/common_length.h"
 
+#include <immintrin.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -126,6 +132,243 @@ int RunStrips(const Class* a, int n, const Class* b, int m, const Strips& strips
   return total;
 }
 
+// The vector build takes the same steps in another order: a wavefront over
+// the words of a wider strip, word w of the strip on row step - w, so that
+// the carry into each word comes from the word before it one step earlier
+// and the words of a step are independent of each other. Four words to a
+// register, kVectorRegisters registers side by side.
+constexpr int kVectorRegisters = 4;
+constexpr int kVectorWords = 4 * kVectorRegisters;
+constexpr int kVectorColumns = kVectorWords * kWordBits;
+static_assert(kVectorWords <= 16, "a step keeps its carries out in 16 bits");
+
+// The scratch of the vector strips. A strip numbers the classes of its
+// columns from 1 (slots; 0: a class none of its columns has) and keeps
+// kVectorWords match words per slot, so that the words a step gathers lie
+// close together. `stream` holds per row, in the reverse of the order the
+// rows are taken, its class's slot times kVectorWords, with kVectorWords
+// zeros on both sides for the words before their first row and past their
+// last; `carries`, per row in the order taken, the carry into the strip,
+// kVectorWords entries past either end; `outs`, per step of a strip, the
+// carries out of its words, a bit each (the bit of register q's lane j is
+// 4q + j), with room past the last step for a block's 64.
+struct VectorStrips {
+  uint64_t* matches;  // (kVectorColumns + 1) * kVectorWords
+  int32_t* slots;     // per class
+  int32_t* stream;    // n + 2 * kVectorWords
+  uint64_t* carries;  // n + 2 * kVectorWords
+  uint16_t* outs;     // n + kVectorWords + 2 * kWordBits
+};
+
+bool NewVectorStrips(int classCount, int n, VectorStrips& strips) {
+  const size_t padded = static_cast<size_t>(n) + 2 * kVectorWords;
+  strips.matches = static_cast<uint64_t*>(
+      std::calloc(static_cast<size_t>(kVectorColumns + 1) * kVectorWords, sizeof(uint64_t)));
+  strips.slots = static_cast<int32_t*>(std::calloc(static_cast<size_t>(classCount) + 1, 4));
+  strips.stream = static_cast<int32_t*>(std::calloc(padded, sizeof(int32_t)));
+  strips.carries = static_cast<uint64_t*>(std::calloc(padded, sizeof(uint64_t)));
+  strips.outs = static_cast<uint16_t*>(
+      std::calloc(static_cast<size_t>(n) + kVectorWords + 2 * kWordBits, sizeof(uint16_t)));
+  if (strips.matches != nullptr && strips.slots != nullptr && strips.stream != nullptr &&
+      strips.carries != nullptr && strips.outs != nullptr) {
+    return true;
+  }
+  std::free(strips.matches);
+  std::free(strips.slots);
+  std::free(strips.stream);
+  std::free(strips.carries);
+  std::free(strips.outs);
+  return false;
+}
+
+void FreeVectorStrips(const VectorStrips& strips) {
+  std::free(strips.matches);
+  std::free(strips.slots);
+  std::free(strips.stream);
+  std::free(strips.carries);
+  std::free(strips.outs);
+}
+
+// Bit `bit` of each of the 64 masks at `masks`, the first lowest: each
+// mask's bit moved to its top, which the packing into bytes keeps (as the
+// sign) and the byte mask gathers.
+[[gnu::target("avx2")]] uint64_t Collect(const uint16_t* masks, int bit) {
+  const __m128i shift = _mm_cvtsi32_si128(15 - bit);
+  uint64_t word = 0;
+  for (int half = 0; half < 2; ++half) {
+    const auto* from = reinterpret_cast<const __m256i*>(masks + 32 * half);
+    const __m256i low = _mm256_sll_epi16(_mm256_loadu_si256(from), shift);
+    const __m256i high = _mm256_sll_epi16(_mm256_loadu_si256(from + 1), shift);
+    // The packing interleaves the two registers' halves: put them in order.
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8);
+    word |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(bytes)))
+            << (32 * half);
+  }
+  return word;
+}
+
+// The four words, one to a lane.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Words(const uint64_t* w0,
+                                                                 const uint64_t* w1,
+                                                                 const uint64_t* w2,
+                                                                 const uint64_t* w3) {
+  const __m128d low = _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(w0)),
+                                   reinterpret_cast<const double*>(w1));
+  const __m128d high = _mm_loadh_pd(_mm_load_sd(reinterpret_cast<const double*>(w2)),
+                                    reinterpret_cast<const double*>(w3));
+  return _mm256_castpd_si256(_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1));
+}
+
+// One vector strip over every row, its first word the row's word
+// `firstWord`: what RunStrip does for its strip. At step t word w takes row
+// t - w (in the order taken); a word before its first row or past its last
+// loads the zero words of slot 0 and takes a zero carry, which leaves it as
+// it is and carries nothing out. Register q holds the words
+// kVectorRegisters j + q, j = 0..3, so that the carry into a word comes
+// from the same lane of the register before, but for the first register,
+// whose lanes take theirs from the last register's lane before. A word's
+// rises go into its lane from the low end, the newest lowest: when a word
+// ends a block of 64 rows (or the last row), the block's rises are the
+// lane's low bits in the reverse order.
+template <bool kGrid>
+[[gnu::target("avx2")]] void RunVectorStrip(int n, const VectorStrips& strips, uint64_t* last,
+                                            const GridTarget& grid, int firstWord) {
+  constexpr int kRegisters = kVectorRegisters;
+  const int words = kGrid ? std::min(kVectorWords, grid.columnWords - firstWord) : 0;
+  uint64_t* carries = strips.carries + kVectorWords;  // row t's carry in, in the order taken
+  __m256i row[kRegisters];
+  __m256i carry[kRegisters];
+  for (int q = 0; q < kRegisters; ++q) {
+    row[q] = _mm256_set1_epi64x(-1);
+    carry[q] = _mm256_setzero_si256();
+  }
+  carry[0] = _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(carries)));
+  // Word w at step t reads stream[n + kVectorWords - t + w].
+  const int32_t* stream = strips.stream + n + kVectorWords;
+  const int steps = n + kVectorWords - 1;
+  for (int t = 0; t < steps; ++t) {
+    __m256i out[kRegisters];
+    int outMask = 0;
+    for (int q = 0; q < kRegisters; ++q) {
+      // Its four words, each of its row's slot, by four loads (a gather
+      // costs more, and so do four words set from scalars, which the
+      // compiler passes through memory).
+      const int32_t* slots = stream - t + q;
+      const uint64_t* matches = strips.matches + q;
+      constexpr int kR = kRegisters;
+      const __m256i match =
+          Words(matches + slots[0], matches + slots[kR] + kR, matches + slots[2 * kR] + 2 * kR,
+                matches + slots[3 * kR] + 3 * kR);
+      const __m256i matched = _mm256_and_si256(row[q], match);
+      const __m256i total = _mm256_add_epi64(_mm256_add_epi64(row[q], matched), carry[q]);
+      // matched lies within row, so the sum carries out where the top bit of
+      // matched | (row & ~total) is set.
+      const __m256i outBits = _mm256_or_si256(matched, _mm256_andnot_si256(total, row[q]));
+      out[q] = _mm256_srli_epi64(outBits, kWordBits - 1);
+      row[q] = _mm256_or_si256(total, _mm256_andnot_si256(matched, row[q]));
+      if constexpr (kGrid) outMask |= _mm256_movemask_pd(_mm256_castsi256_pd(outBits)) << (4 * q);
+    }
+    if constexpr (kGrid) strips.outs[t] = static_cast<uint16_t>(outMask);
+    // Each word's carry out moves to the next word, the last word's out of
+    // the strip, and the first word takes the next row's carry in.
+    const __m256i moved = _mm256_permute4x64_epi64(out[kRegisters - 1], 0x93);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(carries + t - (kVectorWords - 1)),
+                     _mm256_castsi256_si128(moved));
+    carry[0] = _mm256_blend_epi32(
+        moved,
+        _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(carries + t + 1))),
+        0x03);
+    for (int q = 1; q < kRegisters; ++q) carry[q] = out[q - 1];
+    if constexpr (kGrid) {
+      // The words that end a block of 64 rows at this step, and the one that
+      // ends the last row.
+      const int blockEnd = (t + 1) % kWordBits;
+      const int lastEnd = t - (n - 1);
+      const bool endsBlock = blockEnd < words && t >= blockEnd && t - blockEnd < n;
+      const bool endsLast = lastEnd >= 0 && lastEnd < words && lastEnd != blockEnd;
+      if (endsBlock || endsLast) {
+        alignas(32) uint64_t rowLanes[kVectorWords];
+        for (int q = 0; q < kRegisters; ++q)
+          _mm256_store_si256(reinterpret_cast<__m256i*>(rowLanes + 4 * q), row[q]);
+        for (const int w : {endsBlock ? blockEnd : -1, endsLast ? lastEnd : -1}) {
+          if (w < 0) continue;
+          const int block = (t - w) / kWordBits;
+          grid.rowWords[static_cast<size_t>(block) * grid.columnWords + firstWord + w] =
+              rowLanes[w % kRegisters * 4 + w / kRegisters];
+        }
+      }
+    }
+  }
+  for (int q = 0; q < kRegisters; ++q)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + 4 * q), row[q]);
+  // Word w's carries out of the rows of block k, at the steps 64 k + w on;
+  // the last block's past the last row are dropped.
+  for (int w = 0; w < words; ++w) {
+    const int bit = w % kRegisters * 4 + w / kRegisters;
+    uint64_t* rises = grid.columnRises + static_cast<size_t>(firstWord + w) * grid.rowBlocks;
+    for (int block = 0; block < grid.rowBlocks; ++block) {
+      const int count = std::min(kWordBits, n - block * kWordBits);
+      rises[block] =
+          Collect(strips.outs + block * kWordBits + w, bit) & (~uint64_t{0} >> (kWordBits - count));
+    }
+  }
+}
+
+// Every vector strip of b's m columns, in the order kFrom takes them: what
+// RunStrips gives.
+template <CountFrom kFrom, bool kGrid, typename Class>
+int RunVectorStrips(const Class* a, int n, const Class* b, int m, const VectorStrips& strips,
+                    const GridTarget& grid) {
+  int total = 0;
+  for (int first = 0; first < m; first += kVectorColumns) {
+    const int width = std::min(kVectorColumns, m - first);
+    auto lineOf = [&](int t) { return kFrom == CountFrom::Start ? first + t : m - 1 - first - t; };
+    int slotCount = 0;
+    for (int t = 0; t < width; ++t) {
+      int32_t& slot = strips.slots[b[lineOf(t)]];
+      if (slot == 0) slot = ++slotCount;
+      strips.matches[static_cast<size_t>(slot) * kVectorWords + t / kWordBits] |=
+          uint64_t{1} << (t % kWordBits);
+    }
+    // Row r (in the order taken) at stream[n + kVectorWords - r].
+    int32_t* stream = strips.stream + n + kVectorWords;
+    for (int r = 0; r < n; ++r) {
+      const int i = kFrom == CountFrom::Start ? r : n - 1 - r;
+      stream[-r] = strips.slots[a[i]] * kVectorWords;
+    }
+    uint64_t last[kVectorWords];
+    RunVectorStrip<kGrid>(n, strips, last, grid, first / kWordBits);
+    for (int t = 0; t < width; ++t) strips.slots[b[lineOf(t)]] = 0;
+    std::memset(strips.matches + kVectorWords, 0,
+                sizeof(uint64_t) * kVectorWords * static_cast<size_t>(slotCount));
+    for (uint64_t word : last) total += std::popcount(~word);
+  }
+  return total;
+}
+
+// Per grid column, the table at every 64th row: the rises before it.
+[[gnu::always_inline]] inline void CountColumnsOf(const uint64_t* rises, int rowBlocks,
+                                                  int columnWords, int32_t* counts) {
+  for (int c = 0; c < columnWords; ++c) {
+    int32_t* column = counts + static_cast<size_t>(c) * (rowBlocks + 1);
+    const uint64_t* columnRises = rises + static_cast<size_t>(c) * rowBlocks;
+    column[0] = 0;
+    for (int k = 0; k < rowBlocks; ++k)
+      column[k + 1] = column[k] + __builtin_popcountll(columnRises[k]);
+  }
+}
+
+void CountColumns(const uint64_t* rises, int rowBlocks, int columnWords, int32_t* counts) {
+  CountColumnsOf(rises, rowBlocks, columnWords, counts);
+}
+
+// CountColumns on the processor's instruction that counts set bits, which
+// every processor of the vector build has.
+[[gnu::target("popcnt")]] void CountColumnsCounting(const uint64_t* rises, int rowBlocks,
+                                                    int columnWords, int32_t* counts) {
+  CountColumnsOf(rises, rowBlocks, columnWords, counts);
+}
+
 // The set bits of `word`: inlined into MostKept's two kinds, it becomes the
 // processor's instruction in the one built for it.
 [[gnu::always_inline]] inline int SetBits(uint64_t word) { return __builtin_popcountll(word); }
@@ -207,7 +450,7 @@ int CommonLength(const Class* a, int n, const Class* b, int m, int classCount) {
 
 template <typename Class>
 bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int classCount,
-                           CountFrom from, CommonLengthGrid& grid) {
+                           CountFrom from, CommonLengthGrid& grid, GridBuild build) {
   const int rowBlocks = (n + kWordBits - 1) / kWordBits;
   const int columnWords = (m + kWordBits - 1) / kWordBits;
   const size_t cells = static_cast<size_t>(rowBlocks) * columnWords;
@@ -216,22 +459,32 @@ bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int cla
   auto* counts = static_cast<int32_t*>(
       std::malloc(sizeof(int32_t) * (static_cast<size_t>(rowBlocks + 1) * columnWords + 1)));
   Strips strips{};
-  if (words == nullptr || counts == nullptr || !NewStrips(classCount, n, strips)) {
+  VectorStrips vectorStrips{};
+  const bool scratch = build == GridBuild::Vector ? NewVectorStrips(classCount, n, vectorStrips)
+                                                  : NewStrips(classCount, n, strips);
+  if (words == nullptr || counts == nullptr || !scratch) {
     std::free(words);
     std::free(counts);
+    if (scratch) build == GridBuild::Vector ? FreeVectorStrips(vectorStrips) : FreeStrips(strips);
     return false;
   }
   const GridTarget target{words, words + cells, rowBlocks, columnWords};
-  const int length = from == CountFrom::Start
-                         ? RunStrips<CountFrom::Start, true>(a, n, b, m, strips, target)
-                         : RunStrips<CountFrom::End, true>(a, n, b, m, strips, target);
-  FreeStrips(strips);
-  // Per grid column, the table at every 64th row: the rises before it.
-  for (int c = 0; c < columnWords; ++c) {
-    int32_t* column = counts + static_cast<size_t>(c) * (rowBlocks + 1);
-    const uint64_t* rises = words + static_cast<size_t>(c) * rowBlocks;
-    column[0] = 0;
-    for (int k = 0; k < rowBlocks; ++k) column[k + 1] = column[k] + std::popcount(rises[k]);
+  int length = 0;
+  if (build == GridBuild::Vector) {
+    length = from == CountFrom::Start
+                 ? RunVectorStrips<CountFrom::Start, true>(a, n, b, m, vectorStrips, target)
+                 : RunVectorStrips<CountFrom::End, true>(a, n, b, m, vectorStrips, target);
+    FreeVectorStrips(vectorStrips);
+  } else {
+    length = from == CountFrom::Start
+                 ? RunStrips<CountFrom::Start, true>(a, n, b, m, strips, target)
+                 : RunStrips<CountFrom::End, true>(a, n, b, m, strips, target);
+    FreeStrips(strips);
+  }
+  if (build == GridBuild::Vector) {
+    CountColumnsCounting(words, rowBlocks, columnWords, counts);
+  } else {
+    CountColumns(words, rowBlocks, columnWords, counts);
   }
   grid = CommonLengthGrid{.from = from,
                           .n = n,
@@ -248,6 +501,77 @@ bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int cla
 void FreeCommonLengthGrid(const CommonLengthGrid& grid) {
   std::free(grid.columnRises);  // the row words' block too
   std::free(grid.columnCounts);
+}
+
+namespace {
+
+// What the second thread builds, and whether it could.
+template <typename Class>
+struct GridJob {
+  const Class* a;
+  int n;
+  const Class* b;
+  int m;
+  int classCount;
+  GridBuild build;
+  CommonLengthGrid* grid;
+  bool built;
+};
+
+template <typename Class>
+void* RunGridJob(void* argument) {
+  auto* job = static_cast<GridJob<Class>*>(argument);
+  job->built = BuildCommonLengthGrid(job->a, job->n, job->b, job->m, job->classCount,
+                                     CountFrom::End, *job->grid, job->build);
+  return nullptr;
+}
+
+// Starts the job on a thread that takes no signals; false when the process
+// may run on one processor only or the thread cannot be had.
+template <typename Class>
+bool StartGridJob(GridJob<Class>& job, GridThreads threads, pthread_t& thread) {
+  if (threads != GridThreads::Two) return false;
+  cpu_set_t processors;
+  if (sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2) {
+    return false;
+  }
+  // A new thread starts on its creator's processor, where the two would
+  // take turns until the system moves one.
+  const int current = sched_getcpu();
+  if (current >= 0 && current < CPU_SETSIZE) CPU_CLR(current, &processors);
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setaffinity_np(&attributes, sizeof processors, &processors);
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  const int failed = pthread_create(&thread, &attributes, RunGridJob<Class>, &job);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  pthread_attr_destroy(&attributes);
+  return failed == 0;
+}
+
+}  // namespace
+
+template <typename Class>
+bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int classCount,
+                            GridBuild build, GridThreads threads, CommonLengthGrid& fromStart,
+                            CommonLengthGrid& fromEnd) {
+  GridJob<Class> job{a, n, b, m, classCount, build, &fromEnd, false};
+  pthread_t thread{};
+  const bool started = StartGridJob(job, threads, thread);
+  const bool builtStart =
+      BuildCommonLengthGrid(a, n, b, m, classCount, CountFrom::Start, fromStart, build);
+  if (started) {
+    pthread_join(thread, nullptr);
+  } else if (builtStart) {
+    RunGridJob<Class>(&job);
+  }
+  if (builtStart && job.built) return true;
+  if (builtStart) FreeCommonLengthGrid(fromStart);
+  if (job.built) FreeCommonLengthGrid(fromEnd);
+  return false;
 }
 
 int MostKept(const CommonLengthGrid& grid, int x, int y) { return MostKeptOf(grid, x, y); }
@@ -269,6 +593,14 @@ template int CommonLength(const LineClass* a, int n, const LineClass* b, int m, 
 template int CommonLength(const WideLineClass* a, int n, const WideLineClass* b, int m,
                           int classCount);
 template bool BuildCommonLengthGrid(const LineClass* a, int n, const LineClass* b, int m,
-                                    int classCount, CountFrom from, CommonLengthGrid& grid);
+                                    int classCount, CountFrom from, CommonLengthGrid& grid,
+                                    GridBuild build);
 template bool BuildCommonLengthGrid(const WideLineClass* a, int n, const WideLineClass* b, int m,
-                                    int classCount, CountFrom from, CommonLengthGrid& grid);
+                                    int classCount, CountFrom from, CommonLengthGrid& grid,
+                                    GridBuild build);
+template bool BuildCommonLengthGrids(const LineClass* a, int n, const LineClass* b, int m,
+                                     int classCount, GridBuild build, GridThreads threads,
+                                     CommonLengthGrid& fromStart, CommonLengthGrid& fromEnd);
+template bool BuildCommonLengthGrids(const WideLineClass* a, int n, const WideLineClass* b, int m,
+                                     int classCount, GridBuild build, GridThreads threads,
+                                     CommonLengthGrid& fromStart, CommonLengthGrid& fromEnd);

@@ -41,13 +41,35 @@ struct CommonLengthGrid {
   uint64_t* rowWords;     // per grid row after the first, a word per 64 columns: zero where L rises
 };
 
+// How a grid's word steps are taken: in strips of four words, row after
+// row (the plain build), or on AVX2 in a wavefront over strips of sixteen,
+// only where the processor has it (ProcessorHasVectorPasses). Both fill the
+// same grid to the bit.
+enum class GridBuild : uint8_t { Plain, Vector };
+
 // Fills `grid` in the same word steps as CommonLength; false, having
 // allocated nothing, when its memory is not to be had. FreeCommonLengthGrid
 // releases it.
 template <typename Class>
 bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int classCount,
-                           CountFrom from, CommonLengthGrid& grid);
+                           CountFrom from, CommonLengthGrid& grid,
+                           GridBuild build = GridBuild::Plain);
 void FreeCommonLengthGrid(const CommonLengthGrid& grid);
+
+// Whether BuildCommonLengthGrids may build the grid from the end on a
+// second thread while the calling one builds the grid from the start: only
+// where the process may run on two processors or more. Tests take
+// SecondThreadFails for a thread that cannot be started, which leaves the
+// calling thread to build both.
+enum class GridThreads : uint8_t { One, Two, SecondThreadFails };
+
+// Both grids of a and b, from the start and from the end, as
+// BuildCommonLengthGrid fills them; false, having allocated nothing, when
+// the memory of either is not to be had.
+template <typename Class>
+bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int classCount,
+                            GridBuild build, GridThreads threads, CommonLengthGrid& fromStart,
+                            CommonLengthGrid& fromEnd);
 
 // At least the table's value at (x, y) (0 <= x <= n, 0 <= y <= m), and
 // exactly it where x or y lies on a grid line; elsewhere the least value the

@@ -250,12 +250,12 @@ void CountGrids(EditSearch& search) {
   KeepMatchedLines(search.classOne, n1, search.unmatchedOne, search.gridPlaceOne, kept);
   KeepMatchedLines(search.classTwo, n2, search.unmatchedTwo, search.gridPlaceTwo, kept + keptOne);
   const int classCount = n1 + n2;  // every class is below it
-  const bool built = BuildCommonLengthGrid(kept, keptOne, kept + keptOne, keptTwo, classCount,
-                                           CountFrom::Start, search.fromStart);
-  if (built && !BuildCommonLengthGrid(kept, keptOne, kept + keptOne, keptTwo, classCount,
-                                      CountFrom::End, search.fromEnd)) {
-    FreeCommonLengthGrid(search.fromStart);
-  } else if (built) {
+  // The processors that run the vector passes run the vector build too, and
+  // the grid from the end goes to a second thread where the process may run
+  // on two processors.
+  const GridBuild build = search.tuning.vectorPasses ? GridBuild::Vector : GridBuild::Plain;
+  if (BuildCommonLengthGrids(kept, keptOne, kept + keptOne, keptTwo, classCount, build,
+                             GridThreads::Two, search.fromStart, search.fromEnd)) {
     search.grids = true;
     search.mostEdits = n1 + n2 - 2 * search.fromStart.length;
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "compare/edit_search.h"
@@ -114,6 +115,12 @@ TEST(CommonLengthTest, WideClassesGiveTheSameLength) {
 // every grid line (every 64th line and the far ends), and between them the
 // least of the four values the grid lines around the point allow, which is
 // never below T.
+// The builds this processor can run.
+std::vector<GridBuild> Builds() {
+  if (ProcessorHasVectorPasses()) return {GridBuild::Plain, GridBuild::Vector};
+  return {GridBuild::Plain};
+}
+
 int GridReference(const std::vector<std::vector<int>>& table, int n, int m, int s, int t) {
   auto on = [](int line, int last) { return line % 64 == 0 || line == last; };
   if (on(s, n) || on(t, m)) return table[s][t];
@@ -138,30 +145,132 @@ TEST(CommonLengthTest, GridMatchesTheTextbookTable) {
                                           std::vector<int>(static_cast<size_t>(m) + 1));
       for (int s = 0; s <= n; ++s)
         for (int t = 0; t <= m; ++t) table[s][t] = suffix[n - s][m - t];
-      CommonLengthGrid grid{};
-      ASSERT_TRUE(
-          BuildCommonLengthGrid(pair.a.data(), n, pair.b.data(), m, kClassCount, from, grid));
-      EXPECT_EQ(grid.length, table[n][m]) << pair.what;
-      for (int s = 0; s <= n; ++s) {
-        for (int t = 0; t <= m; ++t) {
-          const int x = end ? n - s : s;
-          const int y = end ? m - t : t;
-          const int most = GridReference(table, n, m, s, t);
-          ASSERT_EQ(MostKept(grid, x, y), most)
-              << pair.what << (end ? " from the end" : " from the start") << " x=" << x
-              << " y=" << y;
-          // KeepsAtLeast stops at the first bound that falls short: it
-          // answers as MostKept does, on both kinds of count.
-          for (int least = most - 1; least <= most + 1; ++least) {
-            ASSERT_EQ(KeepsAtLeast(grid, x, y, least), most >= least) << pair.what << " " << least;
-            if (ProcessorHasVectorPasses()) {
-              ASSERT_EQ(KeepsAtLeastCounting(grid, x, y, least), most >= least) << pair.what;
+      for (GridBuild build : Builds()) {
+        CommonLengthGrid grid{};
+        ASSERT_TRUE(BuildCommonLengthGrid(pair.a.data(), n, pair.b.data(), m, kClassCount, from,
+                                          grid, build));
+        EXPECT_EQ(grid.length, table[n][m]) << pair.what;
+        for (int s = 0; s <= n; ++s) {
+          for (int t = 0; t <= m; ++t) {
+            const int x = end ? n - s : s;
+            const int y = end ? m - t : t;
+            const int most = GridReference(table, n, m, s, t);
+            ASSERT_EQ(MostKept(grid, x, y), most)
+                << pair.what << (end ? " from the end" : " from the start") << " x=" << x
+                << " y=" << y << (build == GridBuild::Vector ? " vector" : " plain");
+            // KeepsAtLeast stops at the first bound that falls short: it
+            // answers as MostKept does, on both kinds of count.
+            for (int least = most - 1; least <= most + 1; ++least) {
+              ASSERT_EQ(KeepsAtLeast(grid, x, y, least), most >= least) << pair.what << least;
+              if (ProcessorHasVectorPasses()) {
+                ASSERT_EQ(KeepsAtLeastCounting(grid, x, y, least), most >= least) << pair.what;
+              }
             }
           }
         }
+        FreeCommonLengthGrid(grid);
       }
-      FreeCommonLengthGrid(grid);
     }
+  }
+}
+
+// The grid's three arrays and its length, as the plain build fills them.
+void ExpectSameGrid(const CommonLengthGrid& plain, const CommonLengthGrid& grid,
+                    const std::string& what) {
+  ASSERT_EQ(grid.length, plain.length) << what;
+  ASSERT_EQ(grid.rowBlocks, plain.rowBlocks) << what;
+  ASSERT_EQ(grid.columnWords, plain.columnWords) << what;
+  const size_t cells = static_cast<size_t>(plain.rowBlocks) * plain.columnWords;
+  const size_t counts = static_cast<size_t>(plain.rowBlocks + 1) * plain.columnWords;
+  for (size_t k = 0; k < cells; ++k) {
+    ASSERT_EQ(grid.columnRises[k], plain.columnRises[k]) << what << " column rises " << k;
+    ASSERT_EQ(grid.rowWords[k], plain.rowWords[k]) << what << " row word " << k;
+  }
+  for (size_t k = 0; k < counts; ++k)
+    ASSERT_EQ(grid.columnCounts[k], plain.columnCounts[k]) << what << " count " << k;
+}
+
+// The vector build against the plain one, bit for bit, from both ends: on
+// stretches of the sizes around its words and strips (16 words of 64
+// columns; its rows run 16 steps apart), and on 16-bit and wider classes.
+template <typename Class>
+void ExpectVectorBuildIsPlain(const std::vector<Class>& a, const std::vector<Class>& b,
+                              int classCount, const std::string& what) {
+  const int n = static_cast<int>(a.size());
+  const int m = static_cast<int>(b.size());
+  for (CountFrom from : {CountFrom::Start, CountFrom::End}) {
+    CommonLengthGrid plain{};
+    CommonLengthGrid grid{};
+    ASSERT_TRUE(
+        BuildCommonLengthGrid(a.data(), n, b.data(), m, classCount, from, plain, GridBuild::Plain));
+    ASSERT_TRUE(
+        BuildCommonLengthGrid(a.data(), n, b.data(), m, classCount, from, grid, GridBuild::Vector));
+    ExpectSameGrid(plain, grid,
+                   what + (from == CountFrom::End ? " from the end " : " from the start ") +
+                       std::to_string(n) + "x" + std::to_string(m));
+    FreeCommonLengthGrid(plain);
+    FreeCommonLengthGrid(grid);
+  }
+}
+
+TEST(CommonLengthTest, VectorBuildFillsThePlainGrid) {
+  if (!ProcessorHasVectorPasses()) GTEST_SKIP() << "no AVX2";
+  for (const Pair& pair : Pairs()) ExpectVectorBuildIsPlain(pair.a, pair.b, kClassCount, pair.what);
+  // Past one strip of rows and columns, with its last strip and block short.
+  const int sizes[][2] = {{15, 1100}, {1500, 17}, {1025, 1023}, {2049, 1090}, {130, 3000}};
+  uint32_t seed = 100;
+  for (const auto& size : sizes) {
+    for (int alphabet : {2, 30, kClassCount}) {
+      ExpectVectorBuildIsPlain(RandomClasses(size[0], alphabet, seed),
+                               RandomClasses(size[1], alphabet, seed + 1), kClassCount, "random");
+      seed += 2;
+    }
+    ExpectVectorBuildIsPlain(Repeating(size[0], 7, 0), Repeating(size[1], 5, 2), kClassCount,
+                             "periodic");
+  }
+  // Classes past 16 bits, and a file whose every line is of one class.
+  const std::vector<WideLineClass> wideA = {70000, 3, 70000, 5, 3, 69999, 70000};
+  std::vector<WideLineClass> wideB(700);
+  for (int k = 0; k < 700; ++k)
+    wideB[static_cast<size_t>(k)] = k % 3 == 0 ? 70000 : 69999 + k % 2 * 3;
+  ExpectVectorBuildIsPlain(wideA, wideB, 70003, "wide");
+  ExpectVectorBuildIsPlain(wideB, wideA, 70003, "wide, swapped");
+  ExpectVectorBuildIsPlain(Repeating(1200, 1, 9), Repeating(1300, 1, 9), kClassCount, "one class");
+}
+
+// Both grids at once, on one thread, on two, and on one where the second
+// cannot start: each as the plain build fills it alone.
+TEST(CommonLengthTest, BothGridsAreTheGridsBuiltAlone) {
+  const Pair pairs[] = {{"empty", {}, {}},
+                        {"random", RandomClasses(700, 30, 7), RandomClasses(1100, 30, 8)},
+                        {"periodic", Repeating(300, 3, 0), Repeating(200, 4, 0)}};
+  for (const Pair& pair : pairs) {
+    const int n = static_cast<int>(pair.a.size());
+    const int m = static_cast<int>(pair.b.size());
+    CommonLengthGrid plain[2] = {};
+    ASSERT_TRUE(BuildCommonLengthGrid(pair.a.data(), n, pair.b.data(), m, kClassCount,
+                                      CountFrom::Start, plain[0]));
+    ASSERT_TRUE(BuildCommonLengthGrid(pair.a.data(), n, pair.b.data(), m, kClassCount,
+                                      CountFrom::End, plain[1]));
+    for (GridBuild build : Builds()) {
+      for (GridThreads threads :
+           {GridThreads::One, GridThreads::Two, GridThreads::SecondThreadFails}) {
+        CommonLengthGrid grids[2] = {};
+        ASSERT_TRUE(BuildCommonLengthGrids(pair.a.data(), n, pair.b.data(), m, kClassCount, build,
+                                           threads, grids[0], grids[1]));
+        const std::string what = std::string(pair.what) + " threads " +
+                                 std::to_string(static_cast<int>(threads)) + " build " +
+                                 std::to_string(static_cast<int>(build));
+        EXPECT_EQ(grids[0].from, CountFrom::Start) << what;
+        EXPECT_EQ(grids[1].from, CountFrom::End) << what;
+        ExpectSameGrid(plain[0], grids[0], what + " from the start");
+        ExpectSameGrid(plain[1], grids[1], what + " from the end");
+        FreeCommonLengthGrid(grids[0]);
+        FreeCommonLengthGrid(grids[1]);
+      }
+    }
+    FreeCommonLengthGrid(plain[0]);
+    FreeCommonLengthGrid(plain[1]);
   }
 }
 
@@ -169,7 +278,8 @@ TEST(CommonLengthTest, NoScratchMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator does not return null";
 #else
-  // Four words per class of a billion classes pass the address space left.
+  // Four words (the vector build: four bytes) per class of a billion
+  // classes pass the address space left.
   const Classes a = {1, 2};
   EXPECT_EXIT(
       {
@@ -177,9 +287,17 @@ TEST(CommonLengthTest, NoScratchMemoryIsReported) {
         getrlimit(RLIMIT_AS, &limit);
         limit.rlim_cur = rlim_t{1} << 32;
         setrlimit(RLIMIT_AS, &limit);
-        CommonLengthGrid grid{};
-        const bool built =
-            BuildCommonLengthGrid(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start, grid);
+        bool built = false;
+        for (GridBuild build : Builds()) {
+          CommonLengthGrid grid{};
+          built |= BuildCommonLengthGrid(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start, grid,
+                                         build);
+        }
+        for (GridThreads threads : {GridThreads::One, GridThreads::Two}) {
+          CommonLengthGrid grids[2] = {};
+          built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, 1 << 30, GridBuild::Plain,
+                                          threads, grids[0], grids[1]);
+        }
         std::_Exit(
             CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !built ? 3 : 4);
       },

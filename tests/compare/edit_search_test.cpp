@@ -221,12 +221,19 @@ TEST_F(EditSearchTest, FailedNodeAllocationCallsTheHook) {
     std::fputs("no node\n", stderr);
     std::_Exit(2);
   };
+  // The child starts afresh: a thread that an earlier test ran (the grids'
+  // second one) leaves an arena whose reserved heap grows without new
+  // address space, so the filler could stop at its capacity with room left
+  // for a node.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         memoryFiller.reserve(1 << 20);
         SearchLines(one.table(), 3, two.table(), 3, {}, hooks);
       },
       ExitedWithCode(2), "^no node\n$");
+  GTEST_FLAG_SET(death_test_style, style);
 #endif
 }
 
