@@ -97,7 +97,7 @@ struct SearchTuning {
   // With the grids, a call on the stretches beside a middle snake whose
   // script has at least this length is bounded from its first iteration on;
   // tests set 0.
-  int gridBoundedDistance = 512;
+  int gridBoundedDistance = 256;
   // From this iteration on, a call whose band has not narrowed (see
   // costBounds) shares its passes with a second thread, where the process
   // may run on two processors or more: each thread takes one half of every
