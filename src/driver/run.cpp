@@ -107,9 +107,9 @@ void NoteBudgetSpent() { budgetSpent = true; }
 // records for the lines the two files begin with in common. When that is all
 // of both files, they are identical and the run ends after the search, which
 // changes no table: file two's table is then file one's.
-int LoadInput(const char* path, const char* name, PrefixSharing& sharing, ReadForm& form) {
+int LoadInput(const char* path, const char* name, PrefixSharing& sharing, ReadForm* form) {
   TextBlock* first = NewTextBlock();
-  int count = LoadFile(path, name, first, &sharing, &form);
+  int count = LoadFile(path, name, first, &sharing, form);
   RunTables& tables = runTables;
   LineRef* table;
   if (tables.lineTableOne != nullptr && sharing.sharedLines == count &&
@@ -175,8 +175,12 @@ void BuildRunComposite(const EditNode* head, int n1, int n2) {
 void RunComparison(const OutputChoice& choice) {
   KeepFreedMemory();
   PrefixSharing sharing;
-  int n1 = LoadInput(fileOnePath, fileOneName, sharing, readForms[0]);
-  int n2 = LoadInput(fileTwoPath, fileTwoName, sharing, readForms[1]);
+  // Only the unified output and the viewer's writing give lines back as they
+  // were read; the other outputs write stored lines, and keeping each line's
+  // end and raw bytes would be work and memory for nothing.
+  const bool linesAsRead = choice.unified || ViewerChosen(choice);
+  int n1 = LoadInput(fileOnePath, fileOneName, sharing, linesAsRead ? &readForms[0] : nullptr);
+  int n2 = LoadInput(fileTwoPath, fileTwoName, sharing, linesAsRead ? &readForms[1] : nullptr);
   // The files' own errors come first; then, before the search, whether the
   // viewer could show its result at all.
   if (ViewerChosen(choice)) CheckTextDisplay();
