@@ -147,6 +147,19 @@ EditNode* SearchFiles(int n1, int n2) {
   return head;
 }
 
+// File two's table is file one's only when the loader found all of file
+// two's bytes to be file one's: the search would find no edit, in one call
+// when there are lines and in none when there are not, and asks for a dot at
+// the start of each call. Its progress line is written as it would be, and
+// the run ends as it would after it.
+[[noreturn]] void EndAsIdentical(int lines) {
+  StartProgressLine();
+  if (lines > 0) WriteProgressDot();
+  EndProgressLine();
+  std::fputs("Files are identical\n", stderr);
+  EndProcess(0);
+}
+
 // A head of the form (1, 1, N1, N2) says that everything after the first
 // lines is one common run, so the first lines decide. Two empty files are
 // identical.
@@ -184,6 +197,7 @@ void RunComparison(const OutputChoice& choice) {
   // The files' own errors come first; then, before the search, whether the
   // viewer could show its result at all.
   if (ViewerChosen(choice)) CheckTextDisplay();
+  if (runTables.lineTableTwo == runTables.lineTableOne) EndAsIdentical(n1);
   EditNode* head = SearchFiles(n1, n2);
   if (FilesIdentical(head, n1, n2)) {
     std::fputs("Files are identical\n", stderr);

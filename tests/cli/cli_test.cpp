@@ -649,6 +649,39 @@ TEST(Cli, ProgressDotsFollowEverySearchCall) {
   EXPECT_EQ(message.find_first_not_of('.', 7), message.size() - 2);
 }
 
+// Two files of the same bytes end the run without a search; the same file
+// as standard input is read apart from file one's bytes and searched. Both must end
+// alike: the same progress line, message and status for every output, with
+// the distance bound, quiet, and the progress text turned off.
+TEST(Cli, FilesOfTheSameBytesEndAsTheSearchEndsThem) {
+  const std::string texts[] = {"", "\x1a", "a", "a\n", "\n\n", NumberedLines("line ", 3000)};
+  const std::vector<std::string> options[] = {{"/D"},        {"/S"},       {"/C"},
+                                              {"/E0", "/D"}, {"/Q", "/D"}, {"/D", "/K", "/I"}};
+  for (const std::string& text : texts) {
+    for (const char* configuration : {"", "WORKING NO\n"}) {
+      TempDir dir;
+      dir.Write("one", text);
+      dir.Write("two", text);
+      dir.Write("OSPREL.INI", configuration);
+      for (const std::vector<std::string>& option : options) {
+        SCOPED_TRACE(testing::PrintToString(text.substr(0, 12)) + " " + configuration +
+                     testing::PrintToString(option));
+        std::vector<std::string> files = {"one", "two"};
+        std::vector<std::string> piped = {"one", "-"};
+        files.insert(files.end(), option.begin(), option.end());
+        piped.insert(piped.end(), option.begin(), option.end());
+        const RunResult same = RunOsprel(files, dir.path(), {"PATH=" + dir.path()});
+        const RunResult searched = RunOsprelThrough({"/bin/sh", "-c", "exec \"$0\" \"$@\" <two"},
+                                                    piped, dir.path(), {"PATH=" + dir.path()});
+        EXPECT_EQ(same.out, searched.out);
+        EXPECT_EQ(same.err, searched.err);
+        EXPECT_EQ(same.status, searched.status);
+        EXPECT_EQ(same.status, 0) << same.err;
+      }
+    }
+  }
+}
+
 TEST(Cli, AccessDeniedForAnUnreadableFile) {
   TempDir dir;
   dir.Write("one", "a\n");
