@@ -169,18 +169,15 @@ bool FilesIdentical(const EditNode* head, int n1, int n2) {
          LinesEqual(runTables.lineTableOne[0], runTables.lineTableTwo[0]);
 }
 
-// File two's table stays after the build: the viewer reads it only when
-// leading blanks or case were ignored, but file two's lines that are common
-// are reached through nothing else, and their storage lives until the
-// process ends.
-void BuildRunComposite(const EditNode* head, int n1, int n2) {
+// The composite's entries, checked against the limits before any output.
+int CompositeCount(const EditNode* head, int n1, int n2) {
   const int64_t count = n1 + CountComposite(n1, n2, head);
   if (settings.limits != 0 && count > kMaxComposite) {
     Fatal("Composite file contains more than %d lines\n", kMaxComposite);
   }
   // Past what the composite's count holds no memory would hold it either.
   if (count > INT32_MAX) OutOfMemory();
-  BuildComposite(runTables, head, static_cast<int>(count));
+  return static_cast<int>(count);
 }
 
 }  // namespace
@@ -203,17 +200,26 @@ void RunComparison(const OutputChoice& choice) {
     std::fputs("Files are identical\n", stderr);
     EndProcess(0);
   }
-  BuildRunComposite(head, n1, n2);
-  FreeEditList(head);
-
+  const int count = CompositeCount(head, n1, n2);
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  // The difference file (chosen, and not overruled by /S or /C) is written
+  // from the edit list: it needs no composite.
+  if (choice.differences && !choice.script && !choice.composite) {
+    WriteDifferenceList(stdout, head, n1, n2);
+    EndAfterOutput(1);
+  }
+  // File two's table stays after the build: the viewer reads it only when
+  // leading blanks or case were ignored, but file two's lines that are
+  // common are reached through nothing else, and their storage lives until
+  // the process ends.
+  BuildComposite(runTables, head, count);
+  FreeEditList(head);
+
   if (choice.script) {
     choice.reversed ? WriteReverseEditScript(stdout) : WriteEditScript(stdout);
   } else if (choice.composite) {
     WriteCompositeFile(stdout);
-  } else if (choice.differences) {
-    WriteDifferenceFile(stdout);
   } else if (choice.unified) {
     WriteUnifiedDiff(stdout, choice.context);
   } else {
