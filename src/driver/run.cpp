@@ -147,14 +147,15 @@ EditNode* SearchFiles(int n1, int n2) {
   return head;
 }
 
-// File two's table is file one's only when the loader found all of file
-// two's bytes to be file one's: the search would find no edit, in one call
-// when there are lines and in none when there are not, and asks for a dot at
-// the start of each call. Its progress line is written as it would be, and
-// the run ends as it would after it.
-[[noreturn]] void EndAsIdentical(int lines) {
+// The end of a run whose files are found identical before the search: their
+// bytes are the same, or file two's table is file one's (the loader makes it
+// so only when file two's lines all lie where its bytes are file one's). The
+// search would find no edit, in one call when there are lines and in none
+// when there are not, and asks for a dot at the start of each call: its
+// progress line is written as it would be, and the run ends as after it.
+[[noreturn]] void EndAsIdentical(bool anyLine) {
   StartProgressLine();
-  if (lines > 0) WriteProgressDot();
+  if (anyLine) WriteProgressDot();
   EndProgressLine();
   std::fputs("Files are identical\n", stderr);
   EndProcess(0);
@@ -184,6 +185,14 @@ int CompositeCount(const EditNode* head, int n1, int n2) {
 
 void RunComparison(const OutputChoice& choice) {
   KeepFreedMemory();
+  // Files of the same bytes need not be loaded, unless the limits may refuse
+  // them.
+  bool anyLine = false;
+  if (settings.limits == 0 &&
+      FilesHoldTheSameBytes(fileOnePath, fileOneName, fileTwoPath, fileTwoName, anyLine)) {
+    if (ViewerChosen(choice)) CheckTextDisplay();
+    EndAsIdentical(anyLine);
+  }
   PrefixSharing sharing;
   // Only the unified output and the viewer's writing give lines back as they
   // were read; the other outputs write stored lines, and keeping each line's
@@ -194,7 +203,7 @@ void RunComparison(const OutputChoice& choice) {
   // The files' own errors come first; then, before the search, whether the
   // viewer could show its result at all.
   if (ViewerChosen(choice)) CheckTextDisplay();
-  if (runTables.lineTableTwo == runTables.lineTableOne) EndAsIdentical(n1);
+  if (runTables.lineTableTwo == runTables.lineTableOne) EndAsIdentical(n1 > 0);
   EditNode* head = SearchFiles(n1, n2);
   if (FilesIdentical(head, n1, n2)) {
     std::fputs("Files are identical\n", stderr);

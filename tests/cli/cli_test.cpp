@@ -655,16 +655,19 @@ TEST(Cli, ProgressDotsFollowEverySearchCall) {
   EXPECT_EQ(message.find_first_not_of('.', 7), message.size() - 2);
 }
 
-// Two files of the same bytes end the run without a search; the same file
-// as standard input is read apart from file one's bytes and searched. Both must end
-// alike: the same progress line, message and status for every output, with
-// the distance bound, quiet, and the progress text turned off.
+// Two files of the same bytes, or one file named twice, end the run without
+// a search (under LIMITS YES once loaded, else before); the same file as
+// standard input is read apart from file one's bytes and searched. All must
+// end alike: the same progress line, message and status for every output,
+// with the distance bound, quiet, and the progress text turned off.
 TEST(Cli, FilesOfTheSameBytesEndAsTheSearchEndsThem) {
-  const std::string texts[] = {"", "\x1a", "a", "a\n", "\n\n", NumberedLines("line ", 3000)};
-  const std::vector<std::string> options[] = {{"/D"},        {"/S"},       {"/C"},
-                                              {"/E0", "/D"}, {"/Q", "/D"}, {"/D", "/K", "/I"}};
+  const std::string texts[] = {
+      "", "\x1a", "a", "a\n", "\n\n", "\tx\t \r\n\x1a\n", NumberedLines("line ", 3000)};
+  const std::vector<std::string> options[] = {
+      {"/D"}, {"/S"}, {"/C"}, {"/E0", "/D"}, {"/Q", "/D"}, {"/D", "/K", "/I", "/T64"}};
+  const std::string limits = "LIMITS YES\n";
   for (const std::string& text : texts) {
-    for (const char* configuration : {"", "WORKING NO\n"}) {
+    for (const std::string& configuration : {std::string(), std::string("WORKING NO\n"), limits}) {
       TempDir dir;
       dir.Write("one", text);
       dir.Write("two", text);
@@ -672,17 +675,22 @@ TEST(Cli, FilesOfTheSameBytesEndAsTheSearchEndsThem) {
       for (const std::vector<std::string>& option : options) {
         SCOPED_TRACE(testing::PrintToString(text.substr(0, 12)) + " " + configuration +
                      testing::PrintToString(option));
-        std::vector<std::string> files = {"one", "two"};
-        std::vector<std::string> piped = {"one", "-"};
-        files.insert(files.end(), option.begin(), option.end());
-        piped.insert(piped.end(), option.begin(), option.end());
-        const RunResult same = RunOsprel(files, dir.path(), {"PATH=" + dir.path()});
-        const RunResult searched = RunOsprelThrough({"/bin/sh", "-c", "exec \"$0\" \"$@\" <two"},
-                                                    piped, dir.path(), {"PATH=" + dir.path()});
-        EXPECT_EQ(same.out, searched.out);
-        EXPECT_EQ(same.err, searched.err);
-        EXPECT_EQ(same.status, searched.status);
-        EXPECT_EQ(same.status, 0) << same.err;
+        auto run = [&](std::vector<std::string> arguments, const char* shell) {
+          arguments.insert(arguments.end(), option.begin(), option.end());
+          const std::vector<std::string> launcher =
+              shell == nullptr ? std::vector<std::string>{}
+                               : std::vector<std::string>{"/bin/sh", "-c", shell};
+          return RunOsprelThrough(launcher, arguments, dir.path(), {"PATH=" + dir.path()});
+        };
+        const RunResult searched = run({"one", "-"}, "exec \"$0\" \"$@\" <two");
+        if (configuration != limits) {
+          EXPECT_EQ(searched.status, 0) << searched.err;
+        }
+        for (const RunResult& same : {run({"one", "two"}, nullptr), run({"one", "one"}, nullptr)}) {
+          EXPECT_EQ(same.out, searched.out);
+          EXPECT_EQ(same.err, searched.err);
+          EXPECT_EQ(same.status, searched.status);
+        }
       }
     }
   }
