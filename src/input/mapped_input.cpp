@@ -131,25 +131,22 @@ bool FilesHoldTheSameBytes(const char* pathOne, const char* nameOne, const char*
                            const char* nameTwo, bool& anyLine) {
   struct stat one;
   struct stat two;
+  // A line of tabs alone expands to its bytes times the tab width.
   if (!mapInputFiles || IsStandardInput(pathOne) || IsStandardInput(pathTwo) ||
       stat(pathOne, &one) != 0 || stat(pathTwo, &two) != 0 || !S_ISREG(one.st_mode) ||
       !S_ISREG(two.st_mode) || one.st_size != two.st_size || one.st_size <= 0 ||
-      static_cast<uint64_t>(one.st_size) > kMaxMappedBytes) {
-    return false;
-  }
-  // A line of tabs alone expands to its bytes times the tab width.
-  if (static_cast<uint64_t>(one.st_size) * static_cast<uint64_t>(settings.tabWidth) >=
-      static_cast<uint64_t>(INT32_MAX - kScanReach)) {
+      static_cast<uint64_t>(one.st_size) > kMaxMappedBytes ||
+      static_cast<uint64_t>(one.st_size) * static_cast<uint64_t>(settings.tabWidth) >=
+          static_cast<uint64_t>(INT32_MAX - kScanReach)) {
     return false;
   }
   MappedBytes bytesOne;
   MappedBytes bytesTwo;
-  bool same = false;
-  if (MapForComparison(pathOne, nameOne, bytesOne) &&
-      MapForComparison(pathTwo, nameTwo, bytesTwo) && bytesOne.size == bytesTwo.size) {
-    same = std::memcmp(bytesOne.data, bytesTwo.data, bytesOne.size) == 0;
-    anyLine = bytesOne.data[0] != kEndOfFile;
-  }
+  const bool same = MapForComparison(pathOne, nameOne, bytesOne) &&
+                    MapForComparison(pathTwo, nameTwo, bytesTwo) &&
+                    bytesOne.size == bytesTwo.size &&
+                    std::memcmp(bytesOne.data, bytesTwo.data, bytesOne.size) == 0;
+  if (same) anyLine = bytesOne.data[0] != kEndOfFile;
   UnmapBytes(bytesOne);
   UnmapBytes(bytesTwo);
   return same;
