@@ -191,7 +191,7 @@ struct DifferenceWriter {
   std::FILE* out = nullptr;
   char text[4096];
   char* end = text;
-  Kind kind = Kind::Common;  // of the run being gathered; Common: none
+  Kind kind = Kind::Common;  // of the run being gathered; Common: no changed run
   int count = 0;
   int before = 0;    // file one's lines before it
   int lineOne = 0;   // file one's lines so far
@@ -209,7 +209,6 @@ struct DifferenceWriter {
     const bool deletion = kind == Kind::Deleted;
     end = FormatDifferenceLine(end, before, before + inserted - deleted, deletion ? 1 : 2, count);
     (deletion ? deleted : inserted) += count;
-    kind = Kind::Common;
   }
 
   void Add(Kind entries, int lines) {

@@ -100,6 +100,10 @@ TEST_F(MappedInputTest, FilesHoldTheSameBytesOnlyWhenEveryByteAgrees) {
   EXPECT_FALSE(FilesHoldTheSameBytes(one.c_str(), "one", one.c_str(), "one", anyLine));
   mapInputFiles = true;
 
+  // The load maps both files: the second is watched too.
+  MappedBytes first;
+  const int firstHandle = OpenInput(one.c_str(), "one");
+  ASSERT_TRUE(MapInput(firstHandle, "one", first));
   const std::string path = dir.Write("in.txt", pages);
   const int handle = OpenInput(path.c_str(), "in.txt");
   MappedBytes bytes;
@@ -112,7 +116,9 @@ TEST_F(MappedInputTest, FilesHoldTheSameBytesOnlyWhenEveryByteAgrees) {
       },
       ExitedWithCode(2), "^Read error for file in.txt\n$");
   close(handle);
+  close(firstHandle);
   UnmapBytes(bytes);
+  UnmapBytes(first);
 }
 
 }  // namespace

@@ -396,6 +396,14 @@ TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
     EXPECT_EQ(text.find("Working") != std::string::npos, c.searched) << context;
     EXPECT_EQ(session.Number("alternate_on"), 0) << context;
   }
+  // Identical files are no result the viewer could show, but the check
+  // still comes first.
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("TERM=dumb osprelp one.txt one.txt; echo status=$?");
+  const std::string text = Joined(session.WaitFor(HasStatusLine));
+  EXPECT_NE(text.find("\nText display mode required\nstatus=2\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Working"), std::string::npos) << text;
 }
 
 // With standard output sent to a file, the run writes the unified output
