@@ -190,12 +190,15 @@ void ClassFileOne(ClassTable<Class, Entry>& table, int n1, bool withIndent) {
 // and one whose class has a single line in file one puts the diagonal
 // through that line (a line repeated in file one could put it anywhere).
 // Equal lines share a class, so a wrong diagonal costs time, never a class.
+// A line of file two that took the record of the line of file one it is
+// tried against is that line, and is not compared.
 template <bool kFolded, typename Class, typename Entry>
 void ClassFileTwo(ClassTable<Class, Entry>& table, int n1, int n2, bool withIndent) {
   int offset = 0;  // line i of file two is first tried against line i + offset of file one
   for (int i = 0; i < n2; ++i) {
     int guess = i + offset;
-    if (guess >= 0 && guess < n1 && LinesEqual(table.one[guess], table.two[i])) {
+    if (guess >= 0 && guess < n1 &&
+        (table.one[guess] == table.two[i] || LinesEqual(table.one[guess], table.two[i]))) {
       table.classTwo[i] = table.classOne[guess];
       continue;
     }

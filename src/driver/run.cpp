@@ -107,9 +107,9 @@ void NoteBudgetSpent() { budgetSpent = true; }
 // records for the lines the two files begin with in common. When that is all
 // of both files, they are identical and the run ends after the search, which
 // changes no table: file two's table is then file one's.
-int LoadInput(const char* path, const char* name, PrefixSharing& sharing, ReadForm& form) {
+int LoadInput(const char* path, const char* name, PrefixSharing& sharing, ReadForm* form) {
   TextBlock* first = NewTextBlock();
-  int count = LoadFile(path, name, first, &sharing, &form);
+  int count = LoadFile(path, name, first, &sharing, form);
   RunTables& tables = runTables;
   LineRef* table;
   if (tables.lineTableOne != nullptr && sharing.sharedLines == count &&
@@ -147,6 +147,20 @@ EditNode* SearchFiles(int n1, int n2) {
   return head;
 }
 
+// The end of a run whose files are found identical before the search: their
+// bytes are the same, or file two's table is file one's (the loader makes it
+// so only when file two's lines all lie where its bytes are file one's). The
+// search would find no edit, in one call when there are lines and in none
+// when there are not, and asks for a dot at the start of each call: its
+// progress line is written as it would be, and the run ends as after it.
+[[noreturn]] void EndAsIdentical(bool anyLine) {
+  StartProgressLine();
+  if (anyLine) WriteProgressDot();
+  EndProgressLine();
+  std::fputs("Files are identical\n", stderr);
+  EndProcess(0);
+}
+
 // A head of the form (1, 1, N1, N2) says that everything after the first
 // lines is one common run, so the first lines decide. Two empty files are
 // identical.
@@ -156,46 +170,65 @@ bool FilesIdentical(const EditNode* head, int n1, int n2) {
          LinesEqual(runTables.lineTableOne[0], runTables.lineTableTwo[0]);
 }
 
-// File two's table stays after the build: the viewer reads it only when
-// leading blanks or case were ignored, but file two's lines that are common
-// are reached through nothing else, and their storage lives until the
-// process ends.
-void BuildRunComposite(const EditNode* head, int n1, int n2) {
+// The composite's entries, checked against the limits before any output.
+int CompositeCount(const EditNode* head, int n1, int n2) {
   const int64_t count = n1 + CountComposite(n1, n2, head);
   if (settings.limits != 0 && count > kMaxComposite) {
     Fatal("Composite file contains more than %d lines\n", kMaxComposite);
   }
   // Past what the composite's count holds no memory would hold it either.
   if (count > INT32_MAX) OutOfMemory();
-  BuildComposite(runTables, head, static_cast<int>(count));
+  return static_cast<int>(count);
 }
 
 }  // namespace
 
 void RunComparison(const OutputChoice& choice) {
   KeepFreedMemory();
+  // Files of the same bytes need not be loaded, unless the limits may refuse
+  // them.
+  bool anyLine = false;
+  if (settings.limits == 0 &&
+      FilesHoldTheSameBytes(fileOnePath, fileOneName, fileTwoPath, fileTwoName, anyLine)) {
+    if (ViewerChosen(choice)) CheckTextDisplay();
+    EndAsIdentical(anyLine);
+  }
   PrefixSharing sharing;
-  int n1 = LoadInput(fileOnePath, fileOneName, sharing, readForms[0]);
-  int n2 = LoadInput(fileTwoPath, fileTwoName, sharing, readForms[1]);
+  // Only the unified output and the viewer's writing give lines back as they
+  // were read; the other outputs write stored lines, and keeping each line's
+  // end and raw bytes would be work and memory for nothing.
+  const bool linesAsRead = choice.unified || ViewerChosen(choice);
+  int n1 = LoadInput(fileOnePath, fileOneName, sharing, linesAsRead ? &readForms[0] : nullptr);
+  int n2 = LoadInput(fileTwoPath, fileTwoName, sharing, linesAsRead ? &readForms[1] : nullptr);
   // The files' own errors come first; then, before the search, whether the
   // viewer could show its result at all.
   if (ViewerChosen(choice)) CheckTextDisplay();
+  if (runTables.lineTableTwo == runTables.lineTableOne) EndAsIdentical(n1 > 0);
   EditNode* head = SearchFiles(n1, n2);
   if (FilesIdentical(head, n1, n2)) {
     std::fputs("Files are identical\n", stderr);
     EndProcess(0);
   }
-  BuildRunComposite(head, n1, n2);
-  FreeEditList(head);
-
+  const int count = CompositeCount(head, n1, n2);
   static char outputBuffer[1 << 16];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  // The difference file (chosen, and not overruled by /S or /C) is written
+  // from the edit list: it needs no composite.
+  if (choice.differences && !choice.script && !choice.composite) {
+    WriteDifferenceList(stdout, head, n1, n2);
+    EndAfterOutput(1);
+  }
+  // File two's table stays after the build: the viewer reads it only when
+  // leading blanks or case were ignored, but file two's lines that are
+  // common are reached through nothing else, and their storage lives until
+  // the process ends.
+  BuildComposite(runTables, head, count);
+  FreeEditList(head);
+
   if (choice.script) {
     choice.reversed ? WriteReverseEditScript(stdout) : WriteEditScript(stdout);
   } else if (choice.composite) {
     WriteCompositeFile(stdout);
-  } else if (choice.differences) {
-    WriteDifferenceFile(stdout);
   } else if (choice.unified) {
     WriteUnifiedDiff(stdout, choice.context);
   } else {

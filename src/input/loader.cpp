@@ -33,6 +33,31 @@ struct RecordWriter {
   size_t used;
 };
 
+// How much of the heap is made resident ahead of the records. File one
+// stores about all of its bytes, and its whole guess is made at once. File
+// two stores only the lines it finds no equal of in file one, which may be
+// few: it is made resident a step at a time as its data areas are taken,
+// each step as large as what it has stored so far, so that it never holds
+// much more than twice what it uses, nor more than the whole guess.
+struct HeapAhead {
+  size_t resident = 0;  // made resident and not yet taken by a data area
+  size_t budget = 0;    // what is left of the guess
+  size_t taken = 0;     // the data areas' bytes so far
+};
+
+inline constexpr size_t kFirstStep = 16 * kPage;
+
+void TakeArea(HeapAhead& ahead, size_t size) {
+  ahead.taken += size;
+  if (ahead.resident < size && ahead.budget > 0) {
+    const size_t step = std::min(std::max(kFirstStep, ahead.taken), ahead.budget);
+    PrefaultHeap(step);
+    ahead.resident += step;
+    ahead.budget -= step;
+  }
+  ahead.resident -= std::min(ahead.resident, size);
+}
+
 // The columns and lines a file may have: the old limits under LIMITS YES,
 // else what the line store's counts hold.
 struct LoadLimits {
@@ -140,7 +165,7 @@ inline LineHeader MeasureLine(const uint8_t* first, int64_t column, const uint8_
 }
 
 // Where the next record of `recordSize` bytes goes.
-inline uint8_t* RoomFor(RecordWriter& writer, size_t recordSize) {
+inline uint8_t* RoomFor(RecordWriter& writer, HeapAhead& ahead, size_t recordSize) {
   if (recordSize > writer.block->size - writer.used && writer.used == 0) {
     // No block of the chain stays empty: BuildLineTable reads a record from
     // every one.
@@ -149,6 +174,7 @@ inline uint8_t* RoomFor(RecordWriter& writer, size_t recordSize) {
   } else if (recordSize > writer.block->size - writer.used) {
     writer.block->used = writer.used;
     FinishBlock(writer.block);
+    TakeArea(ahead, std::max(recordSize, static_cast<size_t>(kBlockSize)));
     TextBlock* fresh = NewTextBlock(recordSize);
     writer.block->next = fresh;
     writer = RecordWriter{fresh, fresh->data, 0};
@@ -157,9 +183,10 @@ inline uint8_t* RoomFor(RecordWriter& writer, size_t recordSize) {
 }
 
 // Stores the line measured as `header`, its characters at `text`.
-inline void StoreLine(RecordWriter& writer, LineHeader header, const uint8_t* text) {
+inline void StoreLine(RecordWriter& writer, HeapAhead& ahead, LineHeader header,
+                      const uint8_t* text) {
   const size_t recordSize = sizeof header + static_cast<size_t>(header.length);
-  uint8_t* record = RoomFor(writer, recordSize);
+  uint8_t* record = RoomFor(writer, ahead, recordSize);
   std::memcpy(record, &header, sizeof header);
   CopyText(record + sizeof header, text, header.length);
   writer.used += recordSize;
@@ -422,14 +449,20 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
       RecordSharedLines(*form, *sharing->formOne, stored);
     reuse.Start(sharing->tableOne, sharing->countOne, stored);
   }
-  // The stored lines take about what is left of the file, and never more
-  // than the largest file the limits let through: a file's size on disk says
-  // nothing of where a Ctrl-Z or a limit ends the reading.
+  // The stored lines take at most about what is left of the file, and never
+  // more than the largest file the limits let through: a file's size on disk
+  // says nothing of where a Ctrl-Z or a limit ends the reading. File one's
+  // guess is made resident at once, file two's in steps (HeapAhead).
   struct stat status;
+  HeapAhead ahead;
   if (mapped.data != nullptr) {
-    PrefaultHeap(static_cast<size_t>(end - scan));
+    ahead.budget = static_cast<size_t>(end - scan);
   } else if (fstat(handle, &status) == 0 && S_ISREG(status.st_mode)) {
-    PrefaultHeap(std::min(static_cast<size_t>(status.st_size), kMaxMappedBytes));
+    ahead.budget = std::min(static_cast<size_t>(status.st_size), kMaxMappedBytes);
+  }
+  if (reuse.one == nullptr) {
+    PrefaultHeap(ahead.budget);
+    ahead.budget = 0;
   }
   // Without the limits an empty file is a file of no lines.
   if (settings.limits != 0 && stored == 0 && *scan == kEndOfFile) {
@@ -497,7 +530,7 @@ int LoadFile(const char* path, const char* name, TextBlock* firstBlock, PrefixSh
     if (reused >= 0) {
       reuse.Record(stored, reused);
     } else {
-      StoreLine(writer, header, text);
+      StoreLine(writer, ahead, header, text);
     }
     ++stored;
     if (form != nullptr) {

@@ -36,8 +36,21 @@ extern bool mapInputFiles;
 // copies one page and changes nothing on disk. Until UnmapBytes, a read of a
 // page the file has lost since (it was cut shorter) ends the process with the
 // read error naming `name`. False when the file is not mapped.
-bool MapInput(int handle, const char* name, MappedBytes& bytes);
+// Without `populate` the pages are read in only as they are touched.
+bool MapInput(int handle, const char* name, MappedBytes& bytes, bool populate = true);
 void UnmapBytes(MappedBytes& bytes);
+
+// Whether the files at `pathOne` and `pathTwo`, regular files of the same
+// size that can be mapped (neither standard input), hold the same bytes, and
+// their lines could be loaded without the limits (no line passes what a
+// line's columns hold, whatever its tabs); `anyLine` then says whether they
+// hold a line at all. Files of different sizes are told apart by their
+// sizes alone, and mapped ones compared only up to their first difference.
+// One file is open at a time; opening one ends the run with the message its
+// load would give. A file that cannot be stat'ed or mapped gives false, and
+// leaves its message to its load.
+bool FilesHoldTheSameBytes(const char* pathOne, const char* nameOne, const char* pathTwo,
+                           const char* nameTwo, bool& anyLine);
 
 // The hand-over from file one's load to file two's. File one's load keeps
 // its bytes mapped here; the caller adds file one's table. File two's lines

@@ -1,16 +1,22 @@
-// Mapping an input file whole (MapInput, UnmapBytes), and the SIGBUS handler
-// that turns a page lost by a file cut shorter into the file's read error.
+// Mapping an input file whole (MapInput, UnmapBytes), the SIGBUS handler
+// that turns a page lost by a file cut shorter into the file's read error,
+// and the comparison of two files' bytes through their mappings.
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/characters.h"
 #include "base/memory.h"
+#include "base/settings.h"
+#include "input/input_file.h"
 #include "input/loader.h"
+#include "input/loader_internal.h"
 
 bool mapInputFiles = true;
 
@@ -74,7 +80,7 @@ void UnwatchMapping(const MappedBytes& bytes) {
 
 }  // namespace
 
-bool MapInput(int handle, const char* name, MappedBytes& bytes) {
+bool MapInput(int handle, const char* name, MappedBytes& bytes, bool populate) {
   struct stat status;
   if (!mapInputFiles || fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) ||
       status.st_size <= 0 || static_cast<uint64_t>(status.st_size) > kMaxMappedBytes) {
@@ -91,7 +97,9 @@ bool MapInput(int handle, const char* name, MappedBytes& bytes) {
   }
 #if defined(MADV_POPULATE_READ)
   // All of the file is about to be read: its pages in one call.
-  madvise(area, fileSpan, MADV_POPULATE_READ);
+  if (populate) madvise(area, fileSpan, MADV_POPULATE_READ);
+#else
+  static_cast<void>(populate);
 #endif
   bytes = MappedBytes{static_cast<const uint8_t*>(area), size, area, areaSize};
   WatchMapping(bytes, name);
@@ -104,4 +112,42 @@ void UnmapBytes(MappedBytes& bytes) {
   UnwatchMapping(bytes);
   munmap(bytes.area, bytes.areaSize);
   bytes = MappedBytes{};
+}
+
+namespace {
+
+// The file at `path` mapped without its pages read in; false when it is not
+// mapped, as when it has changed since it was stat'ed.
+bool MapForComparison(const char* path, const char* name, MappedBytes& bytes) {
+  const int handle = OpenInput(path, name);
+  const bool mapped = MapInput(handle, name, bytes, false);
+  close(handle);
+  return mapped;
+}
+
+}  // namespace
+
+bool FilesHoldTheSameBytes(const char* pathOne, const char* nameOne, const char* pathTwo,
+                           const char* nameTwo, bool& anyLine) {
+  struct stat one;
+  struct stat two;
+  // A line of tabs alone expands to its bytes times the tab width.
+  if (!mapInputFiles || IsStandardInput(pathOne) || IsStandardInput(pathTwo) ||
+      stat(pathOne, &one) != 0 || stat(pathTwo, &two) != 0 || !S_ISREG(one.st_mode) ||
+      !S_ISREG(two.st_mode) || one.st_size != two.st_size || one.st_size <= 0 ||
+      static_cast<uint64_t>(one.st_size) > kMaxMappedBytes ||
+      static_cast<uint64_t>(one.st_size) * static_cast<uint64_t>(settings.tabWidth) >=
+          static_cast<uint64_t>(INT32_MAX - kScanReach)) {
+    return false;
+  }
+  MappedBytes bytesOne;
+  MappedBytes bytesTwo;
+  const bool same = MapForComparison(pathOne, nameOne, bytesOne) &&
+                    MapForComparison(pathTwo, nameTwo, bytesTwo) &&
+                    bytesOne.size == bytesTwo.size &&
+                    std::memcmp(bytesOne.data, bytesTwo.data, bytesOne.size) == 0;
+  if (same) anyLine = bytesOne.data[0] != kEndOfFile;
+  UnmapBytes(bytesOne);
+  UnmapBytes(bytesTwo);
+  return same;
 }

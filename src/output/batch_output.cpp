@@ -160,21 +160,90 @@ void WriteReverseEditScript(std::FILE* out) {
 
 namespace {
 
-// One line of the difference file, its four numbers apart by blanks: a run
-// writes thousands, so they are formatted here rather than by fprintf.
-void WriteDifferenceLine(std::FILE* out, int before, int beforeTwo, int kind, int count) {
-  char line[4 * 12 + 2];
+constexpr size_t kDifferenceLineBytes = 4 * 12 + 2;
+
+// One line of the difference file, its four numbers apart by blanks, at
+// `line`; returns its end. A run writes thousands, so they are formatted
+// here rather than by fprintf.
+char* FormatDifferenceLine(char* line, int before, int beforeTwo, int kind, int count) {
   char* end = line;
   for (int value : {before, beforeTwo, kind, count}) {
-    end = std::to_chars(end, line + sizeof line, value).ptr;
+    end = std::to_chars(end, line + kDifferenceLineBytes, value).ptr;
     *end++ = ' ';
   }
   end[-1] = static_cast<char>(kReturn);
   *end++ = static_cast<char>(kLineFeed);
+  return end;
+}
+
+void WriteDifferenceLine(std::FILE* out, int before, int beforeTwo, int kind, int count) {
+  char line[kDifferenceLineBytes];
+  char* end = FormatDifferenceLine(line, before, beforeTwo, kind, count);
   std::fwrite(line, 1, static_cast<size_t>(end - line), out);
 }
 
+// The difference file's lines gathered a few kilobytes at a time, and its
+// runs made of the edit list's blocks: each block is file one's lines
+// deleted, file two's lines inserted and a common run, any of them empty, in
+// the composite's order; deletions, or insertions, that follow one another
+// with nothing between them are one run.
+struct DifferenceWriter {
+  std::FILE* out = nullptr;
+  char text[4096];
+  char* end = text;
+  Kind kind = Kind::Common;  // of the run being gathered; Common: no changed run
+  int count = 0;
+  int before = 0;    // file one's lines before it
+  int lineOne = 0;   // file one's lines so far
+  int inserted = 0;  // lines of the runs written so far
+  int deleted = 0;
+
+  void Flush() {
+    std::fwrite(text, 1, static_cast<size_t>(end - text), out);
+    end = text;
+  }
+
+  void EndRun() {
+    if (kind == Kind::Common) return;
+    if (text + sizeof text - end < static_cast<ptrdiff_t>(kDifferenceLineBytes)) Flush();
+    const bool deletion = kind == Kind::Deleted;
+    end = FormatDifferenceLine(end, before, before + inserted - deleted, deletion ? 1 : 2, count);
+    (deletion ? deleted : inserted) += count;
+  }
+
+  void Add(Kind entries, int lines) {
+    if (lines == 0) return;
+    if (entries != kind) {
+      EndRun();
+      kind = entries;
+      count = 0;
+      before = lineOne;
+    }
+    if (entries != Kind::Inserted) lineOne += lines;
+    count += lines;
+  }
+};
+
 }  // namespace
+
+// Walks the blocks as the composite's build does, until both files are used
+// up.
+void WriteDifferenceList(std::FILE* out, const EditNode* head, int n1, int n2) {
+  DifferenceWriter writer;
+  writer.out = out;
+  int previousOne = 0;
+  int previousTwo = 0;
+  for (const EditNode* node = head; node != nullptr && (previousOne < n1 || previousTwo < n2);
+       node = node->next) {
+    writer.Add(Kind::Deleted, node->startOne - previousOne);
+    writer.Add(Kind::Inserted, node->startTwo - previousTwo);
+    writer.Add(Kind::Common, node->endOne - node->startOne);
+    previousOne = node->endOne;
+    previousTwo = node->endTwo;
+  }
+  writer.EndRun();
+  writer.Flush();
+}
 
 // Per run: file-one lines before it, file-two lines before the same place,
 // 1 for a deletion or 2 for an insertion, and its number of lines.

@@ -4,12 +4,17 @@
 
 #include <cstdio>
 
+#include "compare/edit_search.h"
+
 // /S: the edit script in file order.
 void WriteEditScript(std::FILE* out);
 // /S-: the same commands from the last change back to the first.
 void WriteReverseEditScript(std::FILE* out);
 // /D: four numbers per changed run.
 void WriteDifferenceFile(std::FILE* out);
+// The same bytes from the edit list of files of n1 and n2 lines, before
+// (or without) its composite is built.
+void WriteDifferenceList(std::FILE* out, const EditNode* head, int n1, int n2);
 // /C: the numbered composite with marker lines around each run.
 void WriteCompositeFile(std::FILE* out);
 // /U and /Un: a unified diff with `context` lines of context, each line as

@@ -94,6 +94,12 @@ std::vector<Case> Cases() {
        kScriptHeader + "Delete line 2:\r\nb\r\nInsert after line 2:\r\nx\r\n",
        "Working...\n\n",
        1},
+      {"script wins over differences",
+       kAbc,
+       {"one", "two", "/D", "/S-"},
+       kScriptHeader + "Insert after line 2:\r\nx\r\nDelete line 2:\r\nb\r\n",
+       "Working...\n\n",
+       1},
       {"composite wins over differences",
        kAbc,
        {"one", "two", "/D", "/C"},
@@ -647,6 +653,47 @@ TEST(Cli, ProgressDotsFollowEverySearchCall) {
   size_t dots = std::count(message.begin(), message.end(), '.');
   EXPECT_GT(dots, 57u) << "at least one call per changed line";
   EXPECT_EQ(message.find_first_not_of('.', 7), message.size() - 2);
+}
+
+// Two files of the same bytes, or one file named twice, end the run without
+// a search (under LIMITS YES once loaded, else before); the same file as
+// standard input is read apart from file one's bytes and searched. All must
+// end alike: the same progress line, message and status for every output,
+// with the distance bound, quiet, and the progress text turned off.
+TEST(Cli, FilesOfTheSameBytesEndAsTheSearchEndsThem) {
+  const std::string texts[] = {
+      "", "\x1a", "a", "a\n", "\n\n", "\tx\t \r\n\x1a\n", NumberedLines("line ", 3000)};
+  const std::vector<std::string> options[] = {
+      {"/D"}, {"/S"}, {"/C"}, {"/E0", "/D"}, {"/Q", "/D"}, {"/D", "/K", "/I", "/T64"}};
+  const std::string limits = "LIMITS YES\n";
+  for (const std::string& text : texts) {
+    for (const std::string& configuration : {std::string(), std::string("WORKING NO\n"), limits}) {
+      TempDir dir;
+      dir.Write("one", text);
+      dir.Write("two", text);
+      dir.Write("OSPREL.INI", configuration);
+      for (const std::vector<std::string>& option : options) {
+        SCOPED_TRACE(testing::PrintToString(text.substr(0, 12)) + " " + configuration +
+                     testing::PrintToString(option));
+        auto run = [&](std::vector<std::string> arguments, const char* shell) {
+          arguments.insert(arguments.end(), option.begin(), option.end());
+          const std::vector<std::string> launcher =
+              shell == nullptr ? std::vector<std::string>{}
+                               : std::vector<std::string>{"/bin/sh", "-c", shell};
+          return RunOsprelThrough(launcher, arguments, dir.path(), {"PATH=" + dir.path()});
+        };
+        const RunResult searched = run({"one", "-"}, "exec \"$0\" \"$@\" <two");
+        if (configuration != limits) {
+          EXPECT_EQ(searched.status, 0) << searched.err;
+        }
+        for (const RunResult& same : {run({"one", "two"}, nullptr), run({"one", "one"}, nullptr)}) {
+          EXPECT_EQ(same.out, searched.out);
+          EXPECT_EQ(same.err, searched.err);
+          EXPECT_EQ(same.status, searched.status);
+        }
+      }
+    }
+  }
 }
 
 TEST(Cli, AccessDeniedForAnUnreadableFile) {

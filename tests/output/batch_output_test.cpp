@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,55 @@ TEST_F(BatchOutput, ReverseScriptTakesARunAtTheStartWhole) {
   Load({{I, 1, "x"}, {I, 2, "y"}, {C, 1, "a"}, {C, 2, "b"}});
   EXPECT_EQ(Capture(WriteReverseEditScript),
             kScriptHeader + Lines({"Insert after line 0:", "x", "y"}));
+}
+
+// The difference file written from an edit list is the one written from
+// the composite built of it, on random lists: blocks with any of their
+// deletions, insertions and common run empty (so that runs join across
+// blocks), changes at both ends, empty files, and lists long enough to
+// fill the writer's buffer many times.
+TEST_F(BatchOutput, DifferencesFromTheEditListAreThoseOfItsComposite) {
+  std::mt19937 random(27);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<EditNode> nodes;
+    int one = 0;
+    int two = 0;
+    for (int block = round % 500 == 0 ? 2000 : below(6); block > 0; --block) {
+      const int startOne = one + below(3);
+      const int startTwo = two + below(3);
+      const int common = below(3);
+      nodes.push_back({nullptr, startOne, startTwo, startOne + common, startTwo + common});
+      one = startOne + common;
+      two = startTwo + common;
+    }
+    const int n1 = one + below(2);
+    const int n2 = two + below(2);
+    nodes.push_back({nullptr, n1, n2, n1, n2});
+    for (size_t i = 0; i + 1 < nodes.size(); ++i) nodes[i].next = &nodes[i + 1];
+    const EditNode* head = nodes.data();
+
+    std::vector<LineRef> tableTwo(static_cast<size_t>(n2) + 1);
+    runTables.lineTableOne =
+        static_cast<LineRef*>(CheckedMalloc(sizeof(LineRef) * static_cast<size_t>(n1)));
+    runTables.lineCountOne = n1;
+    runTables.lineTableTwo = tableTwo.data();
+    runTables.lineCountTwo = n2;
+    BuildComposite(runTables, head, static_cast<int>(n1 + CountComposite(n1, n2, head)));
+    const std::string fromComposite = Capture(WriteDifferenceFile);
+    std::free(runTables.compositeList);
+    std::free(runTables.compositeLines);
+    runTables = RunTables{};
+
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&buffer, &size);
+    WriteDifferenceList(stream, head, n1, n2);
+    std::fclose(stream);
+    const std::string fromList(buffer, size);
+    std::free(buffer);
+    ASSERT_EQ(fromList, fromComposite) << "round " << round;
+  }
 }
 
 TEST_F(BatchOutput, IndentComesBackAsBlanksAndEmptyLinesStayEmpty) {

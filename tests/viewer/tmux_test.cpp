@@ -396,6 +396,14 @@ TEST_F(TmuxViewerTest, DisplayChecksStopWithTheirMessages) {
     EXPECT_EQ(text.find("Working") != std::string::npos, c.searched) << context;
     EXPECT_EQ(session.Number("alternate_on"), 0) << context;
   }
+  // Identical files are no result the viewer could show, but the check
+  // still comes first.
+  TmuxSession session(dir_.path());
+  session.WaitFor([](const Pane& pane) { return pane[0].rfind('$', 0) == 0; });
+  session.Type("TERM=dumb osprelp one.txt one.txt; echo status=$?");
+  const std::string text = Joined(session.WaitFor(HasStatusLine));
+  EXPECT_NE(text.find("\nText display mode required\nstatus=2\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Working"), std::string::npos) << text;
 }
 
 // With standard output sent to a file, the run writes the unified output
@@ -941,9 +949,11 @@ TEST_F(TmuxViewerTest, F1ShowsTheHelpPagesUntilAnotherKeyClosesThem) {
 }
 
 // Shift-Del takes one deleted line out, F2 and a name write the composite
-// as it then stands, each line with the LF it had, and the view comes back
-// as it was.
+// as it then stands, each line with the line end it had (the first line,
+// common to both files, as file one holds it: with a CR LF), and the view
+// comes back as it was.
 TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
+  dir_.Write("one.txt", "line 1\r\n" + Numbered("line ", 2, 50));
   TmuxSession session(dir_.path());
   StartViewer(session);
   session.Keys("S-DC");
@@ -970,7 +980,8 @@ TEST_F(TmuxViewerTest, F2WritesTheCompositeWithoutTheRemovedLine) {
   EXPECT_EQ(session.CursorRow(), 12);
   std::string expected;
   for (int n = 1; n <= 50; ++n)
-    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) + "\n";
+    expected += (n == 30 ? std::string("changed 30") : "line " + std::to_string(n)) +
+                (n == 1 ? "\r\n" : "\n");
   // The box closes before the file is written: the file is polled for.
   const std::string out = dir_.path() + "/out.txt";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
