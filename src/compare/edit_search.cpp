@@ -140,6 +140,60 @@ int16_t* NewSearchVector(int n1, int n2) {
       CheckedMalloc(sizeof(int16_t) * static_cast<size_t>(SearchVectorSize(n1, n2))));
 }
 
+// The most lines (of both stretches together) that SmallMiddleSnake takes.
+constexpr int kSmallCallLines = 64;
+
+// FindMiddleSnake's iterations for a call on short stretches that no bound
+// or second thread would reach: the scalar passes' steps over diagonals k
+// of one array per direction, k + kSmallCallLines + 2 its entry, with the
+// same sentinels and the same meeting tests in the same order.
+MiddleSnake SmallMiddleSnake(EditSearch& search, const LineClass* a, int n, const LineClass* b,
+                             int m, int limit) {
+  constexpr int kMiddle = kSmallCallLines + 2;
+  int forward[2 * kMiddle + 1];
+  int reverse[2 * kMiddle + 1];
+  int* f = forward + kMiddle;
+  int* r = reverse + kMiddle;
+  const int delta = n - m;
+  f[-1] = kBelowAll;
+  f[1] = 0;
+  r[-1] = kAboveAll;
+  r[1] = n + 1;
+  uint8_t progressCounter = 0;
+  for (int d = 0; d <= limit; ++d) {
+    CountProgress(search.hooks, progressCounter);
+    // Forward diagonal k meets reverse diagonal k - delta of the iteration
+    // before when |k - delta| <= d - 1 (odd delta only).
+    const bool forwardMeets = delta % 2 != 0;
+    for (int k = -d; k <= d; k += 2) {
+      const int start = std::max(f[k - 1] + 1, f[k + 1]);
+      const int x = SlideForward(a, n, b, m, start, start - k);
+      f[k] = x;
+      if (forwardMeets && std::abs(k - delta) <= d - 1 && r[k - delta] <= x) {
+        return MiddleSnake{2 * d - 1, start, start - k, x, x - k};
+      }
+    }
+    f[-d - 2] = kBelowAll;
+    f[d + 2] = kBelowAll;
+    // Reverse diagonal c meets forward diagonal c + delta of this iteration
+    // when |c + delta| <= d (even delta only).
+    for (int c = -d; c <= d; c += 2) {
+      const int start = std::min(r[c + 1] - 1, r[c - 1]);
+      const int k = c + delta;
+      const int x = SlideBack(a, b, start, start - k);
+      r[c] = x;
+      if (!forwardMeets && std::abs(k) <= d && f[k] >= x) {
+        return MiddleSnake{2 * d, x, x - k, start, start - k};
+      }
+    }
+    r[-d - 2] = kAboveAll;
+    r[d + 2] = kAboveAll;
+  }
+  EndWorker(search);
+  search.hooks.boundExceeded();
+  std::abort();  // the hook ends the process
+}
+
 }  // namespace
 
 // The iteration bound of a call: the whole rectangle, or at the top level the
@@ -186,7 +240,24 @@ MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const
                             int m, int distance, int before) {
   const int limit = IterationBound(search, n, m) / 2;
   const SearchTuning& tuning = search.tuning;
-  const Call call{.vector = tuning.vectorPasses && n + m >= tuning.vectorCallMinimum,
+  // A call that meets within its first boundStartIteration iterations
+  // gains nothing from a bound; the first that does not sets the search's
+  // counts up. Once they are, a call on the stretches beside a middle snake
+  // with a longer script is bounded from its first iteration on: counting
+  // its unmatched lines costs little beside its passes. With the grids a
+  // call drops so many more diagonals that shorter ones gain from it too.
+  const bool boundAtOnce =
+      search.unmatchedOne != nullptr &&
+      (distance >= kBoundedDistance || (search.grids && distance >= tuning.gridBoundedDistance));
+  const int boundFrom = boundAtOnce ? 0 : tuning.boundStartIteration;
+  const int sharedFrom = tuning.sharedIterationMinimum;
+  const bool vector = tuning.vectorPasses && n + m >= tuning.vectorCallMinimum;
+  if (!vector && n + m <= std::min(kSmallCallLines, tuning.smallCallMaximum) && boundFrom > limit &&
+      sharedFrom > limit) {
+    ++search.counts->smallCalls;
+    return SmallMiddleSnake(search, a, n, b, m, limit);
+  }
+  const Call call{.vector = vector,
                   .classes = search.classes,
                   .noLineTwo = static_cast<int>(search.classTwo - 1 - search.classes),
                   .a = a,
@@ -198,19 +269,8 @@ MiddleSnake FindMiddleSnake(EditSearch& search, const LineClass* a, int n, const
                   .forward = DiagonalsOf(search.forwardVector, search.vectorSize, limit),
                   .reverse = DiagonalsOf(search.reverseVector, search.vectorSize, limit)};
   StartDiagonals(call.forward, call.reverse, a, n, b, m);
-  // A call that meets within its first boundStartIteration iterations
-  // gains nothing from a bound; the first that does not sets the search's
-  // counts up. Once they are, a call on the stretches beside a middle snake
-  // with a longer script is bounded from its first iteration on: counting
-  // its unmatched lines costs little beside its passes. With the grids a
-  // call drops so many more diagonals that shorter ones gain from it too.
   CostBound costBound{};
   const CostBound* bound = nullptr;
-  const bool boundAtOnce =
-      search.unmatchedOne != nullptr &&
-      (distance >= kBoundedDistance || (search.grids && distance >= tuning.gridBoundedDistance));
-  const int boundFrom = boundAtOnce ? 0 : tuning.boundStartIteration;
-  const int sharedFrom = tuning.sharedIterationMinimum;
   Pass pass = PassOf(call);
   Band forwardBand = WholeRow(-1);
   Band reverseBand = forwardBand;

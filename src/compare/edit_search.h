@@ -119,6 +119,10 @@ struct SearchTuning {
   // short, and the vector passes cost more to set up. Tests set 0 to compare
   // the two kinds on every call.
   int vectorCallMinimum = 64;
+  // Calls on stretches of at most this many lines (and at most 64) that no
+  // bound nor second thread would reach, nor the vector passes, run their
+  // iterations in a loop of their own over the same steps. Tests set 0.
+  int smallCallMaximum = 64;
   // Files of at most this many lines each are searched on 16-bit classes
   // and rows, with every shortcut above; larger ones on 32-bit ones, one
   // diagonal at a time, with the match-free stretches and the cost bounds
@@ -142,6 +146,7 @@ struct SearchTuning {
 struct SearchCounts {
   int64_t matchFreeStretches;  // stretches solved without their passes
   int64_t matchFreeCalls;      // the calls of FindMiddleSnake those stood for
+  int64_t smallCalls;          // calls on short stretches run in their own loop
   int64_t boundedCalls;        // calls that knew the length of their shortest script
   int64_t gridCalls;           // of those, the calls bounded by the common-length grids too
   int64_t sharedCalls;         // calls whose passes the second thread took a half of

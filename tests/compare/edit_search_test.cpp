@@ -980,6 +980,50 @@ TEST_F(CostBoundTest, BoundedCallsStopAtTheLimitAsUnboundedOnes) {
       ExitedWithCode(0), "^agree\n$");
 }
 
+// Calls on short stretches run in their own loop against the same calls on
+// the passes: the same runs, the same dots, and the same end at a limit, on
+// pairs whose recursion ends in short stretches and on short whole files
+// (one of them empty, too).
+TEST_F(CostBoundTest, SmallCallsKeepTheRunsDotsAndLimits) {
+  std::mt19937 random(20270103);
+  constexpr int kRounds = kSanitized ? 400 : 2000;
+  for (bool vector : PassKinds()) {
+    SearchTuning passes;
+    passes.vectorPasses = vector;
+    passes.smallCallMaximum = 0;
+    SearchTuning loop = passes;
+    loop.smallCallMaximum = SearchTuning{}.smallCallMaximum;
+    int taken = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      auto [one, two] = round % 2 == 0 ? EditedPair(random) : HeldOncePair(random);
+      if (round % 3 == 0) {
+        one.resize(std::min<size_t>(one.size(), random() % 40));
+        two.resize(std::min<size_t>(two.size(), random() % 40));
+      }
+      SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : ""));
+      SearchCounts counts{};
+      const Outcome onThePasses = SearchWith(one, two, passes);
+      const Outcome inTheLoop = SearchWith(one, two, loop, &counts);
+      ASSERT_EQ(inTheLoop.runs, onThePasses.runs);
+      ASSERT_EQ(inTheLoop.dots, onThePasses.dots);
+      taken += counts.smallCalls > 0;
+    }
+    EXPECT_GT(taken, kRounds / 2) << "few searches ran a call in the loop";
+  }
+  EXPECT_EXIT(
+      {
+        SearchTuning passes;
+        passes.smallCallMaximum = 0;
+        passes.vectorPasses = false;
+        SearchTuning loop = passes;
+        loop.smallCallMaximum = SearchTuning{}.smallCallMaximum;
+        const std::string mismatch = FirstDifferenceAtLimits(20270104, 300, passes, loop);
+        std::fputs(mismatch.empty() ? "agree\n" : mismatch.c_str(), stderr);
+        std::_Exit(0);
+      },
+      ExitedWithCode(0), "^agree\n$");
+}
+
 // Calls shared with a second thread against the same calls alone: the same
 // runs and dots, and the same end at a limit. A call is shared only with the
 // vector passes, and only where the process may run on two processors.
