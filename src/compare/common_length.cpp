@@ -431,81 +431,97 @@ int CommonLength(const Class* a, int n, const Class* b, int m, int classCount) {
   return length;
 }
 
+namespace {
+
+// A grid's memory and its build's scratch, all had before the first step.
+struct GridWork {
+  CountFrom from;
+  GridBuild build;
+  int rowBlocks;
+  int columnWords;
+  uint64_t* words;  // the column rises, then the row words
+  int32_t* counts;
+  Strips strips;
+  VectorStrips vectorStrips;
+};
+
+// False, having allocated nothing, when the memory is not to be had.
+bool NewGridWork(int n, int m, int classCount, CountFrom from, GridBuild build, GridWork& work) {
+  work = GridWork{.from = from,
+                  .build = build,
+                  .rowBlocks = (n + kWordBits - 1) / kWordBits,
+                  .columnWords = (m + kWordBits - 1) / kWordBits,
+                  .words = nullptr,
+                  .counts = nullptr,
+                  .strips = {},
+                  .vectorStrips = {}};
+  const size_t cells = static_cast<size_t>(work.rowBlocks) * work.columnWords;
+  work.words = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * (2 * cells + 1)));
+  work.counts = static_cast<int32_t*>(std::malloc(
+      sizeof(int32_t) * (static_cast<size_t>(work.rowBlocks + 1) * work.columnWords + 1)));
+  const bool scratch = build == GridBuild::Vector
+                           ? NewVectorStrips(classCount, n, work.vectorStrips)
+                           : NewStrips(classCount, n, work.strips);
+  if (work.words != nullptr && work.counts != nullptr && scratch) return true;
+  std::free(work.words);
+  std::free(work.counts);
+  if (scratch)
+    build == GridBuild::Vector ? FreeVectorStrips(work.vectorStrips) : FreeStrips(work.strips);
+  return false;
+}
+
+void FreeScratch(const GridWork& work) {
+  if (work.build == GridBuild::Vector) {
+    FreeVectorStrips(work.vectorStrips);
+  } else {
+    FreeStrips(work.strips);
+  }
+}
+
+// The word steps into the work's memory; allocates and frees nothing, so
+// that a second thread that runs it needs no memory of its own.
 template <typename Class>
-bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int classCount,
-                           CountFrom from, CommonLengthGrid& grid, GridBuild build) {
-  const int rowBlocks = (n + kWordBits - 1) / kWordBits;
-  const int columnWords = (m + kWordBits - 1) / kWordBits;
-  const size_t cells = static_cast<size_t>(rowBlocks) * columnWords;
-  // The column rises, then the row words.
-  auto* words = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * (2 * cells + 1)));
-  auto* counts = static_cast<int32_t*>(
-      std::malloc(sizeof(int32_t) * (static_cast<size_t>(rowBlocks + 1) * columnWords + 1)));
-  Strips strips{};
-  VectorStrips vectorStrips{};
-  const bool scratch = build == GridBuild::Vector ? NewVectorStrips(classCount, n, vectorStrips)
-                                                  : NewStrips(classCount, n, strips);
-  if (words == nullptr || counts == nullptr || !scratch) {
-    std::free(words);
-    std::free(counts);
-    if (scratch) build == GridBuild::Vector ? FreeVectorStrips(vectorStrips) : FreeStrips(strips);
-    return false;
-  }
-  const GridTarget target{words, words + cells, rowBlocks, columnWords};
+void FillGrid(const Class* a, int n, const Class* b, int m, const GridWork& work,
+              CommonLengthGrid& grid) {
+  const size_t cells = static_cast<size_t>(work.rowBlocks) * work.columnWords;
+  const GridTarget target{work.words, work.words + cells, work.rowBlocks, work.columnWords};
+  const bool start = work.from == CountFrom::Start;
   int length = 0;
-  if (build == GridBuild::Vector) {
-    length = from == CountFrom::Start
-                 ? RunVectorStrips<CountFrom::Start, true>(a, n, b, m, vectorStrips, target)
-                 : RunVectorStrips<CountFrom::End, true>(a, n, b, m, vectorStrips, target);
-    FreeVectorStrips(vectorStrips);
+  if (work.build == GridBuild::Vector) {
+    length = start ? RunVectorStrips<CountFrom::Start, true>(a, n, b, m, work.vectorStrips, target)
+                   : RunVectorStrips<CountFrom::End, true>(a, n, b, m, work.vectorStrips, target);
+    CountColumnsCounting(work.words, work.rowBlocks, work.columnWords, work.counts);
   } else {
-    length = from == CountFrom::Start
-                 ? RunStrips<CountFrom::Start, true>(a, n, b, m, strips, target)
-                 : RunStrips<CountFrom::End, true>(a, n, b, m, strips, target);
-    FreeStrips(strips);
+    length = start ? RunStrips<CountFrom::Start, true>(a, n, b, m, work.strips, target)
+                   : RunStrips<CountFrom::End, true>(a, n, b, m, work.strips, target);
+    CountColumns(work.words, work.rowBlocks, work.columnWords, work.counts);
   }
-  if (build == GridBuild::Vector) {
-    CountColumnsCounting(words, rowBlocks, columnWords, counts);
-  } else {
-    CountColumns(words, rowBlocks, columnWords, counts);
-  }
-  grid = CommonLengthGrid{.from = from,
+  grid = CommonLengthGrid{.from = work.from,
                           .n = n,
                           .m = m,
                           .length = length,
-                          .rowBlocks = rowBlocks,
-                          .columnWords = columnWords,
-                          .columnRises = words,
-                          .columnCounts = counts,
-                          .rowWords = words + cells};
-  return true;
+                          .rowBlocks = work.rowBlocks,
+                          .columnWords = work.columnWords,
+                          .columnRises = work.words,
+                          .columnCounts = work.counts,
+                          .rowWords = work.words + cells};
 }
 
-void FreeCommonLengthGrid(const CommonLengthGrid& grid) {
-  std::free(grid.columnRises);  // the row words' block too
-  std::free(grid.columnCounts);
-}
-
-namespace {
-
-// What the second thread builds, and whether it could.
+// What the second thread fills.
 template <typename Class>
 struct GridJob {
   const Class* a;
   int n;
   const Class* b;
   int m;
-  int classCount;
-  GridBuild build;
+  const GridWork* work;
   CommonLengthGrid* grid;
-  bool built;
 };
 
 template <typename Class>
 void* RunGridJob(void* argument) {
-  auto* job = static_cast<GridJob<Class>*>(argument);
-  job->built = BuildCommonLengthGrid(job->a, job->n, job->b, job->m, job->classCount,
-                                     CountFrom::End, *job->grid, job->build);
+  const auto* job = static_cast<const GridJob<Class>*>(argument);
+  FillGrid(job->a, job->n, job->b, job->m, *job->work, *job->grid);
   return nullptr;
 }
 
@@ -538,23 +554,45 @@ bool StartGridJob(GridJob<Class>& job, GridThreads threads, pthread_t& thread) {
 }  // namespace
 
 template <typename Class>
+bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int classCount,
+                           CountFrom from, CommonLengthGrid& grid, GridBuild build) {
+  GridWork work{};
+  if (!NewGridWork(n, m, classCount, from, build, work)) return false;
+  FillGrid(a, n, b, m, work, grid);
+  FreeScratch(work);
+  return true;
+}
+
+void FreeCommonLengthGrid(const CommonLengthGrid& grid) {
+  std::free(grid.columnRises);  // the row words' block too
+  std::free(grid.columnCounts);
+}
+
+template <typename Class>
 bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int classCount,
                             GridBuild build, GridThreads threads, CommonLengthGrid& fromStart,
                             CommonLengthGrid& fromEnd) {
-  GridJob<Class> job{a, n, b, m, classCount, build, &fromEnd, false};
+  GridWork startWork{};
+  GridWork endWork{};
+  if (!NewGridWork(n, m, classCount, CountFrom::Start, build, startWork)) return false;
+  if (!NewGridWork(n, m, classCount, CountFrom::End, build, endWork)) {
+    FreeScratch(startWork);
+    std::free(startWork.words);
+    std::free(startWork.counts);
+    return false;
+  }
+  GridJob<Class> job{a, n, b, m, &endWork, &fromEnd};
   pthread_t thread{};
   const bool started = StartGridJob(job, threads, thread);
-  const bool builtStart =
-      BuildCommonLengthGrid(a, n, b, m, classCount, CountFrom::Start, fromStart, build);
+  FillGrid(a, n, b, m, startWork, fromStart);
   if (started) {
     pthread_join(thread, nullptr);
-  } else if (builtStart) {
+  } else {
     RunGridJob<Class>(&job);
   }
-  if (builtStart && job.built) return true;
-  if (builtStart) FreeCommonLengthGrid(fromStart);
-  if (job.built) FreeCommonLengthGrid(fromEnd);
-  return false;
+  FreeScratch(startWork);
+  FreeScratch(endWork);
+  return true;
 }
 
 int MostKept(const CommonLengthGrid& grid, int x, int y) { return MostKeptOf(grid, x, y); }

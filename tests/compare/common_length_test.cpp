@@ -284,13 +284,22 @@ TEST(CommonLengthTest, NoScratchMemoryIsReported) {
           built |= BuildCommonLengthGrid(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start, grid,
                                          build);
         }
+        // With 80 million classes one grid's scratch (32 bytes a class) is
+        // to be had and two are not: the one had is released again, so that
+        // one grid can still be built after.
+        constexpr int kHalf = 80'000'000;
         for (GridThreads threads : {GridThreads::One, GridThreads::Two}) {
           CommonLengthGrid grids[2] = {};
-          built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, 1 << 30, GridBuild::Plain,
+          built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, kHalf, GridBuild::Plain,
                                           threads, grids[0], grids[1]);
         }
-        std::_Exit(
-            CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !built ? 3 : 4);
+        CommonLengthGrid grid{};
+        const bool one =
+            BuildCommonLengthGrid(a.data(), 2, a.data(), 2, kHalf, CountFrom::Start, grid);
+        std::_Exit(CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !built &&
+                           one
+                       ? 3
+                       : 4);
       },
       ExitedWithCode(3), "");
 #endif
