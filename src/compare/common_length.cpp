@@ -227,14 +227,12 @@ void FreeVectorStrips(const VectorStrips& strips) {
 // kVectorRegisters j + q, j = 0..3, so that the carry into a word comes
 // from the same lane of the register before, but for the first register,
 // whose lanes take theirs from the last register's lane before. A word's
-// rises go into its lane from the low end, the newest lowest: when a word
-// ends a block of 64 rows (or the last row), the block's rises are the
-// lane's low bits in the reverse order.
-template <bool kGrid>
+// row goes to the grid at the step it ends a block of 64 rows (or the last
+// row); its rises, after the strip, from the masks of the steps.
 [[gnu::target("avx2")]] void RunVectorStrip(int n, const VectorStrips& strips, uint64_t* last,
                                             const GridTarget& grid, int firstWord) {
   constexpr int kRegisters = kVectorRegisters;
-  const int words = kGrid ? std::min(kVectorWords, grid.columnWords - firstWord) : 0;
+  const int words = std::min(kVectorWords, grid.columnWords - firstWord);
   uint64_t* carries = strips.carries + kVectorWords;  // row t's carry in, in the order taken
   __m256i row[kRegisters];
   __m256i carry[kRegisters];
@@ -266,9 +264,9 @@ template <bool kGrid>
       const __m256i outBits = _mm256_or_si256(matched, _mm256_andnot_si256(total, row[q]));
       out[q] = _mm256_srli_epi64(outBits, kWordBits - 1);
       row[q] = _mm256_or_si256(total, _mm256_andnot_si256(matched, row[q]));
-      if constexpr (kGrid) outMask |= _mm256_movemask_pd(_mm256_castsi256_pd(outBits)) << (4 * q);
+      outMask |= _mm256_movemask_pd(_mm256_castsi256_pd(outBits)) << (4 * q);
     }
-    if constexpr (kGrid) strips.outs[t] = static_cast<uint16_t>(outMask);
+    strips.outs[t] = static_cast<uint16_t>(outMask);
     // Each word's carry out moves to the next word, the last word's out of
     // the strip, and the first word takes the next row's carry in.
     const __m256i moved = _mm256_permute4x64_epi64(out[kRegisters - 1], 0x93);
@@ -279,23 +277,21 @@ template <bool kGrid>
         _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(carries + t + 1))),
         0x03);
     for (int q = 1; q < kRegisters; ++q) carry[q] = out[q - 1];
-    if constexpr (kGrid) {
-      // The words that end a block of 64 rows at this step, and the one that
-      // ends the last row.
-      const int blockEnd = (t + 1) % kWordBits;
-      const int lastEnd = t - (n - 1);
-      const bool endsBlock = blockEnd < words && t >= blockEnd && t - blockEnd < n;
-      const bool endsLast = lastEnd >= 0 && lastEnd < words && lastEnd != blockEnd;
-      if (endsBlock || endsLast) {
-        alignas(32) uint64_t rowLanes[kVectorWords];
-        for (int q = 0; q < kRegisters; ++q)
-          _mm256_store_si256(reinterpret_cast<__m256i*>(rowLanes + 4 * q), row[q]);
-        for (const int w : {endsBlock ? blockEnd : -1, endsLast ? lastEnd : -1}) {
-          if (w < 0) continue;
-          const int block = (t - w) / kWordBits;
-          grid.rowWords[static_cast<size_t>(block) * grid.columnWords + firstWord + w] =
-              rowLanes[w % kRegisters * 4 + w / kRegisters];
-        }
+    // The words that end a block of 64 rows at this step, and the one that
+    // ends the last row.
+    const int blockEnd = (t + 1) % kWordBits;
+    const int lastEnd = t - (n - 1);
+    const bool endsBlock = blockEnd < words && t >= blockEnd && t - blockEnd < n;
+    const bool endsLast = lastEnd >= 0 && lastEnd < words && lastEnd != blockEnd;
+    if (endsBlock || endsLast) {
+      alignas(32) uint64_t rowLanes[kVectorWords];
+      for (int q = 0; q < kRegisters; ++q)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rowLanes + 4 * q), row[q]);
+      for (const int w : {endsBlock ? blockEnd : -1, endsLast ? lastEnd : -1}) {
+        if (w < 0) continue;
+        const int block = (t - w) / kWordBits;
+        grid.rowWords[static_cast<size_t>(block) * grid.columnWords + firstWord + w] =
+            rowLanes[w % kRegisters * 4 + w / kRegisters];
       }
     }
   }
@@ -315,8 +311,8 @@ template <bool kGrid>
 }
 
 // Every vector strip of b's m columns, in the order kFrom takes them: what
-// RunStrips gives.
-template <CountFrom kFrom, bool kGrid, typename Class>
+// RunStrips gives with its grid.
+template <CountFrom kFrom, typename Class>
 int RunVectorStrips(const Class* a, int n, const Class* b, int m, const VectorStrips& strips,
                     const GridTarget& grid) {
   int total = 0;
@@ -337,7 +333,7 @@ int RunVectorStrips(const Class* a, int n, const Class* b, int m, const VectorSt
       stream[-r] = strips.slots[a[i]] * kVectorWords;
     }
     uint64_t last[kVectorWords];
-    RunVectorStrip<kGrid>(n, strips, last, grid, first / kWordBits);
+    RunVectorStrip(n, strips, last, grid, first / kWordBits);
     for (int t = 0; t < width; ++t) strips.slots[b[lineOf(t)]] = 0;
     std::memset(strips.matches + kVectorWords, 0,
                 sizeof(uint64_t) * kVectorWords * static_cast<size_t>(slotCount));
@@ -488,8 +484,8 @@ void FillGrid(const Class* a, int n, const Class* b, int m, const GridWork& work
   const bool start = work.from == CountFrom::Start;
   int length = 0;
   if (work.build == GridBuild::Vector) {
-    length = start ? RunVectorStrips<CountFrom::Start, true>(a, n, b, m, work.vectorStrips, target)
-                   : RunVectorStrips<CountFrom::End, true>(a, n, b, m, work.vectorStrips, target);
+    length = start ? RunVectorStrips<CountFrom::Start>(a, n, b, m, work.vectorStrips, target)
+                   : RunVectorStrips<CountFrom::End>(a, n, b, m, work.vectorStrips, target);
     CountColumnsCounting(work.words, work.rowBlocks, work.columnWords, work.counts);
   } else {
     length = start ? RunStrips<CountFrom::Start, true>(a, n, b, m, work.strips, target)
