@@ -160,34 +160,25 @@ struct VectorStrips {
   uint16_t* outs;     // n + kVectorWords + 2 * kWordBits
 };
 
+// All in one block, the words first.
 bool NewVectorStrips(int classCount, int n, VectorStrips& strips) {
   const size_t padded = static_cast<size_t>(n) + 2 * kVectorWords;
-  strips.matches = static_cast<uint64_t*>(
-      std::calloc(static_cast<size_t>(kVectorColumns + 1) * kVectorWords, sizeof(uint64_t)));
-  strips.slots = static_cast<int32_t*>(std::calloc(static_cast<size_t>(classCount) + 1, 4));
-  strips.stream = static_cast<int32_t*>(std::calloc(padded, sizeof(int32_t)));
-  strips.carries = static_cast<uint64_t*>(std::calloc(padded, sizeof(uint64_t)));
-  strips.outs = static_cast<uint16_t*>(
-      std::calloc(static_cast<size_t>(n) + kVectorWords + 2 * kWordBits, sizeof(uint16_t)));
-  if (strips.matches != nullptr && strips.slots != nullptr && strips.stream != nullptr &&
-      strips.carries != nullptr && strips.outs != nullptr) {
-    return true;
-  }
-  std::free(strips.matches);
-  std::free(strips.slots);
-  std::free(strips.stream);
-  std::free(strips.carries);
-  std::free(strips.outs);
-  return false;
+  const size_t matchWords = static_cast<size_t>(kVectorColumns + 1) * kVectorWords;
+  const size_t slots = static_cast<size_t>(classCount) + 1;
+  const size_t outs = static_cast<size_t>(n) + kVectorWords + 2 * kWordBits;
+  const size_t bytes = sizeof(uint64_t) * (matchWords + padded) +
+                       sizeof(int32_t) * (slots + padded) + sizeof(uint16_t) * outs;
+  auto* block = static_cast<uint64_t*>(std::calloc(bytes, 1));
+  if (block == nullptr) return false;
+  strips.matches = block;
+  strips.carries = block + matchWords;
+  strips.slots = reinterpret_cast<int32_t*>(strips.carries + padded);
+  strips.stream = strips.slots + slots;
+  strips.outs = reinterpret_cast<uint16_t*>(strips.stream + padded);
+  return true;
 }
 
-void FreeVectorStrips(const VectorStrips& strips) {
-  std::free(strips.matches);
-  std::free(strips.slots);
-  std::free(strips.stream);
-  std::free(strips.carries);
-  std::free(strips.outs);
-}
+void FreeVectorStrips(const VectorStrips& strips) { std::free(strips.matches); }
 
 // Bit `bit` of each of the 64 masks at `masks`, the first lowest: each
 // mask's bit moved to its top, which the packing into bytes keeps (as the
