@@ -308,9 +308,9 @@ TEST(CommonLengthTest, TheSecondThreadLeavesTheCallerAsItWas) {
 }
 
 // Under an address limit that holds the scratch of one pair of grids (1.76
-// GB: 32 bytes a class for the plain build, 4 for the vector one) but not
-// of three, builds one after the other all succeed: each releases its
-// scratch.
+// GB a grid: 32 bytes a class for the plain build, 4 for the vector one)
+// but not of three, builds of pairs and of single grids one after the
+// other all succeed: each releases its scratch.
 TEST(CommonLengthTest, EachBuildReleasesItsScratch) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator reserves more";
@@ -336,6 +336,11 @@ TEST(CommonLengthTest, EachBuildReleasesItsScratch) {
               }
               built = built && pair;
             }
+            CommonLengthGrid grid{};
+            const bool one = BuildCommonLengthGrid(a.data(), 3, a.data(), 2, classCount,
+                                                   CountFrom::End, grid, build);
+            if (one) FreeCommonLengthGrid(grid);
+            built = built && one;
           }
         }
         std::_Exit(built ? 3 : 4);
