@@ -160,34 +160,25 @@ struct VectorStrips {
   uint16_t* outs;     // n + kVectorWords + 2 * kWordBits
 };
 
+// All in one block, the words first.
 bool NewVectorStrips(int classCount, int n, VectorStrips& strips) {
   const size_t padded = static_cast<size_t>(n) + 2 * kVectorWords;
-  strips.matches = static_cast<uint64_t*>(
-      std::calloc(static_cast<size_t>(kVectorColumns + 1) * kVectorWords, sizeof(uint64_t)));
-  strips.slots = static_cast<int32_t*>(std::calloc(static_cast<size_t>(classCount) + 1, 4));
-  strips.stream = static_cast<int32_t*>(std::calloc(padded, sizeof(int32_t)));
-  strips.carries = static_cast<uint64_t*>(std::calloc(padded, sizeof(uint64_t)));
-  strips.outs = static_cast<uint16_t*>(
-      std::calloc(static_cast<size_t>(n) + kVectorWords + 2 * kWordBits, sizeof(uint16_t)));
-  if (strips.matches != nullptr && strips.slots != nullptr && strips.stream != nullptr &&
-      strips.carries != nullptr && strips.outs != nullptr) {
-    return true;
-  }
-  std::free(strips.matches);
-  std::free(strips.slots);
-  std::free(strips.stream);
-  std::free(strips.carries);
-  std::free(strips.outs);
-  return false;
+  const size_t matchWords = static_cast<size_t>(kVectorColumns + 1) * kVectorWords;
+  const size_t slots = static_cast<size_t>(classCount) + 1;
+  const size_t outs = static_cast<size_t>(n) + kVectorWords + 2 * kWordBits;
+  const size_t bytes = sizeof(uint64_t) * (matchWords + padded) +
+                       sizeof(int32_t) * (slots + padded) + sizeof(uint16_t) * outs;
+  auto* block = static_cast<uint64_t*>(std::calloc(bytes, 1));
+  if (block == nullptr) return false;
+  strips.matches = block;
+  strips.carries = block + matchWords;
+  strips.slots = reinterpret_cast<int32_t*>(strips.carries + padded);
+  strips.stream = strips.slots + slots;
+  strips.outs = reinterpret_cast<uint16_t*>(strips.stream + padded);
+  return true;
 }
 
-void FreeVectorStrips(const VectorStrips& strips) {
-  std::free(strips.matches);
-  std::free(strips.slots);
-  std::free(strips.stream);
-  std::free(strips.carries);
-  std::free(strips.outs);
-}
+void FreeVectorStrips(const VectorStrips& strips) { std::free(strips.matches); }
 
 // Bit `bit` of each of the 64 masks at `masks`, the first lowest: each
 // mask's bit moved to its top, which the packing into bytes keeps (as the
@@ -227,14 +218,12 @@ void FreeVectorStrips(const VectorStrips& strips) {
 // kVectorRegisters j + q, j = 0..3, so that the carry into a word comes
 // from the same lane of the register before, but for the first register,
 // whose lanes take theirs from the last register's lane before. A word's
-// rises go into its lane from the low end, the newest lowest: when a word
-// ends a block of 64 rows (or the last row), the block's rises are the
-// lane's low bits in the reverse order.
-template <bool kGrid>
+// row goes to the grid at the step it ends a block of 64 rows (or the last
+// row); its rises, after the strip, from the masks of the steps.
 [[gnu::target("avx2")]] void RunVectorStrip(int n, const VectorStrips& strips, uint64_t* last,
                                             const GridTarget& grid, int firstWord) {
   constexpr int kRegisters = kVectorRegisters;
-  const int words = kGrid ? std::min(kVectorWords, grid.columnWords - firstWord) : 0;
+  const int words = std::min(kVectorWords, grid.columnWords - firstWord);
   uint64_t* carries = strips.carries + kVectorWords;  // row t's carry in, in the order taken
   __m256i row[kRegisters];
   __m256i carry[kRegisters];
@@ -266,9 +255,9 @@ template <bool kGrid>
       const __m256i outBits = _mm256_or_si256(matched, _mm256_andnot_si256(total, row[q]));
       out[q] = _mm256_srli_epi64(outBits, kWordBits - 1);
       row[q] = _mm256_or_si256(total, _mm256_andnot_si256(matched, row[q]));
-      if constexpr (kGrid) outMask |= _mm256_movemask_pd(_mm256_castsi256_pd(outBits)) << (4 * q);
+      outMask |= _mm256_movemask_pd(_mm256_castsi256_pd(outBits)) << (4 * q);
     }
-    if constexpr (kGrid) strips.outs[t] = static_cast<uint16_t>(outMask);
+    strips.outs[t] = static_cast<uint16_t>(outMask);
     // Each word's carry out moves to the next word, the last word's out of
     // the strip, and the first word takes the next row's carry in.
     const __m256i moved = _mm256_permute4x64_epi64(out[kRegisters - 1], 0x93);
@@ -279,23 +268,21 @@ template <bool kGrid>
         _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(carries + t + 1))),
         0x03);
     for (int q = 1; q < kRegisters; ++q) carry[q] = out[q - 1];
-    if constexpr (kGrid) {
-      // The words that end a block of 64 rows at this step, and the one that
-      // ends the last row.
-      const int blockEnd = (t + 1) % kWordBits;
-      const int lastEnd = t - (n - 1);
-      const bool endsBlock = blockEnd < words && t >= blockEnd && t - blockEnd < n;
-      const bool endsLast = lastEnd >= 0 && lastEnd < words && lastEnd != blockEnd;
-      if (endsBlock || endsLast) {
-        alignas(32) uint64_t rowLanes[kVectorWords];
-        for (int q = 0; q < kRegisters; ++q)
-          _mm256_store_si256(reinterpret_cast<__m256i*>(rowLanes + 4 * q), row[q]);
-        for (const int w : {endsBlock ? blockEnd : -1, endsLast ? lastEnd : -1}) {
-          if (w < 0) continue;
-          const int block = (t - w) / kWordBits;
-          grid.rowWords[static_cast<size_t>(block) * grid.columnWords + firstWord + w] =
-              rowLanes[w % kRegisters * 4 + w / kRegisters];
-        }
+    // The words that end a block of 64 rows at this step, and the one that
+    // ends the last row.
+    const int blockEnd = (t + 1) % kWordBits;
+    const int lastEnd = t - (n - 1);
+    const bool endsBlock = blockEnd < words && t >= blockEnd && t - blockEnd < n;
+    const bool endsLast = lastEnd >= 0 && lastEnd < words && lastEnd != blockEnd;
+    if (endsBlock || endsLast) {
+      alignas(32) uint64_t rowLanes[kVectorWords];
+      for (int q = 0; q < kRegisters; ++q)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(rowLanes + 4 * q), row[q]);
+      for (const int w : {endsBlock ? blockEnd : -1, endsLast ? lastEnd : -1}) {
+        if (w < 0) continue;
+        const int block = (t - w) / kWordBits;
+        grid.rowWords[static_cast<size_t>(block) * grid.columnWords + firstWord + w] =
+            rowLanes[w % kRegisters * 4 + w / kRegisters];
       }
     }
   }
@@ -315,8 +302,8 @@ template <bool kGrid>
 }
 
 // Every vector strip of b's m columns, in the order kFrom takes them: what
-// RunStrips gives.
-template <CountFrom kFrom, bool kGrid, typename Class>
+// RunStrips gives with its grid.
+template <CountFrom kFrom, typename Class>
 int RunVectorStrips(const Class* a, int n, const Class* b, int m, const VectorStrips& strips,
                     const GridTarget& grid) {
   int total = 0;
@@ -337,7 +324,7 @@ int RunVectorStrips(const Class* a, int n, const Class* b, int m, const VectorSt
       stream[-r] = strips.slots[a[i]] * kVectorWords;
     }
     uint64_t last[kVectorWords];
-    RunVectorStrip<kGrid>(n, strips, last, grid, first / kWordBits);
+    RunVectorStrip(n, strips, last, grid, first / kWordBits);
     for (int t = 0; t < width; ++t) strips.slots[b[lineOf(t)]] = 0;
     std::memset(strips.matches + kVectorWords, 0,
                 sizeof(uint64_t) * kVectorWords * static_cast<size_t>(slotCount));
@@ -448,81 +435,97 @@ int CommonLength(const Class* a, int n, const Class* b, int m, int classCount) {
   return length;
 }
 
+namespace {
+
+// A grid's memory and its build's scratch, all had before the first step.
+struct GridWork {
+  CountFrom from;
+  GridBuild build;
+  int rowBlocks;
+  int columnWords;
+  uint64_t* words;  // the column rises, then the row words
+  int32_t* counts;
+  Strips strips;
+  VectorStrips vectorStrips;
+};
+
+// False, having allocated nothing, when the memory is not to be had.
+bool NewGridWork(int n, int m, int classCount, CountFrom from, GridBuild build, GridWork& work) {
+  work = GridWork{.from = from,
+                  .build = build,
+                  .rowBlocks = (n + kWordBits - 1) / kWordBits,
+                  .columnWords = (m + kWordBits - 1) / kWordBits,
+                  .words = nullptr,
+                  .counts = nullptr,
+                  .strips = {},
+                  .vectorStrips = {}};
+  const size_t cells = static_cast<size_t>(work.rowBlocks) * work.columnWords;
+  work.words = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * (2 * cells + 1)));
+  work.counts = static_cast<int32_t*>(std::malloc(
+      sizeof(int32_t) * (static_cast<size_t>(work.rowBlocks + 1) * work.columnWords + 1)));
+  const bool scratch = build == GridBuild::Vector
+                           ? NewVectorStrips(classCount, n, work.vectorStrips)
+                           : NewStrips(classCount, n, work.strips);
+  if (work.words != nullptr && work.counts != nullptr && scratch) return true;
+  std::free(work.words);
+  std::free(work.counts);
+  if (scratch)
+    build == GridBuild::Vector ? FreeVectorStrips(work.vectorStrips) : FreeStrips(work.strips);
+  return false;
+}
+
+void FreeScratch(const GridWork& work) {
+  if (work.build == GridBuild::Vector) {
+    FreeVectorStrips(work.vectorStrips);
+  } else {
+    FreeStrips(work.strips);
+  }
+}
+
+// The word steps into the work's memory; allocates and frees nothing, so
+// that a second thread that runs it needs no memory of its own.
 template <typename Class>
-bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int classCount,
-                           CountFrom from, CommonLengthGrid& grid, GridBuild build) {
-  const int rowBlocks = (n + kWordBits - 1) / kWordBits;
-  const int columnWords = (m + kWordBits - 1) / kWordBits;
-  const size_t cells = static_cast<size_t>(rowBlocks) * columnWords;
-  // The column rises, then the row words.
-  auto* words = static_cast<uint64_t*>(std::malloc(sizeof(uint64_t) * (2 * cells + 1)));
-  auto* counts = static_cast<int32_t*>(
-      std::malloc(sizeof(int32_t) * (static_cast<size_t>(rowBlocks + 1) * columnWords + 1)));
-  Strips strips{};
-  VectorStrips vectorStrips{};
-  const bool scratch = build == GridBuild::Vector ? NewVectorStrips(classCount, n, vectorStrips)
-                                                  : NewStrips(classCount, n, strips);
-  if (words == nullptr || counts == nullptr || !scratch) {
-    std::free(words);
-    std::free(counts);
-    if (scratch) build == GridBuild::Vector ? FreeVectorStrips(vectorStrips) : FreeStrips(strips);
-    return false;
-  }
-  const GridTarget target{words, words + cells, rowBlocks, columnWords};
+void FillGrid(const Class* a, int n, const Class* b, int m, const GridWork& work,
+              CommonLengthGrid& grid) {
+  const size_t cells = static_cast<size_t>(work.rowBlocks) * work.columnWords;
+  const GridTarget target{work.words, work.words + cells, work.rowBlocks, work.columnWords};
+  const bool start = work.from == CountFrom::Start;
   int length = 0;
-  if (build == GridBuild::Vector) {
-    length = from == CountFrom::Start
-                 ? RunVectorStrips<CountFrom::Start, true>(a, n, b, m, vectorStrips, target)
-                 : RunVectorStrips<CountFrom::End, true>(a, n, b, m, vectorStrips, target);
-    FreeVectorStrips(vectorStrips);
+  if (work.build == GridBuild::Vector) {
+    length = start ? RunVectorStrips<CountFrom::Start>(a, n, b, m, work.vectorStrips, target)
+                   : RunVectorStrips<CountFrom::End>(a, n, b, m, work.vectorStrips, target);
+    CountColumnsCounting(work.words, work.rowBlocks, work.columnWords, work.counts);
   } else {
-    length = from == CountFrom::Start
-                 ? RunStrips<CountFrom::Start, true>(a, n, b, m, strips, target)
-                 : RunStrips<CountFrom::End, true>(a, n, b, m, strips, target);
-    FreeStrips(strips);
+    length = start ? RunStrips<CountFrom::Start, true>(a, n, b, m, work.strips, target)
+                   : RunStrips<CountFrom::End, true>(a, n, b, m, work.strips, target);
+    CountColumns(work.words, work.rowBlocks, work.columnWords, work.counts);
   }
-  if (build == GridBuild::Vector) {
-    CountColumnsCounting(words, rowBlocks, columnWords, counts);
-  } else {
-    CountColumns(words, rowBlocks, columnWords, counts);
-  }
-  grid = CommonLengthGrid{.from = from,
+  grid = CommonLengthGrid{.from = work.from,
                           .n = n,
                           .m = m,
                           .length = length,
-                          .rowBlocks = rowBlocks,
-                          .columnWords = columnWords,
-                          .columnRises = words,
-                          .columnCounts = counts,
-                          .rowWords = words + cells};
-  return true;
+                          .rowBlocks = work.rowBlocks,
+                          .columnWords = work.columnWords,
+                          .columnRises = work.words,
+                          .columnCounts = work.counts,
+                          .rowWords = work.words + cells};
 }
 
-void FreeCommonLengthGrid(const CommonLengthGrid& grid) {
-  std::free(grid.columnRises);  // the row words' block too
-  std::free(grid.columnCounts);
-}
-
-namespace {
-
-// What the second thread builds, and whether it could.
+// What the second thread fills.
 template <typename Class>
 struct GridJob {
   const Class* a;
   int n;
   const Class* b;
   int m;
-  int classCount;
-  GridBuild build;
+  const GridWork* work;
   CommonLengthGrid* grid;
-  bool built;
 };
 
 template <typename Class>
 void* RunGridJob(void* argument) {
-  auto* job = static_cast<GridJob<Class>*>(argument);
-  job->built = BuildCommonLengthGrid(job->a, job->n, job->b, job->m, job->classCount,
-                                     CountFrom::End, *job->grid, job->build);
+  const auto* job = static_cast<const GridJob<Class>*>(argument);
+  FillGrid(job->a, job->n, job->b, job->m, *job->work, *job->grid);
   return nullptr;
 }
 
@@ -555,23 +558,45 @@ bool StartGridJob(GridJob<Class>& job, GridThreads threads, pthread_t& thread) {
 }  // namespace
 
 template <typename Class>
+bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int classCount,
+                           CountFrom from, CommonLengthGrid& grid, GridBuild build) {
+  GridWork work{};
+  if (!NewGridWork(n, m, classCount, from, build, work)) return false;
+  FillGrid(a, n, b, m, work, grid);
+  FreeScratch(work);
+  return true;
+}
+
+void FreeCommonLengthGrid(const CommonLengthGrid& grid) {
+  std::free(grid.columnRises);  // the row words' block too
+  std::free(grid.columnCounts);
+}
+
+template <typename Class>
 bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int classCount,
                             GridBuild build, GridThreads threads, CommonLengthGrid& fromStart,
                             CommonLengthGrid& fromEnd) {
-  GridJob<Class> job{a, n, b, m, classCount, build, &fromEnd, false};
+  GridWork startWork{};
+  GridWork endWork{};
+  if (!NewGridWork(n, m, classCount, CountFrom::Start, build, startWork)) return false;
+  if (!NewGridWork(n, m, classCount, CountFrom::End, build, endWork)) {
+    FreeScratch(startWork);
+    std::free(startWork.words);
+    std::free(startWork.counts);
+    return false;
+  }
+  GridJob<Class> job{a, n, b, m, &endWork, &fromEnd};
   pthread_t thread{};
   const bool started = StartGridJob(job, threads, thread);
-  const bool builtStart =
-      BuildCommonLengthGrid(a, n, b, m, classCount, CountFrom::Start, fromStart, build);
+  FillGrid(a, n, b, m, startWork, fromStart);
   if (started) {
     pthread_join(thread, nullptr);
-  } else if (builtStart) {
+  } else {
     RunGridJob<Class>(&job);
   }
-  if (builtStart && job.built) return true;
-  if (builtStart) FreeCommonLengthGrid(fromStart);
-  if (job.built) FreeCommonLengthGrid(fromEnd);
-  return false;
+  FreeScratch(startWork);
+  FreeScratch(endWork);
+  return true;
 }
 
 int MostKept(const CommonLengthGrid& grid, int x, int y) { return MostKeptOf(grid, x, y); }

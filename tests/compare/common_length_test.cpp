@@ -1,9 +1,12 @@
 #include "compare/common_length.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -274,6 +277,87 @@ TEST(CommonLengthTest, BothGridsAreTheGridsBuiltAlone) {
   }
 }
 
+// Building the grid from the end on a second thread leaves the calling
+// thread's signal mask as it was; where the process may run on one
+// processor, the calling thread builds both, to the same grids.
+TEST(CommonLengthTest, TheSecondThreadLeavesTheCallerAsItWas) {
+  const Classes a = RandomClasses(500, 20, 3);
+  const Classes b = RandomClasses(600, 20, 4);
+  CommonLengthGrid plain[2] = {};
+  ASSERT_TRUE(
+      BuildCommonLengthGrid(a.data(), 500, b.data(), 600, kClassCount, CountFrom::Start, plain[0]));
+  ASSERT_TRUE(
+      BuildCommonLengthGrid(a.data(), 500, b.data(), 600, kClassCount, CountFrom::End, plain[1]));
+  auto expectBothGrids = [&](const std::string& what) {
+    CommonLengthGrid grids[2] = {};
+    ASSERT_TRUE(BuildCommonLengthGrids(a.data(), 500, b.data(), 600, kClassCount, Builds().back(),
+                                       GridThreads::Two, grids[0], grids[1]));
+    ExpectSameGrid(plain[0], grids[0], what + " from the start");
+    ExpectSameGrid(plain[1], grids[1], what + " from the end");
+    FreeCommonLengthGrid(grids[0]);
+    FreeCommonLengthGrid(grids[1]);
+  };
+  sigset_t before;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  expectBothGrids("all processors");
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP})
+    EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << signal;
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  expectBothGrids("one processor");
+  sched_setaffinity(0, sizeof all, &all);
+  FreeCommonLengthGrid(plain[0]);
+  FreeCommonLengthGrid(plain[1]);
+}
+
+// Under an address limit that holds the scratch of one pair of grids (1.76
+// GB a grid: 32 bytes a class for the plain build, 4 for the vector one)
+// but not of three, builds of pairs and of single grids one after the
+// other all succeed: each releases its scratch.
+TEST(CommonLengthTest, EachBuildReleasesItsScratch) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator reserves more";
+#else
+  const Classes a = {1, 2, 1};
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t{1} << 32);
+        setrlimit(RLIMIT_AS, &limit);
+        bool built = true;
+        for (GridBuild build : Builds()) {
+          const int classCount = build == GridBuild::Plain ? 55'000'000 : 440'000'000;
+          for (int round = 0; round < 2; ++round) {
+            for (GridThreads threads : {GridThreads::One, GridThreads::Two}) {
+              CommonLengthGrid grids[2] = {};
+              const bool pair = BuildCommonLengthGrids(a.data(), 3, a.data(), 2, classCount, build,
+                                                       threads, grids[0], grids[1]);
+              if (pair) {
+                FreeCommonLengthGrid(grids[0]);
+                FreeCommonLengthGrid(grids[1]);
+              }
+              built = built && pair;
+            }
+            CommonLengthGrid grid{};
+            const bool one = BuildCommonLengthGrid(a.data(), 3, a.data(), 2, classCount,
+                                                   CountFrom::End, grid, build);
+            if (one) FreeCommonLengthGrid(grid);
+            built = built && one;
+          }
+        }
+        std::_Exit(built ? 3 : 4);
+      },
+      ExitedWithCode(3), "");
+#endif
+}
+
 TEST(CommonLengthTest, NoScratchMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator does not return null";
@@ -293,13 +377,22 @@ TEST(CommonLengthTest, NoScratchMemoryIsReported) {
           built |= BuildCommonLengthGrid(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start, grid,
                                          build);
         }
+        // With 80 million classes one grid's scratch (32 bytes a class) is
+        // to be had and two are not: the one had is released again, so that
+        // one grid can still be built after.
+        constexpr int kHalf = 80'000'000;
         for (GridThreads threads : {GridThreads::One, GridThreads::Two}) {
           CommonLengthGrid grids[2] = {};
-          built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, 1 << 30, GridBuild::Plain,
+          built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, kHalf, GridBuild::Plain,
                                           threads, grids[0], grids[1]);
         }
-        std::_Exit(
-            CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !built ? 3 : 4);
+        CommonLengthGrid grid{};
+        const bool one =
+            BuildCommonLengthGrid(a.data(), 2, a.data(), 2, kHalf, CountFrom::Start, grid);
+        std::_Exit(CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !built &&
+                           one
+                       ? 3
+                       : 4);
       },
       ExitedWithCode(3), "");
 #endif
