@@ -104,8 +104,9 @@ void TimeClasses(benchmark::State& state, LoadedPair pair) {
 
 // The bit-parallel common length of the two files' exact classes (built
 // once, outside the timing): alone (`length/`), or with its grid from both
-// ends, which bounds the lines the rest of any path can keep, built as the
-// search builds it (`grid/`) or by the plain strips (`plaingrid/`).
+// ends, which bounds the lines the rest of any path can keep, built one
+// after the other on one thread: by the vector build where the processor
+// has it (`grid/`), or by the plain strips (`plaingrid/`).
 // Counters: the length of the shortest script it gives, and the word steps
 // of one count.
 enum class Counted { Length, Grid, PlainGrid };

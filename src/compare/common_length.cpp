@@ -22,6 +22,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -511,7 +512,9 @@ void FillGrid(const Class* a, int n, const Class* b, int m, const GridWork& work
                           .rowWords = work.words + cells};
 }
 
-// What the second thread fills.
+// What the second thread fills: whichever thread takes the job first, so
+// that a thread the system has not run yet when the calling one is done
+// with its own grid costs only its start.
 template <typename Class>
 struct GridJob {
   const Class* a;
@@ -520,12 +523,14 @@ struct GridJob {
   int m;
   const GridWork* work;
   CommonLengthGrid* grid;
+  std::atomic<bool> taken;
 };
 
 template <typename Class>
 void* RunGridJob(void* argument) {
-  const auto* job = static_cast<const GridJob<Class>*>(argument);
-  FillGrid(job->a, job->n, job->b, job->m, *job->work, *job->grid);
+  auto* job = static_cast<GridJob<Class>*>(argument);
+  if (!job->taken.exchange(true, std::memory_order_relaxed))
+    FillGrid(job->a, job->n, job->b, job->m, *job->work, *job->grid);
   return nullptr;
 }
 
@@ -585,15 +590,14 @@ bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int cl
     std::free(startWork.counts);
     return false;
   }
-  GridJob<Class> job{a, n, b, m, &endWork, &fromEnd};
+  GridJob<Class> job{a, n, b, m, &endWork, &fromEnd, {false}};
   pthread_t thread{};
   const bool started = StartGridJob(job, threads, thread);
   FillGrid(a, n, b, m, startWork, fromStart);
-  if (started) {
-    pthread_join(thread, nullptr);
-  } else {
-    RunGridJob<Class>(&job);
-  }
+  // The job, unless the thread has taken it; the join then waits for its
+  // grid.
+  RunGridJob<Class>(&job);
+  if (started) pthread_join(thread, nullptr);
   FreeScratch(startWork);
   FreeScratch(endWork);
   return true;

@@ -376,6 +376,9 @@ TEST(CommonLengthTest, NoScratchMemoryIsReported) {
           CommonLengthGrid grid{};
           built |= BuildCommonLengthGrid(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start, grid,
                                          build);
+          CommonLengthGrid grids[2] = {};
+          built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, 1 << 30, build,
+                                          GridThreads::Two, grids[0], grids[1]);
         }
         // With 80 million classes one grid's scratch (32 bytes a class) is
         // to be had and two are not: the one had is released again, so that
