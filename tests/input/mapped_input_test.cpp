@@ -20,6 +20,18 @@ class MappedInputTest : public ::testing::Test {
   TempDir dir;
 };
 
+// The mapped file in.txt at `path`, of more than a page, cut to nothing in a
+// child that then reads its second page: the file's read error.
+void ExpectReadErrorWhenCut(const std::string& path, const MappedBytes& bytes) {
+  EXPECT_EXIT(
+      {
+        if (truncate(path.c_str(), 0) != 0) std::_Exit(3);
+        volatile uint8_t byte = bytes.data[4096];
+        static_cast<void>(byte);
+      },
+      ExitedWithCode(2), "^Read error for file in.txt\n$");
+}
+
 // A mapped file cut shorter loses its pages past the new end; reading one
 // is the file's read error, not a crash.
 TEST_F(MappedInputTest, AMappedFileCutShorterIsAReadError) {
@@ -29,13 +41,7 @@ TEST_F(MappedInputTest, AMappedFileCutShorterIsAReadError) {
   ASSERT_TRUE(MapInput(handle, "in.txt", bytes));
   EXPECT_EQ(bytes.size, size_t{3 * 4096});
   EXPECT_EQ(bytes.data[bytes.size], 0x0D);
-  EXPECT_EXIT(
-      {
-        if (truncate(path.c_str(), 0) != 0) std::_Exit(3);
-        volatile uint8_t byte = bytes.data[4096];
-        static_cast<void>(byte);
-      },
-      ExitedWithCode(2), "^Read error for file in.txt\n$");
+  ExpectReadErrorWhenCut(path, bytes);
   close(handle);
   UnmapBytes(bytes);
 }
@@ -108,13 +114,7 @@ TEST_F(MappedInputTest, FilesHoldTheSameBytesOnlyWhenEveryByteAgrees) {
   const int handle = OpenInput(path.c_str(), "in.txt");
   MappedBytes bytes;
   ASSERT_TRUE(MapInput(handle, "in.txt", bytes));
-  EXPECT_EXIT(
-      {
-        if (truncate(path.c_str(), 0) != 0) std::_Exit(3);
-        volatile uint8_t byte = bytes.data[4096];
-        static_cast<void>(byte);
-      },
-      ExitedWithCode(2), "^Read error for file in.txt\n$");
+  ExpectReadErrorWhenCut(path, bytes);
   close(handle);
   close(firstHandle);
   UnmapBytes(bytes);
