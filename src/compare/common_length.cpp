@@ -605,10 +605,6 @@ bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int cl
 
 int MostKept(const CommonLengthGrid& grid, int x, int y) { return MostKeptOf(grid, x, y); }
 
-__attribute__((target("popcnt"))) int MostKeptCounting(const CommonLengthGrid& grid, int x, int y) {
-  return MostKeptOf(grid, x, y);
-}
-
 bool KeepsAtLeast(const CommonLengthGrid& grid, int x, int y, int least) {
   return KeepsAtLeastOf(grid, x, y, least);
 }

@@ -75,13 +75,12 @@ bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int cl
 // exactly it where x or y lies on a grid line; elsewhere the least value the
 // grid lines around the point allow, as the table rises by at most one a line.
 int MostKept(const CommonLengthGrid& grid, int x, int y);
-// MostKept on the processor's instruction that counts the set bits of a word
-// (every processor with AVX2 has it).
-__attribute__((target("popcnt"))) int MostKeptCounting(const CommonLengthGrid& grid, int x, int y);
 
 // Whether MostKept(grid, x, y) >= least: it takes the grid's bounds one at a
 // time and stops at the first that falls short, as a point far from every
-// shortest script does.
+// shortest script does. KeepsAtLeastCounting is the same on the processor's
+// instruction that counts the set bits of a word (every processor with AVX2
+// has it).
 bool KeepsAtLeast(const CommonLengthGrid& grid, int x, int y, int least);
 __attribute__((target("popcnt"))) bool KeepsAtLeastCounting(const CommonLengthGrid& grid, int x,
                                                             int y, int least);

@@ -159,12 +159,14 @@ MiddleSnake SmallMiddleSnake(EditSearch& search, const LineClass* a, int n, cons
   f[1] = 0;
   r[-1] = kAboveAll;
   r[1] = n + 1;
+  // Forward diagonal k meets reverse diagonal k - delta of the iteration
+  // before when |k - delta| <= d - 1 (odd delta only); reverse diagonal c
+  // meets forward diagonal c + delta of the same iteration when
+  // |c + delta| <= d (even delta only).
+  const bool forwardMeets = delta % 2 != 0;
   uint8_t progressCounter = 0;
   for (int d = 0; d <= limit; ++d) {
     CountProgress(search.hooks, progressCounter);
-    // Forward diagonal k meets reverse diagonal k - delta of the iteration
-    // before when |k - delta| <= d - 1 (odd delta only).
-    const bool forwardMeets = delta % 2 != 0;
     for (int k = -d; k <= d; k += 2) {
       const int start = std::max(f[k - 1] + 1, f[k + 1]);
       const int x = SlideForward(a, n, b, m, start, start - k);
@@ -175,8 +177,6 @@ MiddleSnake SmallMiddleSnake(EditSearch& search, const LineClass* a, int n, cons
     }
     f[-d - 2] = kBelowAll;
     f[d + 2] = kBelowAll;
-    // Reverse diagonal c meets forward diagonal c + delta of this iteration
-    // when |c + delta| <= d (even delta only).
     for (int c = -d; c <= d; c += 2) {
       const int start = std::min(r[c + 1] - 1, r[c - 1]);
       const int k = c + delta;
