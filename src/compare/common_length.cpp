@@ -605,6 +605,16 @@ bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int cl
 
 int MostKept(const CommonLengthGrid& grid, int x, int y) { return MostKeptOf(grid, x, y); }
 
+int LeastKept(const CommonLengthGrid& grid, int x, int y) {
+  const bool start = grid.from == CountFrom::Start;
+  const int steps = start ? x : grid.n - x;
+  const int taken = start ? y : grid.m - y;
+  if (taken == grid.m) return ColumnValue(grid, grid.columnWords, steps);
+  if (steps == grid.n) return RowValue(grid, grid.rowBlocks, taken);
+  return std::max(ColumnValue(grid, taken / kWordBits, steps),
+                  RowValue(grid, steps / kWordBits, taken));
+}
+
 bool KeepsAtLeast(const CommonLengthGrid& grid, int x, int y, int least) {
   return KeepsAtLeastOf(grid, x, y, least);
 }

@@ -36,11 +36,13 @@ struct ClassCounts {
   static constexpr int kShiftTwo = 18;
 
   static uint32_t CountIn(uint32_t entry, int shift) { return (entry >> shift) & 3u; }
-  // Whether each file holds the class of file one's line `lineOne` once.
-  bool HeldOnce(int lineOne) const {
-    uint32_t entry = perClass[a[lineOne]];
+  // Whether each file holds `line` once.
+  bool ClassHeldOnce(LineClass line) const {
+    uint32_t entry = perClass[line];
     return CountIn(entry, kShiftOne) == 1 && CountIn(entry, kShiftTwo) == 1;
   }
+  // Whether each file holds the class of file one's line `lineOne` once.
+  bool HeldOnce(int lineOne) const { return ClassHeldOnce(a[lineOne]); }
   int PlaceTwo(int lineOne) const { return static_cast<int>(perClass[a[lineOne]] & 0xFFFFu); }
 };
 
@@ -161,6 +163,18 @@ void CountChainLines(const ClassCounts& counts, const int16_t* order, int longes
   for (int y = 0; y < n2; ++y) two[y + 1] = static_cast<int16_t>(two[y + 1] + two[y]);
 }
 
+// Per line x of file one (and at its end), how many of the lines before it
+// both files hold once, in `one`; the same of file two's in `two`.
+void CountOnceLines(const EditSearch& search, const ClassCounts& counts, int16_t* one,
+                    int16_t* two) {
+  one[0] = 0;
+  for (int x = 0; x < search.lineCountOne; ++x)
+    one[x + 1] = static_cast<int16_t>(one[x] + counts.ClassHeldOnce(search.classOne[x]));
+  two[0] = 0;
+  for (int y = 0; y < search.lineCountTwo; ++y)
+    two[y + 1] = static_cast<int16_t>(two[y] + counts.ClassHeldOnce(search.classTwo[y]));
+}
+
 // Sets up the counts of the bounded calls: a block for the unmatched lines
 // of each call's stretches (search.unmatchedOne and unmatchedTwo, filled per
 // call), and search.mostEdits, the length of the script of LinesKeptAlong
@@ -172,9 +186,10 @@ bool CountUnmatchedLines(EditSearch& search) {
   const int n1 = search.lineCountOne;
   const int n2 = search.lineCountTwo;
   // The chain's three rows of n1 + 1 first, the counts of both files after;
-  // then the grids' places of both files, and the chain's counts.
+  // then the grids' places of both files, the chain's counts, and the counts
+  // of the lines held once.
   const size_t counts = static_cast<size_t>(std::max(3 * (n1 + 1), n1 + n2 + 2));
-  const size_t entries = counts + 2 * static_cast<size_t>(n1 + n2 + 2);
+  const size_t entries = counts + 3 * static_cast<size_t>(n1 + n2 + 2);
   auto* block = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * entries));
   if (block == nullptr) return false;
   const ClassCounts classCounts = CountClasses(search);
@@ -183,7 +198,11 @@ bool CountUnmatchedLines(EditSearch& search) {
   int16_t* chainOne = block + counts + n1 + n2 + 2;
   int16_t* chainTwo = chainOne + n1 + 1;
   CountChainLines(classCounts, block + n1 + 1, longest, n1, n2, chainOne, chainTwo);
+  int16_t* onceOne = chainTwo + n2 + 1;
+  CountOnceLines(search, classCounts, onceOne, onceOne + n1 + 1);
   std::memset(search.marks, 0, sizeof(uint32_t) * static_cast<size_t>(n1 + n2));
+  search.onceBeforeOne = onceOne;
+  search.onceBeforeTwo = onceOne + n1 + 1;
   search.chainBeforeOne = chainOne;
   search.chainBeforeTwo = chainTwo;
   search.unmatchedOne = block;
@@ -214,32 +233,58 @@ void CountUnmatchedInStretches(EditSearch& search, const LineClass* a, int n, co
 
 // The lines of `lines` (count of them) that equal some line of the other
 // file, whose unmatched lines `unmatched` counts (CountUnmatchedInStretches
-// on the whole files), copied to `kept`; places[x]: the lines of it before
+// on the whole files), copied to `kept`, but for those both files hold once
+// when `once` counts them (non-null); places[x]: the lines of `kept` before
 // line x's place.
-void KeepMatchedLines(const LineClass* lines, int count, const int16_t* unmatched, int16_t* places,
-                      LineClass* kept) {
+void KeepMatchedLines(const LineClass* lines, int count, const int16_t* unmatched,
+                      const int16_t* once, int16_t* places, LineClass* kept) {
   int taken = 0;
   for (int x = 0; x < count; ++x) {
-    places[x] = static_cast<int16_t>(x - unmatched[x]);
-    if (unmatched[x + 1] == unmatched[x]) kept[taken++] = lines[x];
+    places[x] = static_cast<int16_t>(taken);
+    if (unmatched[x + 1] == unmatched[x] && (once == nullptr || once[x + 1] == once[x]))
+      kept[taken++] = lines[x];
   }
   places[count] = static_cast<int16_t>(taken);
 }
 
+// Whether the grids leave out the lines both files hold once
+// (SearchTuning::gridLines). The run's choice: where those lines are at
+// least half of file one's matched lines, so that the grids take a quarter
+// of the word steps or fewer, and where at most one in eight of the matched
+// lines is such a line off the chain, which the chain's bound would not see.
+bool GridsOfRepeatedLines(const EditSearch& search, int matchedOne) {
+  const int onceLines = search.onceBeforeOne[search.lineCountOne];
+  const int offTheChain = onceLines - search.chainBeforeOne[search.lineCountOne];
+  switch (search.tuning.gridLines) {
+    case GridLines::Matched:
+      return false;
+    case GridLines::Repeated:
+      return true;
+    case GridLines::Chosen:
+      break;
+  }
+  return 2 * onceLines >= matchedOne && 8 * offTheChain <= matchedOne;
+}
+
 // Counts the whole files' common-length grids from both ends when the chain's
-// script is long enough for them to pay (SearchTuning::gridCost); mostEdits
-// is then the exact length of a shortest script. The grids take only the
-// lines that equal some line of the other file: a line that equals none is
-// kept by no path, so the longest common part of any two stretches is that
-// of their matched lines. Without the memory the search goes on without
-// them. Leaves search.unmatchedOne and unmatchedTwo counted over the whole
-// files.
+// script is long enough for them to pay (SearchTuning::gridCost). The grids
+// take only the lines that equal some line of the other file: a line that
+// equals none is kept by no path, so the longest common part of any two
+// stretches is that of their matched lines; mostEdits is then the exact
+// length of a shortest script. Where nearly every line that both files hold
+// once lies on their chain (SearchTuning::gridLines), the grids leave those
+// lines out too, which the chain bounds nearly as well for a fraction of the
+// word steps. Without the memory the search goes on without them. Leaves
+// search.unmatchedOne and unmatchedTwo counted over the whole files.
 void CountGrids(EditSearch& search) {
   const int n1 = search.lineCountOne;
   const int n2 = search.lineCountTwo;
   CountUnmatchedInStretches(search, search.classOne, n1, search.classTwo, n2);
-  const int keptOne = n1 - search.unmatchedOne[n1];
-  const int keptTwo = n2 - search.unmatchedTwo[n2];
+  const int onceLines = search.onceBeforeOne[n1];
+  const int matchedOne = n1 - search.unmatchedOne[n1];
+  const bool repeated = GridsOfRepeatedLines(search, matchedOne);
+  const int keptOne = matchedOne - (repeated ? onceLines : 0);
+  const int keptTwo = n2 - search.unmatchedTwo[n2] - (repeated ? onceLines : 0);
   if (keptOne == 0 || keptTwo == 0) return;  // the chain's script deletes and inserts all
   const int64_t edits = search.mostEdits;
   const int64_t wordSteps = int64_t{keptOne} * ((keptTwo + 63) / 64);
@@ -247,8 +292,10 @@ void CountGrids(EditSearch& search) {
   auto* kept = static_cast<LineClass*>(
       std::malloc(sizeof(LineClass) * static_cast<size_t>(keptOne + keptTwo)));
   if (kept == nullptr) return;
-  KeepMatchedLines(search.classOne, n1, search.unmatchedOne, search.gridPlaceOne, kept);
-  KeepMatchedLines(search.classTwo, n2, search.unmatchedTwo, search.gridPlaceTwo, kept + keptOne);
+  KeepMatchedLines(search.classOne, n1, search.unmatchedOne,
+                   repeated ? search.onceBeforeOne : nullptr, search.gridPlaceOne, kept);
+  KeepMatchedLines(search.classTwo, n2, search.unmatchedTwo,
+                   repeated ? search.onceBeforeTwo : nullptr, search.gridPlaceTwo, kept + keptOne);
   const int classCount = n1 + n2;  // every class is below it
   // The processors that run the vector passes run the vector build too, and
   // the grid from the end goes to a second thread where the process may run
@@ -257,7 +304,8 @@ void CountGrids(EditSearch& search) {
   if (BuildCommonLengthGrids(kept, keptOne, kept + keptOne, keptTwo, classCount, build,
                              GridThreads::Two, search.fromStart, search.fromEnd)) {
     search.grids = true;
-    search.mostEdits = n1 + n2 - 2 * search.fromStart.length;
+    search.repeatedGrids = repeated;
+    if (!repeated) search.mostEdits = n1 + n2 - 2 * search.fromStart.length;
   }
   std::free(kept);
 }
@@ -297,6 +345,8 @@ bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* 
                     .placeTwo = nullptr,
                     .keptBefore = 0,
                     .keptAfter = 0,
+                    .onceOne = nullptr,
+                    .onceTwo = nullptr,
                     .trimPeriod = std::max(search.tuning.boundTrimPeriod, 1)};
   ++search.counts->boundedCalls;
   if (search.grids) {
@@ -311,8 +361,17 @@ bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* 
     bound.keepsAtLeast = search.tuning.vectorPasses ? KeepsAtLeastCounting : KeepsAtLeast;
     bound.placeOne = search.gridPlaceOne + startOne;
     bound.placeTwo = search.gridPlaceTwo + startTwo;
-    bound.keptBefore = keptBefore;
-    bound.keptAfter = search.fromStart.length - keptBefore - keptWithin;
+    if (search.repeatedGrids) {
+      // What the script keeps of the repeated lines beyond the corners is
+      // not known; what the grids tell of it at least is.
+      bound.keptBefore = LeastKept(search.fromStart, bound.placeOne[0], bound.placeTwo[0]);
+      bound.keptAfter = LeastKept(search.fromEnd, bound.placeOne[n], bound.placeTwo[m]);
+      bound.onceOne = search.onceBeforeOne + startOne;
+      bound.onceTwo = search.onceBeforeTwo + startTwo;
+    } else {
+      bound.keptBefore = keptBefore;
+      bound.keptAfter = search.fromStart.length - keptBefore - keptWithin;
+    }
     ++search.counts->gridCalls;
   }
   return true;

@@ -45,6 +45,14 @@ struct CostBound {
   const int16_t* placeTwo;
   int keptBefore;
   int keptAfter;
+  // With grids of the repeated lines alone (EditSearch::repeatedGrids), per
+  // line x of each stretch, the lines before it that both files hold once
+  // (onceOne[x], x = 0..n), which the rest of a path keeps no more of than
+  // the chain's and the others it passes on both sides; and keptBefore and
+  // keptAfter the fewest repeated lines a path keeps before the first corner
+  // and after the far one. Null: the grids count every matched line.
+  const int16_t* onceOne;
+  const int16_t* onceTwo;
   // A bounded call narrows its bands in iterations 0, trimPeriod,
   // 2 trimPeriod, ... (SearchTuning::boundTrimPeriod).
   int trimPeriod;
@@ -67,6 +75,22 @@ bool SetUpBound(EditSearch& search, const LineClass* a, int n, const LineClass* 
 inline int FewestEdits(int dx, int dy, int deletions, int insertions) {
   int excess = dx - dy;
   return std::max({std::abs(excess), 2 * deletions - excess, 2 * insertions + excess});
+}
+
+// The most lines that both files hold once a path keeps between (x0, y0)
+// and (x1, y1) of the stretches: the chain's lines that lie between them in
+// both, and of the others no more than either stretch holds there (each
+// such line kept is one of each).
+[[gnu::always_inline]] inline int OnceLinesWithin(const CostBound& bound, int x0, int x1, int y0,
+                                                  int y1) {
+  const int chain = std::max(std::min(bound.chainOne[x1], bound.chainTwo[y1]) -
+                                 std::max(bound.chainOne[x0], bound.chainTwo[y0]),
+                             0);
+  const int othersOne =
+      bound.onceOne[x1] - bound.chainOne[x1] - (bound.onceOne[x0] - bound.chainOne[x0]);
+  const int othersTwo =
+      bound.onceTwo[y1] - bound.chainTwo[y1] - (bound.onceTwo[y0] - bound.chainTwo[y0]);
+  return chain + std::min(othersOne, othersTwo);
 }
 
 // Whether a forward path of d edits that reached x on diagonal k (or a
@@ -111,10 +135,12 @@ template <Direction kDirection>
   // keep half the lines it passes less the distance - d edits left, or more
   // (rounded up: >> 1 rounds down, negative counts too).
   if constexpr (kDirection == Direction::Forward) {
-    const int least = ((d + bound.n - x + bound.m - y - bound.distance + 1) >> 1) + bound.keptAfter;
+    int least = ((d + bound.n - x + bound.m - y - bound.distance + 1) >> 1) + bound.keptAfter;
+    if (bound.onceOne != nullptr) least -= OnceLinesWithin(bound, x, bound.n, y, bound.m);
     return bound.keepsAtLeast(*bound.fromEnd, bound.placeOne[x], bound.placeTwo[y], least);
   } else {
-    const int least = ((d + x + y - bound.distance + 1) >> 1) + bound.keptBefore;
+    int least = ((d + x + y - bound.distance + 1) >> 1) + bound.keptBefore;
+    if (bound.onceOne != nullptr) least -= OnceLinesWithin(bound, 0, x, 0, y);
     return bound.keepsAtLeast(*bound.fromStart, bound.placeOne[x], bound.placeTwo[y], least);
   }
 }

@@ -58,6 +58,8 @@ inline constexpr int64_t kSearchStepBudget = int64_t{1} << 31;
 inline constexpr int kNoSharedCalls = 1 << 30;
 inline constexpr int kNoCommonLengthGrids = 1 << 30;
 
+enum class GridLines : uint8_t { Chosen, Matched, Repeated };
+
 // How the search takes its shortcuts. Every way gives the same list, the
 // same dots and the same end at the limit; the defaults are the run's, and
 // tests change them to reach every path or to compare two.
@@ -90,6 +92,13 @@ struct SearchTuning {
   // of its diagonals. Tests set 0 to count them for every pair with a
   // bound, or kNoCommonLengthGrids.
   int gridCost = 10;
+  // Which lines the grids count. Chosen: every line that equals some line of
+  // the other file, unless nearly all the lines that each file holds once
+  // lie on the files' chain of them, as in a file and an edited copy of it;
+  // the grids then count only the other lines (Repeated), whose grids cost a
+  // fraction of the steps, and the chain bounds the lines held once. Tests
+  // set either kind.
+  GridLines gridLines = GridLines::Chosen;
   // A bounded call narrows its bands in every iteration that is a multiple
   // of this one (the first included): a band left as it is in between only
   // keeps paths that the passes compute anyway without a bound. Tests set 1.

@@ -70,6 +70,16 @@ struct EditSearch {
   // line x of file one is line gridPlaceOne[x] of theirs, x - unmatched
   // lines before it (n1 + 1 and n2 + 1 entries, in the block of the counts).
   bool grids = false;
+  // Whether the grids count only the lines of classes that equal some line
+  // of the other file and that either file holds more than once
+  // (SearchTuning::gridLines); gridPlaceOne[x] is then the lines of those
+  // before line x, and mostEdits stays the chain's. The lines that both
+  // files hold once are counted per file and line, as the chain's are, in
+  // onceBeforeOne and onceBeforeTwo (n1 + 1 and n2 + 1 entries, in the
+  // block of the counts).
+  bool repeatedGrids = false;
+  int16_t* onceBeforeOne = nullptr;
+  int16_t* onceBeforeTwo = nullptr;
   CommonLengthGrid fromStart{};
   CommonLengthGrid fromEnd{};
   int16_t* gridPlaceOne = nullptr;

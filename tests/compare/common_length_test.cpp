@@ -117,7 +117,8 @@ TEST(CommonLengthTest, WideClassesGiveTheSameLength) {
 // order (from the end, T(s, t) = L(a[n - s..n), b[m - t..m))): exact on
 // every grid line (every 64th line and the far ends), and between them the
 // least of the four values the grid lines around the point allow, which is
-// never below T.
+// never below T; and LeastKept the most of the two values on the grid lines
+// before the point, never above T.
 // The builds this processor can run.
 std::vector<GridBuild> Builds() {
   if (ProcessorHasVectorPasses()) return {GridBuild::Plain, GridBuild::Vector};
@@ -132,6 +133,13 @@ int GridReference(const std::vector<std::vector<int>>& table, int n, int m, int 
   const int s1 = std::min(s0 + 64, n);
   const int t1 = std::min(t0 + 64, m);
   return std::min({table[s][t1], table[s1][t], table[s][t0] + t - t0, table[s0][t] + s - s0});
+}
+
+// The most of the exact values on the grid column and the grid row nearest
+// before (s, t), or the exact value on a far line.
+int LeastReference(const std::vector<std::vector<int>>& table, int n, int m, int s, int t) {
+  if (s == n || t == m) return table[s][t];
+  return std::max(table[s][t / 64 * 64], table[s / 64 * 64][t]);
 }
 
 TEST(CommonLengthTest, GridMatchesTheTextbookTable) {
@@ -161,6 +169,10 @@ TEST(CommonLengthTest, GridMatchesTheTextbookTable) {
             ASSERT_EQ(MostKept(grid, x, y), most)
                 << pair.what << (end ? " from the end" : " from the start") << " x=" << x
                 << " y=" << y << (build == GridBuild::Vector ? " vector" : " plain");
+            ASSERT_EQ(LeastKept(grid, x, y), LeastReference(table, n, m, s, t))
+                << pair.what << (end ? " from the end" : " from the start") << " x=" << x
+                << " y=" << y;
+            ASSERT_LE(LeastKept(grid, x, y), table[s][t]);
             // KeepsAtLeast stops at the first bound that falls short: it
             // answers as MostKept does, on both kinds of count.
             for (int least = most - 1; least <= most + 1; ++least) {

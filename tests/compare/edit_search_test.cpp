@@ -530,13 +530,24 @@ class CostBoundTest : public CompareTest {
     return tuning;
   }
 
-  // Bounded as above, with the whole files' common-length grids for every
-  // pair and every bounded call bounded by them from its first iteration.
-  static SearchTuning WithGrids() {
+  // Bounded as above, with the whole files' common-length grids of `lines`
+  // for every pair and every bounded call bounded by them from its first
+  // iteration.
+  static SearchTuning WithGrids(GridLines lines = GridLines::Matched) {
     SearchTuning tuning = Bounded();
     tuning.gridCost = 0;
     tuning.gridBoundedDistance = 0;
+    tuning.gridLines = lines;
     return tuning;
+  }
+
+  // No grids, the grids of every matched line, or of the repeated ones alone.
+  static std::vector<SearchTuning> BoundKinds() {
+    return {Bounded(), WithGrids(GridLines::Matched), WithGrids(GridLines::Repeated)};
+  }
+  static std::string KindName(const SearchTuning& tuning) {
+    if (tuning.gridCost == kNoCommonLengthGrids) return "";
+    return tuning.gridLines == GridLines::Repeated ? " (grids of the repeated lines)" : " (grids)";
   }
 
   // File one over a to d with a few lines that file two lacks (digits);
@@ -597,23 +608,24 @@ class CostBoundTest : public CompareTest {
   }
 };
 
-// With the grids too, every bounded call also bounded by them (on both kinds
-// of pass, as the grids' lookups differ with them).
+// With the grids too, of either kind, every bounded call also bounded by
+// them (on both kinds of pass, as the grids' lookups differ with them).
 TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
   std::mt19937 random(20261222);
   constexpr int kRounds = kSanitized ? 400 : 2000;
-  for (bool grids : {false, true}) {
+  for (const SearchTuning& kind : BoundKinds()) {
+    const bool grids = kind.gridCost != kNoCommonLengthGrids;
     int bounded = 0;
     for (bool vector : PassKinds()) {
       SearchTuning unboundedTuning = Bounded(false);
-      SearchTuning boundedTuning = grids ? WithGrids() : Bounded();
+      SearchTuning boundedTuning = kind;
       unboundedTuning.vectorPasses = boundedTuning.vectorPasses = vector;
       for (int round = 0; round < kRounds; ++round) {
         // Bands narrowed in every iteration, and every few as in a run.
         boundedTuning.boundTrimPeriod = round % 2 == 0 ? 1 : 1 + round % 7;
         auto [one, two] = round % 3 == 2 ? HeldOncePair(random) : EditedPair(random);
         if (round % 4 == 0) two = RandomLetters(random) + two.substr(0, two.size() / 2);
-        SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : "") + (grids ? " (grids)" : ""));
+        SCOPED_TRACE(one + " / " + two + (vector ? " (AVX2)" : "") + KindName(kind));
         SearchCounts counts{};
         const Outcome unbounded = SearchWith(one, two, unboundedTuning);
         const Outcome withBounds = SearchWith(one, two, boundedTuning, &counts);
@@ -627,7 +639,7 @@ TEST_F(CostBoundTest, BoundedCallsKeepTheRunsAndDots) {
     }
     // The whole files and at least one side of a middle snake.
     EXPECT_GT(bounded, kRounds / 2)
-        << "few searches bounded a side of a middle snake" << (grids ? " by the grids" : "");
+        << "few searches bounded a side of a middle snake" << KindName(kind);
   }
 }
 
@@ -738,7 +750,8 @@ TEST_F(CostBoundTest, WholeFilesTakeTheLengthOfTheChainsScript) {
   }
   // The grids are counted when the chain's script is long beside their word
   // steps: 80 * 80 / 2 = 3200 against gridCost * 42 * ceil(42 / 64). They
-  // give the distance, 2.
+  // give the distance, 2 (the grids of every matched line, which the run
+  // chooses here: 40 of file one's 42 are repeated).
   const struct {
     int gridCost;
     int bound;
@@ -871,13 +884,15 @@ TEST_F(CostBoundTest, TheGridsBoundTheRestOfAPathExactlyOnTheirLines) {
 
 // Every point of a shortest script of a call's stretches may lead on, from
 // either corner, with the edits that reach it: bounded by the unmatched
-// lines and the chain's lines alone, and with the grids too; on the whole
-// files and on stretches that lie on a shortest script of them. And the
-// chain's lines drop points that the unmatched lines alone would keep.
+// lines and the chain's lines alone, and with the grids of either kind too;
+// on the whole files and on stretches that lie on a shortest script of them.
+// And the chain's lines drop points that the unmatched lines alone would
+// keep, as the grids of the repeated lines do points the chain keeps.
 TEST_F(CostBoundTest, EveryPointOfAShortestScriptMayLead) {
   std::mt19937 random(20270102);
   int checked = 0;
   int droppedByTheChain = 0;
+  int droppedByRepeatedGrids = 0;
   for (int round = 0; round < 60; ++round) {
     auto [one, two] = round % 2 == 0 ? HeldOncePair(random) : EditedPair(random);
     const int n1 = static_cast<int>(one.size());
@@ -907,8 +922,9 @@ TEST_F(CostBoundTest, EveryPointOfAShortestScriptMayLead) {
     const CommonTables within(one.substr(startOne, n), two.substr(startTwo, m));
     const int distance = n + m - 2 * within.suffix[0][0];
     const int before = startOne + startTwo - 2 * tables.prefix[startOne][startTwo];
-    for (bool grids : {false, true}) {
-      BoundedSearch search(one, two, grids ? WithGrids() : Bounded());
+    for (const SearchTuning& kind : BoundKinds()) {
+      const bool grids = kind.gridCost != kNoCommonLengthGrids;
+      BoundedSearch search(one, two, kind);
       CostBound bound{};
       if (!search.Bound(startOne, n, startTwo, m, whole ? kUnknownDistance : distance, before,
                         bound) ||
@@ -920,6 +936,9 @@ TEST_F(CostBoundTest, EveryPointOfAShortestScriptMayLead) {
       CostBound unmatchedOnly = bound;
       unmatchedOnly.chainOne = unmatchedOnly.chainTwo = none.data();
       unmatchedOnly.fromStart = unmatchedOnly.fromEnd = nullptr;
+      CostBound noGrids = bound;
+      noGrids.fromStart = noGrids.fromEnd = nullptr;
+      const bool repeated = search.search().repeatedGrids;
       for (int x = 0; x <= n; ++x) {
         for (int y = 0; y <= m; ++y) {
           const int reach = x + y - 2 * within.prefix[x][y];
@@ -931,6 +950,9 @@ TEST_F(CostBoundTest, EveryPointOfAShortestScriptMayLead) {
           } else if (!grids && !MayLead<Direction::Forward>(bound, reach, x - y, x) &&
                      MayLead<Direction::Forward>(unmatchedOnly, reach, x - y, x)) {
             ++droppedByTheChain;
+          } else if (repeated && !MayLead<Direction::Reverse>(bound, rest, x - y, x) &&
+                     MayLead<Direction::Reverse>(noGrids, rest, x - y, x)) {
+            ++droppedByRepeatedGrids;
           }
         }
       }
@@ -938,6 +960,33 @@ TEST_F(CostBoundTest, EveryPointOfAShortestScriptMayLead) {
   }
   EXPECT_GT(checked, 1000);
   EXPECT_GT(droppedByTheChain, 100);
+  EXPECT_GT(droppedByRepeatedGrids, 100);
+}
+
+// The grids leave out the lines both files hold once where nearly all of
+// those lie on the chain, as in an edited copy, and count them where they do
+// not, as in a shuffled one.
+TEST_F(CostBoundTest, GridsOfTheRepeatedLinesWhereTheChainHoldsTheRest) {
+  std::string one;
+  for (char c = '!'; c <= '~'; ++c) one += c;
+  one += "aabbaabb";
+  std::string edited = one;
+  edited.erase(10, 3);
+  edited.insert(40, "aXbY");
+  std::string shuffled = edited;
+  std::mt19937 random(20270101);
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  SearchTuning chosen = WithGrids(GridLines::Chosen);
+  for (const auto& [two, repeated] : {std::pair{edited, true}, std::pair{shuffled, false}}) {
+    BoundedSearch search(one, two, chosen);
+    CostBound bound{};
+    const int n1 = static_cast<int>(one.size());
+    const int n2 = static_cast<int>(two.size());
+    ASSERT_TRUE(search.Bound(0, n1, 0, n2, kUnknownDistance, 0, bound));
+    ASSERT_TRUE(search.search().grids) << two;
+    EXPECT_EQ(search.search().repeatedGrids, repeated) << two;
+    EXPECT_EQ(bound.onceOne != nullptr, repeated) << two;
+  }
 }
 
 // The first pair whose search at limits of its distance, one less and one
