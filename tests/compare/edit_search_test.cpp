@@ -887,12 +887,13 @@ TEST_F(CostBoundTest, TheGridsBoundTheRestOfAPathExactlyOnTheirLines) {
 // lines and the chain's lines alone, and with the grids of either kind too;
 // on the whole files and on stretches that lie on a shortest script of them.
 // And the chain's lines drop points that the unmatched lines alone would
-// keep, as the grids of the repeated lines do points the chain keeps.
+// keep, as the grids of the repeated lines do points the chain keeps, on
+// the whole files and on the stretches.
 TEST_F(CostBoundTest, EveryPointOfAShortestScriptMayLead) {
   std::mt19937 random(20270102);
   int checked = 0;
   int droppedByTheChain = 0;
-  int droppedByRepeatedGrids = 0;
+  int droppedByRepeatedGrids[3] = {};  // the whole files, stretches forward, in reverse
   for (int round = 0; round < 60; ++round) {
     auto [one, two] = round % 2 == 0 ? HeldOncePair(random) : EditedPair(random);
     const int n1 = static_cast<int>(one.size());
@@ -950,9 +951,16 @@ TEST_F(CostBoundTest, EveryPointOfAShortestScriptMayLead) {
           } else if (!grids && !MayLead<Direction::Forward>(bound, reach, x - y, x) &&
                      MayLead<Direction::Forward>(unmatchedOnly, reach, x - y, x)) {
             ++droppedByTheChain;
-          } else if (repeated && !MayLead<Direction::Reverse>(bound, rest, x - y, x) &&
-                     MayLead<Direction::Reverse>(noGrids, rest, x - y, x)) {
-            ++droppedByRepeatedGrids;
+          } else if (repeated) {
+            // Both ways: on a stretch, what the grids give beyond its corners counts.
+            for (bool forward : {true, false}) {
+              const bool kept = forward ? MayLead<Direction::Forward>(bound, reach, x - y, x)
+                                        : MayLead<Direction::Reverse>(bound, rest, x - y, x);
+              const bool keptWithout = forward
+                                           ? MayLead<Direction::Forward>(noGrids, reach, x - y, x)
+                                           : MayLead<Direction::Reverse>(noGrids, rest, x - y, x);
+              if (!kept && keptWithout) ++droppedByRepeatedGrids[whole ? 0 : forward ? 1 : 2];
+            }
           }
         }
       }
@@ -960,7 +968,11 @@ TEST_F(CostBoundTest, EveryPointOfAShortestScriptMayLead) {
   }
   EXPECT_GT(checked, 1000);
   EXPECT_GT(droppedByTheChain, 100);
-  EXPECT_GT(droppedByRepeatedGrids, 100);
+  EXPECT_GT(droppedByRepeatedGrids[0], 100);
+  // Fewer on the short stretches; none without the grids' values beyond
+  // their far corner and before their first.
+  EXPECT_GT(droppedByRepeatedGrids[1], 50);
+  EXPECT_GT(droppedByRepeatedGrids[2], 0);
 }
 
 // The grids leave out the lines both files hold once where nearly all of
