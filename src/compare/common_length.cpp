@@ -17,12 +17,8 @@
 #include "compare/common_length.h"
 
 #include <immintrin.h>
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -483,8 +479,7 @@ void FreeScratch(const GridWork& work) {
   }
 }
 
-// The word steps into the work's memory; allocates and frees nothing, so
-// that a second thread that runs it needs no memory of its own.
+// The word steps into the work's memory; allocates and frees nothing.
 template <typename Class>
 void FillGrid(const Class* a, int n, const Class* b, int m, const GridWork& work,
               CommonLengthGrid& grid) {
@@ -512,54 +507,6 @@ void FillGrid(const Class* a, int n, const Class* b, int m, const GridWork& work
                           .rowWords = work.words + cells};
 }
 
-// What the second thread fills: whichever thread takes the job first, so
-// that a thread the system has not run yet when the calling one is done
-// with its own grid costs only its start.
-template <typename Class>
-struct GridJob {
-  const Class* a;
-  int n;
-  const Class* b;
-  int m;
-  const GridWork* work;
-  CommonLengthGrid* grid;
-  std::atomic<bool> taken;
-};
-
-template <typename Class>
-void* RunGridJob(void* argument) {
-  auto* job = static_cast<GridJob<Class>*>(argument);
-  if (!job->taken.exchange(true, std::memory_order_relaxed))
-    FillGrid(job->a, job->n, job->b, job->m, *job->work, *job->grid);
-  return nullptr;
-}
-
-// Starts the job on a thread that takes no signals; false when the process
-// may run on one processor only or the thread cannot be had.
-template <typename Class>
-bool StartGridJob(GridJob<Class>& job, GridThreads threads, pthread_t& thread) {
-  if (threads != GridThreads::Two) return false;
-  cpu_set_t processors;
-  if (sched_getaffinity(0, sizeof processors, &processors) != 0 || CPU_COUNT(&processors) < 2) {
-    return false;
-  }
-  // A new thread starts on its creator's processor, where the two would
-  // take turns until the system moves one.
-  const int current = sched_getcpu();
-  if (current >= 0 && current < CPU_SETSIZE) CPU_CLR(current, &processors);
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setaffinity_np(&attributes, sizeof processors, &processors);
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_BLOCK, &all, &before);
-  const int failed = pthread_create(&thread, &attributes, RunGridJob<Class>, &job);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  pthread_attr_destroy(&attributes);
-  return failed == 0;
-}
-
 }  // namespace
 
 template <typename Class>
@@ -579,7 +526,7 @@ void FreeCommonLengthGrid(const CommonLengthGrid& grid) {
 
 template <typename Class>
 bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int classCount,
-                            GridBuild build, GridThreads threads, CommonLengthGrid& fromStart,
+                            GridBuild build, CommonLengthGrid& fromStart,
                             CommonLengthGrid& fromEnd) {
   GridWork startWork{};
   GridWork endWork{};
@@ -590,14 +537,8 @@ bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int cl
     std::free(startWork.counts);
     return false;
   }
-  GridJob<Class> job{a, n, b, m, &endWork, &fromEnd, {false}};
-  pthread_t thread{};
-  const bool started = StartGridJob(job, threads, thread);
   FillGrid(a, n, b, m, startWork, fromStart);
-  // The job, unless the thread has taken it; the join then waits for its
-  // grid.
-  RunGridJob<Class>(&job);
-  if (started) pthread_join(thread, nullptr);
+  FillGrid(a, n, b, m, endWork, fromEnd);
   FreeScratch(startWork);
   FreeScratch(endWork);
   return true;
@@ -634,8 +575,8 @@ template bool BuildCommonLengthGrid(const WideLineClass* a, int n, const WideLin
                                     int classCount, CountFrom from, CommonLengthGrid& grid,
                                     GridBuild build);
 template bool BuildCommonLengthGrids(const LineClass* a, int n, const LineClass* b, int m,
-                                     int classCount, GridBuild build, GridThreads threads,
-                                     CommonLengthGrid& fromStart, CommonLengthGrid& fromEnd);
+                                     int classCount, GridBuild build, CommonLengthGrid& fromStart,
+                                     CommonLengthGrid& fromEnd);
 template bool BuildCommonLengthGrids(const WideLineClass* a, int n, const WideLineClass* b, int m,
-                                     int classCount, GridBuild build, GridThreads threads,
-                                     CommonLengthGrid& fromStart, CommonLengthGrid& fromEnd);
+                                     int classCount, GridBuild build, CommonLengthGrid& fromStart,
+                                     CommonLengthGrid& fromEnd);

@@ -56,19 +56,14 @@ bool BuildCommonLengthGrid(const Class* a, int n, const Class* b, int m, int cla
                            GridBuild build = GridBuild::Plain);
 void FreeCommonLengthGrid(const CommonLengthGrid& grid);
 
-// Whether BuildCommonLengthGrids may build the grid from the end on a
-// second thread while the calling one builds the grid from the start: only
-// where the process may run on two processors or more. Tests take
-// SecondThreadFails for a thread that cannot be started, which leaves the
-// calling thread to build both.
-enum class GridThreads : uint8_t { One, Two, SecondThreadFails };
-
 // Both grids of a and b, from the start and from the end, as
-// BuildCommonLengthGrid fills them; false, having allocated nothing, when
+// BuildCommonLengthGrid fills them, one after the other on the calling
+// thread (a second thread would cost more to start and to share the
+// memory's pages with than it saves); false, having allocated nothing, when
 // the memory of either is not to be had.
 template <typename Class>
 bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int classCount,
-                            GridBuild build, GridThreads threads, CommonLengthGrid& fromStart,
+                            GridBuild build, CommonLengthGrid& fromStart,
                             CommonLengthGrid& fromEnd);
 
 // At least the table's value at (x, y) (0 <= x <= n, 0 <= y <= m), and

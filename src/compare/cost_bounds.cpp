@@ -297,12 +297,10 @@ void CountGrids(EditSearch& search) {
   KeepMatchedLines(search.classTwo, n2, search.unmatchedTwo,
                    repeated ? search.onceBeforeTwo : nullptr, search.gridPlaceTwo, kept + keptOne);
   const int classCount = n1 + n2;  // every class is below it
-  // The processors that run the vector passes run the vector build too, and
-  // the grid from the end goes to a second thread where the process may run
-  // on two processors.
+  // The processors that run the vector passes run the vector build too.
   const GridBuild build = search.tuning.vectorPasses ? GridBuild::Vector : GridBuild::Plain;
   if (BuildCommonLengthGrids(kept, keptOne, kept + keptOne, keptTwo, classCount, build,
-                             GridThreads::Two, search.fromStart, search.fromEnd)) {
+                             search.fromStart, search.fromEnd)) {
     search.grids = true;
     search.repeatedGrids = repeated;
     if (!repeated) search.mostEdits = n1 + n2 - 2 * search.fromStart.length;

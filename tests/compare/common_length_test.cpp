@@ -1,12 +1,9 @@
 #include "compare/common_length.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -253,8 +250,7 @@ TEST(CommonLengthTest, VectorBuildFillsThePlainGrid) {
   ExpectVectorBuildIsPlain(Repeating(1200, 1, 9), Repeating(1300, 1, 9), kClassCount, "one class");
 }
 
-// Both grids at once, on one thread, on two, and on one where the second
-// cannot start: each as the plain build fills it alone.
+// Both grids at once: each as the plain build fills it alone.
 TEST(CommonLengthTest, BothGridsAreTheGridsBuiltAlone) {
   const Pair pairs[] = {{"empty", {}, {}},
                         {"random", RandomClasses(700, 30, 7), RandomClasses(1100, 30, 8)},
@@ -268,64 +264,21 @@ TEST(CommonLengthTest, BothGridsAreTheGridsBuiltAlone) {
     ASSERT_TRUE(BuildCommonLengthGrid(pair.a.data(), n, pair.b.data(), m, kClassCount,
                                       CountFrom::End, plain[1]));
     for (GridBuild build : Builds()) {
-      for (GridThreads threads :
-           {GridThreads::One, GridThreads::Two, GridThreads::SecondThreadFails}) {
-        CommonLengthGrid grids[2] = {};
-        ASSERT_TRUE(BuildCommonLengthGrids(pair.a.data(), n, pair.b.data(), m, kClassCount, build,
-                                           threads, grids[0], grids[1]));
-        const std::string what = std::string(pair.what) + " threads " +
-                                 std::to_string(static_cast<int>(threads)) + " build " +
-                                 std::to_string(static_cast<int>(build));
-        EXPECT_EQ(grids[0].from, CountFrom::Start) << what;
-        EXPECT_EQ(grids[1].from, CountFrom::End) << what;
-        ExpectSameGrid(plain[0], grids[0], what + " from the start");
-        ExpectSameGrid(plain[1], grids[1], what + " from the end");
-        FreeCommonLengthGrid(grids[0]);
-        FreeCommonLengthGrid(grids[1]);
-      }
+      CommonLengthGrid grids[2] = {};
+      ASSERT_TRUE(BuildCommonLengthGrids(pair.a.data(), n, pair.b.data(), m, kClassCount, build,
+                                         grids[0], grids[1]));
+      const std::string what =
+          std::string(pair.what) + " build " + std::to_string(static_cast<int>(build));
+      EXPECT_EQ(grids[0].from, CountFrom::Start) << what;
+      EXPECT_EQ(grids[1].from, CountFrom::End) << what;
+      ExpectSameGrid(plain[0], grids[0], what + " from the start");
+      ExpectSameGrid(plain[1], grids[1], what + " from the end");
+      FreeCommonLengthGrid(grids[0]);
+      FreeCommonLengthGrid(grids[1]);
     }
     FreeCommonLengthGrid(plain[0]);
     FreeCommonLengthGrid(plain[1]);
   }
-}
-
-// Building the grid from the end on a second thread leaves the calling
-// thread's signal mask as it was; where the process may run on one
-// processor, the calling thread builds both, to the same grids.
-TEST(CommonLengthTest, TheSecondThreadLeavesTheCallerAsItWas) {
-  const Classes a = RandomClasses(500, 20, 3);
-  const Classes b = RandomClasses(600, 20, 4);
-  CommonLengthGrid plain[2] = {};
-  ASSERT_TRUE(
-      BuildCommonLengthGrid(a.data(), 500, b.data(), 600, kClassCount, CountFrom::Start, plain[0]));
-  ASSERT_TRUE(
-      BuildCommonLengthGrid(a.data(), 500, b.data(), 600, kClassCount, CountFrom::End, plain[1]));
-  auto expectBothGrids = [&](const std::string& what) {
-    CommonLengthGrid grids[2] = {};
-    ASSERT_TRUE(BuildCommonLengthGrids(a.data(), 500, b.data(), 600, kClassCount, Builds().back(),
-                                       GridThreads::Two, grids[0], grids[1]));
-    ExpectSameGrid(plain[0], grids[0], what + " from the start");
-    ExpectSameGrid(plain[1], grids[1], what + " from the end");
-    FreeCommonLengthGrid(grids[0]);
-    FreeCommonLengthGrid(grids[1]);
-  };
-  sigset_t before;
-  pthread_sigmask(SIG_SETMASK, nullptr, &before);
-  expectBothGrids("all processors");
-  sigset_t after;
-  pthread_sigmask(SIG_SETMASK, nullptr, &after);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCONT, SIGTSTP})
-    EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << signal;
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  expectBothGrids("one processor");
-  sched_setaffinity(0, sizeof all, &all);
-  FreeCommonLengthGrid(plain[0]);
-  FreeCommonLengthGrid(plain[1]);
 }
 
 // Under an address limit that holds the scratch of one pair of grids (1.76
@@ -347,16 +300,14 @@ TEST(CommonLengthTest, EachBuildReleasesItsScratch) {
         for (GridBuild build : Builds()) {
           const int classCount = build == GridBuild::Plain ? 55'000'000 : 440'000'000;
           for (int round = 0; round < 2; ++round) {
-            for (GridThreads threads : {GridThreads::One, GridThreads::Two}) {
-              CommonLengthGrid grids[2] = {};
-              const bool pair = BuildCommonLengthGrids(a.data(), 3, a.data(), 2, classCount, build,
-                                                       threads, grids[0], grids[1]);
-              if (pair) {
-                FreeCommonLengthGrid(grids[0]);
-                FreeCommonLengthGrid(grids[1]);
-              }
-              built = built && pair;
+            CommonLengthGrid grids[2] = {};
+            const bool pair = BuildCommonLengthGrids(a.data(), 3, a.data(), 2, classCount, build,
+                                                     grids[0], grids[1]);
+            if (pair) {
+              FreeCommonLengthGrid(grids[0]);
+              FreeCommonLengthGrid(grids[1]);
             }
+            built = built && pair;
             CommonLengthGrid grid{};
             const bool one = BuildCommonLengthGrid(a.data(), 3, a.data(), 2, classCount,
                                                    CountFrom::End, grid, build);
@@ -389,18 +340,16 @@ TEST(CommonLengthTest, NoScratchMemoryIsReported) {
           built |= BuildCommonLengthGrid(a.data(), 2, a.data(), 2, 1 << 30, CountFrom::Start, grid,
                                          build);
           CommonLengthGrid grids[2] = {};
-          built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, 1 << 30, build,
-                                          GridThreads::Two, grids[0], grids[1]);
+          built |=
+              BuildCommonLengthGrids(a.data(), 2, a.data(), 2, 1 << 30, build, grids[0], grids[1]);
         }
         // With 80 million classes one grid's scratch (32 bytes a class) is
         // to be had and two are not: the one had is released again, so that
         // one grid can still be built after.
         constexpr int kHalf = 80'000'000;
-        for (GridThreads threads : {GridThreads::One, GridThreads::Two}) {
-          CommonLengthGrid grids[2] = {};
-          built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, kHalf, GridBuild::Plain,
-                                          threads, grids[0], grids[1]);
-        }
+        CommonLengthGrid grids[2] = {};
+        built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, kHalf, GridBuild::Plain, grids[0],
+                                        grids[1]);
         CommonLengthGrid grid{};
         const bool one =
             BuildCommonLengthGrid(a.data(), 2, a.data(), 2, kHalf, CountFrom::Start, grid);
