@@ -528,19 +528,14 @@ template <typename Class>
 bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int classCount,
                             GridBuild build, CommonLengthGrid& fromStart,
                             CommonLengthGrid& fromEnd) {
-  GridWork startWork{};
-  GridWork endWork{};
-  if (!NewGridWork(n, m, classCount, CountFrom::Start, build, startWork)) return false;
-  if (!NewGridWork(n, m, classCount, CountFrom::End, build, endWork)) {
-    FreeScratch(startWork);
-    std::free(startWork.words);
-    std::free(startWork.counts);
+  // One after the other, so that the second build's scratch is the memory
+  // the first one's left: fresh pages cost a fault each.
+  if (!BuildCommonLengthGrid(a, n, b, m, classCount, CountFrom::Start, fromStart, build))
+    return false;
+  if (!BuildCommonLengthGrid(a, n, b, m, classCount, CountFrom::End, fromEnd, build)) {
+    FreeCommonLengthGrid(fromStart);
     return false;
   }
-  FillGrid(a, n, b, m, startWork, fromStart);
-  FillGrid(a, n, b, m, endWork, fromEnd);
-  FreeScratch(startWork);
-  FreeScratch(endWork);
   return true;
 }
 

@@ -59,8 +59,9 @@ void FreeCommonLengthGrid(const CommonLengthGrid& grid);
 // Both grids of a and b, from the start and from the end, as
 // BuildCommonLengthGrid fills them, one after the other on the calling
 // thread (a second thread would cost more to start and to share the
-// memory's pages with than it saves); false, having allocated nothing, when
-// the memory of either is not to be had.
+// memory's pages with than it saves), the second in the scratch the first
+// released; false, having kept nothing, when the memory of either is not to
+// be had.
 template <typename Class>
 bool BuildCommonLengthGrids(const Class* a, int n, const Class* b, int m, int classCount,
                             GridBuild build, CommonLengthGrid& fromStart,

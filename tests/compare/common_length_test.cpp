@@ -344,17 +344,17 @@ TEST(CommonLengthTest, NoScratchMemoryIsReported) {
               BuildCommonLengthGrids(a.data(), 2, a.data(), 2, 1 << 30, build, grids[0], grids[1]);
         }
         // With 80 million classes one grid's scratch (32 bytes a class) is
-        // to be had and two are not: the one had is released again, so that
-        // one grid can still be built after.
+        // to be had and two are not: the pair is built all the same, the
+        // second in the scratch the first released, and one grid after it.
         constexpr int kHalf = 80'000'000;
         CommonLengthGrid grids[2] = {};
-        built |= BuildCommonLengthGrids(a.data(), 2, a.data(), 2, kHalf, GridBuild::Plain, grids[0],
-                                        grids[1]);
+        const bool pair = BuildCommonLengthGrids(a.data(), 2, a.data(), 2, kHalf, GridBuild::Plain,
+                                                 grids[0], grids[1]);
         CommonLengthGrid grid{};
         const bool one =
             BuildCommonLengthGrid(a.data(), 2, a.data(), 2, kHalf, CountFrom::Start, grid);
         std::_Exit(CommonLength(a.data(), 2, a.data(), 2, 1 << 30) == kNoCommonLength && !built &&
-                           one
+                           pair && one
                        ? 3
                        : 4);
       },
