@@ -357,33 +357,36 @@ void CountColumns(const uint64_t* rises, int rowBlocks, int columnWords, int32_t
 // processor's instruction in the one built for it.
 [[gnu::always_inline]] inline int SetBits(uint64_t word) { return __builtin_popcountll(word); }
 
-// The set bits among the low `bits` of `word`.
-[[gnu::always_inline]] inline int CountLow(uint64_t word, int bits) {
-  return bits == 0 ? 0 : SetBits(word & (~uint64_t{0} >> (kWordBits - bits)));
+// The set bits among the low `bits` (0..63) of `word`: shifted out of the
+// top, the others are gone.
+[[gnu::always_inline]] inline int CountLow(uint64_t word, unsigned bits) {
+  return bits == 0 ? 0 : SetBits(word << (kWordBits - bits));
 }
 
 // The table at grid column c (column min(64 c, m) in the grid's order) after
-// `steps` rows.
-[[gnu::always_inline]] inline int ColumnValue(const CommonLengthGrid& grid, int c, int steps) {
+// `steps` rows. Lines and counts are never negative: unsigned, they divide
+// by 64 in a shift. The rises' word is read even where none of its bits
+// counts: after a last row that ends a block of 64 it is the next column's
+// first, or the first row word, inside the grid's block all the same.
+[[gnu::always_inline]] inline int ColumnValue(const CommonLengthGrid& grid, unsigned c,
+                                              unsigned steps) {
   if (c == 0) return 0;
-  const size_t column = static_cast<size_t>(c - 1);
-  const int block = steps / kWordBits;
-  int value = grid.columnCounts[column * (grid.rowBlocks + 1) + block];
-  if (steps % kWordBits != 0)
-    value += CountLow(grid.columnRises[column * grid.rowBlocks + block], steps % kWordBits);
-  return value;
+  const size_t column = c - 1;
+  const unsigned block = steps / kWordBits;
+  const int value = grid.columnCounts[column * (static_cast<unsigned>(grid.rowBlocks) + 1) + block];
+  return value + CountLow(grid.columnRises[column * static_cast<unsigned>(grid.rowBlocks) + block],
+                          steps % kWordBits);
 }
 
 // The table at grid row r (after min(64 r, n) rows) and column `taken`.
-[[gnu::always_inline]] inline int RowValue(const CommonLengthGrid& grid, int r, int taken) {
+[[gnu::always_inline]] inline int RowValue(const CommonLengthGrid& grid, unsigned r,
+                                           unsigned taken) {
   if (r == 0) return 0;
-  const int word = taken / kWordBits;
-  int value = ColumnValue(grid, word, std::min(r * kWordBits, grid.n));
-  if (taken % kWordBits != 0) {
-    const uint64_t row = grid.rowWords[static_cast<size_t>(r - 1) * grid.columnWords + word];
-    value += CountLow(~row, taken % kWordBits);
-  }
-  return value;
+  const unsigned word = taken / kWordBits;
+  const int value = ColumnValue(grid, word, std::min(r * kWordBits, static_cast<unsigned>(grid.n)));
+  const uint64_t row =
+      grid.rowWords[static_cast<size_t>(r - 1) * static_cast<unsigned>(grid.columnWords) + word];
+  return value + CountLow(~row, taken % kWordBits);
 }
 
 // In the grid's order the point is (s, t) of its table T, which rises by at
@@ -393,15 +396,15 @@ void CountColumns(const uint64_t* rises, int rowBlocks, int columnWords, int32_t
 // have no grid line past them.
 [[gnu::always_inline]] inline int MostKeptOf(const CommonLengthGrid& grid, int x, int y) {
   const bool start = grid.from == CountFrom::Start;
-  const int steps = start ? x : grid.n - x;
-  const int taken = start ? y : grid.m - y;
-  const int column = taken / kWordBits;
-  const int row = steps / kWordBits;
-  if (taken == grid.m) return ColumnValue(grid, grid.columnWords, steps);
-  if (steps == grid.n) return RowValue(grid, grid.rowBlocks, taken);
+  const unsigned steps = start ? x : grid.n - x;
+  const unsigned taken = start ? y : grid.m - y;
+  const unsigned column = taken / kWordBits;
+  const unsigned row = steps / kWordBits;
+  if (taken == static_cast<unsigned>(grid.m)) return ColumnValue(grid, grid.columnWords, steps);
+  if (steps == static_cast<unsigned>(grid.n)) return RowValue(grid, grid.rowBlocks, taken);
   return std::min({ColumnValue(grid, column + 1, steps), RowValue(grid, row + 1, taken),
-                   ColumnValue(grid, column, steps) + taken - column * kWordBits,
-                   RowValue(grid, row, taken) + steps - row * kWordBits});
+                   ColumnValue(grid, column, steps) + static_cast<int>(taken % kWordBits),
+                   RowValue(grid, row, taken) + static_cast<int>(steps % kWordBits)});
 }
 
 // MostKeptOf(grid, x, y) >= least, its four bounds between the grid lines
@@ -409,15 +412,16 @@ void CountColumns(const uint64_t* rises, int rowBlocks, int columnWords, int32_t
 [[gnu::always_inline]] inline bool KeepsAtLeastOf(const CommonLengthGrid& grid, int x, int y,
                                                   int least) {
   const bool start = grid.from == CountFrom::Start;
-  const int steps = start ? x : grid.n - x;
-  const int taken = start ? y : grid.m - y;
-  const int column = taken / kWordBits;
-  const int row = steps / kWordBits;
-  if (taken == grid.m) return ColumnValue(grid, grid.columnWords, steps) >= least;
-  if (steps == grid.n) return RowValue(grid, grid.rowBlocks, taken) >= least;
-  return ColumnValue(grid, column, steps) + taken - column * kWordBits >= least &&
+  const unsigned steps = start ? x : grid.n - x;
+  const unsigned taken = start ? y : grid.m - y;
+  const unsigned column = taken / kWordBits;
+  const unsigned row = steps / kWordBits;
+  if (taken == static_cast<unsigned>(grid.m))
+    return ColumnValue(grid, grid.columnWords, steps) >= least;
+  if (steps == static_cast<unsigned>(grid.n)) return RowValue(grid, grid.rowBlocks, taken) >= least;
+  return ColumnValue(grid, column, steps) + static_cast<int>(taken % kWordBits) >= least &&
          ColumnValue(grid, column + 1, steps) >= least &&
-         RowValue(grid, row, taken) + steps - row * kWordBits >= least &&
+         RowValue(grid, row, taken) + static_cast<int>(steps % kWordBits) >= least &&
          RowValue(grid, row + 1, taken) >= least;
 }
 
@@ -543,10 +547,10 @@ int MostKept(const CommonLengthGrid& grid, int x, int y) { return MostKeptOf(gri
 
 int LeastKept(const CommonLengthGrid& grid, int x, int y) {
   const bool start = grid.from == CountFrom::Start;
-  const int steps = start ? x : grid.n - x;
-  const int taken = start ? y : grid.m - y;
-  if (taken == grid.m) return ColumnValue(grid, grid.columnWords, steps);
-  if (steps == grid.n) return RowValue(grid, grid.rowBlocks, taken);
+  const unsigned steps = start ? x : grid.n - x;
+  const unsigned taken = start ? y : grid.m - y;
+  if (taken == static_cast<unsigned>(grid.m)) return ColumnValue(grid, grid.columnWords, steps);
+  if (steps == static_cast<unsigned>(grid.n)) return RowValue(grid, grid.rowBlocks, taken);
   return std::max(ColumnValue(grid, taken / kWordBits, steps),
                   RowValue(grid, steps / kWordBits, taken));
 }
