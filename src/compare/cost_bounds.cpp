@@ -198,11 +198,14 @@ bool CountUnmatchedLines(EditSearch& search) {
   int16_t* chainOne = block + counts + n1 + n2 + 2;
   int16_t* chainTwo = chainOne + n1 + 1;
   CountChainLines(classCounts, block + n1 + 1, longest, n1, n2, chainOne, chainTwo);
-  int16_t* onceOne = chainTwo + n2 + 1;
-  CountOnceLines(search, classCounts, onceOne, onceOne + n1 + 1);
+  int onceLines = 0;
+  for (int x = 0; x < n1; ++x) onceLines += classCounts.HeldOnce(x);
   std::memset(search.marks, 0, sizeof(uint32_t) * static_cast<size_t>(n1 + n2));
-  search.onceBeforeOne = onceOne;
-  search.onceBeforeTwo = onceOne + n1 + 1;
+  // Counted per line only for the grids of the repeated lines (CountGrids):
+  // left untouched, their pages cost nothing.
+  search.onceLines = onceLines;
+  search.onceBeforeOne = chainTwo + n2 + 1;
+  search.onceBeforeTwo = search.onceBeforeOne + n1 + 1;
   search.chainBeforeOne = chainOne;
   search.chainBeforeTwo = chainTwo;
   search.unmatchedOne = block;
@@ -253,7 +256,7 @@ void KeepMatchedLines(const LineClass* lines, int count, const int16_t* unmatche
 // of the word steps or fewer, and where at most one in eight of the matched
 // lines is such a line off the chain, which the chain's bound would not see.
 bool GridsOfRepeatedLines(const EditSearch& search, int matchedOne) {
-  const int onceLines = search.onceBeforeOne[search.lineCountOne];
+  const int onceLines = search.onceLines;
   const int offTheChain = onceLines - search.chainBeforeOne[search.lineCountOne];
   switch (search.tuning.gridLines) {
     case GridLines::Matched:
@@ -280,7 +283,7 @@ void CountGrids(EditSearch& search) {
   const int n1 = search.lineCountOne;
   const int n2 = search.lineCountTwo;
   CountUnmatchedInStretches(search, search.classOne, n1, search.classTwo, n2);
-  const int onceLines = search.onceBeforeOne[n1];
+  const int onceLines = search.onceLines;
   const int matchedOne = n1 - search.unmatchedOne[n1];
   const bool repeated = GridsOfRepeatedLines(search, matchedOne);
   const int keptOne = matchedOne - (repeated ? onceLines : 0);
@@ -292,6 +295,12 @@ void CountGrids(EditSearch& search) {
   auto* kept = static_cast<LineClass*>(
       std::malloc(sizeof(LineClass) * static_cast<size_t>(keptOne + keptTwo)));
   if (kept == nullptr) return;
+  if (repeated) {
+    // The classes counted again (search.marks is left clear), for the lines
+    // held once before each line.
+    CountOnceLines(search, CountClasses(search), search.onceBeforeOne, search.onceBeforeTwo);
+    std::memset(search.marks, 0, sizeof(uint32_t) * static_cast<size_t>(n1 + n2));
+  }
   KeepMatchedLines(search.classOne, n1, search.unmatchedOne,
                    repeated ? search.onceBeforeOne : nullptr, search.gridPlaceOne, kept);
   KeepMatchedLines(search.classTwo, n2, search.unmatchedTwo,

@@ -74,10 +74,12 @@ struct EditSearch {
   // of the other file and that either file holds more than once
   // (SearchTuning::gridLines); gridPlaceOne[x] is then the lines of those
   // before line x, and mostEdits stays the chain's. The lines that both
-  // files hold once are counted per file and line, as the chain's are, in
-  // onceBeforeOne and onceBeforeTwo (n1 + 1 and n2 + 1 entries, in the
-  // block of the counts).
+  // files hold once are then counted per file and line, as the chain's are,
+  // in onceBeforeOne and onceBeforeTwo (n1 + 1 and n2 + 1 entries, in the
+  // block of the counts, counted for those grids alone). onceLines: the
+  // lines of file one that both files hold once.
   bool repeatedGrids = false;
+  int onceLines = 0;
   int16_t* onceBeforeOne = nullptr;
   int16_t* onceBeforeTwo = nullptr;
   CommonLengthGrid fromStart{};
