@@ -252,9 +252,10 @@ void KeepMatchedLines(const LineClass* lines, int count, const int16_t* unmatche
 
 // Whether the grids leave out the lines both files hold once
 // (SearchTuning::gridLines). The run's choice: where those lines are at
-// least half of file one's matched lines, so that the grids take a quarter
-// of the word steps or fewer, and where at most one in eight of the matched
-// lines is such a line off the chain, which the chain's bound would not see.
+// least half of file one's matched lines, so that the grids take about a
+// quarter of the word steps or fewer, and where at most one in eight of
+// those matched lines is such a line off the chain, which the chain's bound
+// would not see.
 bool GridsOfRepeatedLines(const EditSearch& search, int matchedOne) {
   const int onceLines = search.onceLines;
   const int offTheChain = onceLines - search.chainBeforeOne[search.lineCountOne];
