@@ -70,16 +70,17 @@ ClassCounts CountClasses(const EditSearch& search) {
 
 // A longest chain of file one's n1 lines that each file holds once and that
 // follow each other in the same order in both: its lines of file one, in
-// order, at block + n1 + 1; its length returned. The block holds 3 (n1 + 1)
+// order, at block + n1 + 1; its length returned, and in `anchors` how many
+// of file one's lines each file holds once. The block holds 3 (n1 + 1)
 // entries. The chain is found by the anchor that ends the best chain of each
 // length so far (the one with the smallest place in file two); in similar
 // files most anchors extend the longest.
-int LongestHeldOnceChain(const ClassCounts& counts, int n1, int16_t* block) {
+int LongestHeldOnceChain(const ClassCounts& counts, int n1, int16_t* block, int& anchors) {
   int16_t* anchorOne = block;         // the anchors, in file one's order
   int16_t* ends = block + n1 + 1;     // ends[l]: ends the best chain of l + 1
   int16_t* previous = ends + n1 + 1;  // each anchor's predecessor in its chain
   auto placeOfEnd = [&](int length) { return counts.PlaceTwo(anchorOne[ends[length]]); };
-  int anchors = 0;
+  anchors = 0;
   int longest = 0;
   for (int i = 0; i < n1; ++i) {
     if (!counts.HeldOnce(i)) continue;
@@ -193,13 +194,12 @@ bool CountUnmatchedLines(EditSearch& search) {
   auto* block = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * entries));
   if (block == nullptr) return false;
   const ClassCounts classCounts = CountClasses(search);
-  const int longest = LongestHeldOnceChain(classCounts, n1, block);
+  int onceLines = 0;
+  const int longest = LongestHeldOnceChain(classCounts, n1, block, onceLines);
   const int kept = LinesKeptAlong(search, classCounts, block + n1 + 1, longest);
   int16_t* chainOne = block + counts + n1 + n2 + 2;
   int16_t* chainTwo = chainOne + n1 + 1;
   CountChainLines(classCounts, block + n1 + 1, longest, n1, n2, chainOne, chainTwo);
-  int onceLines = 0;
-  for (int x = 0; x < n1; ++x) onceLines += classCounts.HeldOnce(x);
   std::memset(search.marks, 0, sizeof(uint32_t) * static_cast<size_t>(n1 + n2));
   // Counted per line only for the grids of the repeated lines (CountGrids):
   // left untouched, their pages cost nothing.
