@@ -78,11 +78,11 @@ int MostKept(const CommonLengthGrid& grid, int x, int y);
 // instruction that counts the set bits of a word (every processor with AVX2
 // has it).
 bool KeepsAtLeast(const CommonLengthGrid& grid, int x, int y, int least);
+__attribute__((target("popcnt"))) bool KeepsAtLeastCounting(const CommonLengthGrid& grid, int x,
+                                                            int y, int least);
 
 // The fewest lines the table holds at (x, y): its exact value on the grid
 // column or the grid row nearest before the point in the grid's order,
 // whichever is more (the table only grows along a row and a column). Exact
 // on a grid line and at the far lines.
 int LeastKept(const CommonLengthGrid& grid, int x, int y);
-__attribute__((target("popcnt"))) bool KeepsAtLeastCounting(const CommonLengthGrid& grid, int x,
-                                                            int y, int least);
